@@ -1,6 +1,8 @@
 // The option table: every setting is a named text value, converted at each read.
 #pragma once
 
+inline constexpr const char* AUTHORS_CREDIT = "the Vornak Ascend developers";
+
 struct option {
   const char* name;
   bool announced;
