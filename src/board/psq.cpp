@@ -1,0 +1,3 @@
+#include "board/psq.h"
+
+std::int16_t piece_square_table[PIECE_KINDS][64][2] = {};
