@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "board/attack.h"
 #include "platform/stdin_reader.h"
 #include "shell/options.h"
 #include "shell/output.h"
@@ -191,7 +192,12 @@ void engine_startup() {
   random_seed(static_cast<unsigned>(std::time(nullptr)));
   std::printf("%s %s UCI by %s\n", ENGINE_NAME, version_text(), AUTHORS_CREDIT);
   options_init();
-  board_static_init();
+  board_tables_init();
+  pawn_bit_tables_init();
+  piece_values_init();
+  attack_tables_init();
+  castle_masks_init();
+  castle_keys_init();
   // Empty transposition table; the book is released and the learning table emptied here, and
   // the tablebase state set up, once those subsystems exist.
   engine_ready = false;
@@ -263,8 +269,7 @@ void parse_debug(const char* line) {
 
 void print_eval(const board& b) {
   board_disp(b);
-  const square king = b.piece_list[b.side_to_move][0];
-  if (square_attacked(b, king, 1 - b.side_to_move)) {
+  if (in_check(b)) {
     uci_send("Board is in check!");
     return;
   }

@@ -3,6 +3,10 @@
 
 #include <cstring>
 
+#include "board/attack.h"
+#include "board/makemove.h"
+#include "board/move.h"
+#include "board/movegen.h"
 #include "shell/engine.h"
 #include "shell/output.h"
 
@@ -10,14 +14,22 @@ std::atomic<bool> stop_request{false};
 search_limits_record search_limits{};
 
 void board_tables_init() {}
+void piece_values_init() {}
+void attack_tables_init() {}
+void castle_masks_init() {}
+void castle_keys_init() {}
 void board_from_fen(board& b, const char*) { std::memset(&b, 0, sizeof b); }
 void board_disp(const board&) {}
-void board_static_init() { board_tables_init(); }
+bool move_text(move, char* buffer, std::size_t size) {
+  if (size < MOVE_TEXT_SIZE) return false;
+  std::strcpy(buffer, "a1a1");
+  return true;
+}
 move move_parse(const char*, const board&) { return MOVE_NONE; }
-void generate_legal_moves(move_list& list, const board&) { list.count = 0; }
+void generate_legal_moves(move_list& list, board&) { list.size = 0; }
 bool move_in_list(const move_list&, move) { return false; }
 void make_move(board&, move, undo_info&) {}
-bool square_attacked(const board&, square, colour) { return false; }
+bool in_check(const board&) { return false; }
 
 void pawn_bit_tables_init() {}
 void pawn_setup() {}

@@ -1,5 +1,5 @@
-// Temporary until the subsystem lands: declarations of the board, evaluation and search calls the
-// shell makes, replaced by their own headers as each lands.
+// Temporary until the subsystem lands: declarations of the evaluation and search calls the shell
+// makes, replaced by their own headers as each lands.
 #pragma once
 
 #include <atomic>
@@ -7,27 +7,11 @@
 
 #include "board/board.h"
 
-struct move_list {
-  int count;
-  move moves[256];
-  std::int16_t values[256];
-};
-struct undo_info {
-  int saved[16];
-  hash_key keys[3];
-};
 struct search_limits_record {
   bool infinite;
   bool depth_limited;
   int depth_limit;
 };
-
-void board_static_init();
-move move_parse(const char* text, const board& b);
-void generate_legal_moves(move_list& list, const board& b);
-bool move_in_list(const move_list& list, move m);
-void make_move(board& b, move m, undo_info& undo);
-bool square_attacked(const board& b, square sq, colour by);
 
 void pawn_bit_tables_init();
 void pawn_setup();

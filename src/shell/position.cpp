@@ -2,10 +2,12 @@
 
 #include <cstring>
 
+#include "board/makemove.h"
+#include "board/move.h"
+#include "board/movegen.h"
 #include "platform/stdin_reader.h"
 #include "shell/engine.h"
 #include "shell/output.h"
-#include "shell/pending_links.h"
 
 namespace {
 

@@ -1,5 +1,8 @@
 #include "shell/stats.h"
 
+#include <cstring>
+
+#include "board/move.h"
 #include "platform/clock.h"
 #include "shell/options.h"
 
@@ -62,4 +65,19 @@ void update_search_stats() {
   search_stats.nodes_per_second =
       search_stats.elapsed >= NPS_MIN_SECONDS ? total_nodes() / search_stats.elapsed : 0.0;
   search_stats.cpu_load = timer_cpu_load();
+}
+
+void pv_to_string(const move* moves, char* buffer) {
+  std::size_t used = 0;
+  buffer[0] = '\0';
+  for (const move* m = moves; move_is_ok(*m) || *m == MOVE_NULL; ++m) {
+    char text[MOVE_TEXT_SIZE];
+    if (!move_text(*m, text, sizeof text)) break;
+    const std::size_t length = std::strlen(text);
+    const std::size_t separator = used > 0 ? 1 : 0;
+    if (used + separator + length > PV_TEXT_SIZE - 1) break;
+    if (separator != 0) buffer[used++] = ' ';
+    std::memcpy(buffer + used, text, length + 1);
+    used += length;
+  }
 }

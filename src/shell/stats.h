@@ -43,3 +43,7 @@ inline void count_node(int thread) {
 }
 std::uint64_t total_nodes();
 void update_search_stats();
+
+// A zero-ended move sequence as text, moves separated by one blank, the null move as "0000";
+// stops at the first entry that is no move or when the next move would not fit in 511 characters.
+void pv_to_string(const move* moves, char* buffer);  // buffer of PV_TEXT_SIZE bytes

@@ -116,3 +116,49 @@ TEST(StdinReader, ReadErrorIsReported) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs the standard-input functions in a child whose fd 0 is a pipe the test writes to.
+// Returns a bit set of failed checks (0 when all held), or -1 when the child did not finish.
+int run_stdin_child() {
+  int input[2], ready[2];
+  if (pipe(input) != 0 || pipe(ready) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(input[0], 0);
+    close(input[0]);
+    close(input[1]);
+    close(ready[0]);
+    int failed = 0;
+    if (stdin_has_input()) failed |= 1;  // nothing written yet
+    if (write(ready[1], "x", 1) != 1) _exit(100);
+    bool seen = false;  // the parent writes now; wait a bounded time for it
+    for (int i = 0; i < 2000 && !seen; ++i) {
+      seen = stdin_has_input();
+      if (!seen) usleep(1000);
+    }
+    if (!seen) failed |= 2;
+    char line[INPUT_BUFFER_SIZE];
+    if (stdin_read_line(line) != read_status::line || std::string(line) != "stop") failed |= 4;
+    if (!stdin_has_input()) failed |= 8;  // "isready" is buffered
+    if (stdin_read_line(line) != read_status::line || std::string(line) != "isready") failed |= 16;
+    if (stdin_has_input()) failed |= 32;  // all consumed, writer still open
+    _exit(failed);
+  }
+  close(input[0]);
+  close(ready[1]);
+  char byte;
+  if (read(ready[0], &byte, 1) != 1) return -1;
+  const std::string text = "stop\nisready\n";
+  if (write(input[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) return -1;
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(input[1]);
+  close(ready[0]);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(StdinReader, StandardInputSeesPipeAndBufferedBytes) { EXPECT_EQ(run_stdin_child(), 0); }
+
+}  // namespace
