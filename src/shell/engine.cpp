@@ -198,8 +198,9 @@ void engine_startup() {
   attack_tables_init();
   castle_masks_init();
   castle_keys_init();
-  // Empty transposition table; the book is released and the learning table emptied here, and
-  // the tablebase state set up, once those subsystems exist.
+  tt_clear();  // no table yet: nothing to clear
+  // The book is released, the learning table emptied and the tablebase state set up here, once
+  // those subsystems exist.
   engine_ready = false;
   search_running = false;
   hold_bestmove = false;

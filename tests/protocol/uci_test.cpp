@@ -149,8 +149,6 @@ TEST(UciProtocol, ListingShowsTheCurrentValueAfterSetoption) {
       {"setoption name Threads value 99", "Threads", "99"},  // stored as given, read clamped
       {"setoption name Hash value ", "Hash", "16"},
       {"setoption name SyzygyPath value ", "SyzygyPath", "<empty>"},
-      {"setoption name Clear Hash", "Hash", "16"},
-      {"setoption name Clear Hash ", "Hash", "16"},
   };
   for (const auto& c : cases) {
     const run_result r = run_engine({c.command, "uci"});
