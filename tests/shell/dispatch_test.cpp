@@ -12,6 +12,8 @@ struct shell_state {
 };
 
 void set_state(const shell_state& s) {
+  static const bool tables_built = (engine_tables_init(), true);
+  (void)tables_built;
   options_init();
   search_running = s.running;
   bestmove_pending = s.pending;
