@@ -304,11 +304,15 @@ TEST(UciProtocol, IllegalMoveTokenIsNamedAndTheRestIgnored) {
 }
 
 TEST(UciProtocol, LongMoveListStaysWithinTheBoard) {
-  // 2400 knight moves: far more positions than the key history holds.
+  // 2400 knight moves: far more positions than the key history holds. Every move is played and
+  // the knights end on their start squares (the half-move clock is the board's to bound).
   std::string command = "position startpos moves";
   for (int i = 0; i < 600; ++i) command += " g1f3 g8f6 f3g1 f6g8";
-  const run_result r = run_engine({command, "isready"});
-  EXPECT_EQ(without_banner(r.lines), (std::vector<std::string>{"readyok"}));
+  const run_result r = run_engine({command, "debug eval"});
+  const std::vector<std::string> lines = without_banner(r.lines);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front().rfind("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - ", 0), 0u)
+      << lines.front();
   EXPECT_EQ(r.status, 0);
 }
 
