@@ -1,5 +1,6 @@
 // The command loop as an interface sees it: build/vornak driven through pipes.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -349,6 +350,22 @@ TEST(UciProtocol, DebugEvalShowsTheBoardAndItsValue) {
   const run_result button =
       run_engine({"position startpos moves f2f3 e7e5 g2g4 d8h4", "setoption name Evaluation"});
   EXPECT_EQ(without_banner(button.lines), without_banner(check.lines));
+}
+
+TEST(UciProtocol, ReadErrorOnStandardInputIsFatal) {
+  scratch_dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  const fs::path errors = dir.path / "errors.txt";
+  // Standard input closed before the engine starts: its first read fails.
+  const std::string command =
+      std::string("'") + VORNAK_BUILD_DIR + "/vornak' <&- >/dev/null 2>'" + errors.string() + "'";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::ifstream in(errors);
+  std::string first;
+  std::getline(in, first);
+  EXPECT_EQ(first.rfind("my_file_read_line(): fgets(): ", 0), 0u) << first;
 }
 
 }  // namespace
