@@ -91,6 +91,9 @@ enum material_kind {
   MAT_BISHOP_PAIR,
   MAT_KINDS
 };
+inline constexpr int MATERIAL_BASE[MAT_KINDS][2] = {
+    {80, 90}, {325, 325}, {330, 330}, {520, 520}, {1015, 1015}, {50, 50},
+};
 extern int material_value[MAT_KINDS][2];
 
 // All fields but the tag, from the board's kind counts.
