@@ -1,0 +1,2 @@
+#include "board/see.h"
+int piece_value[BOARD_SIZE];
