@@ -1,4 +1,5 @@
-// The position record, its square and piece tables, FEN input and output.
+// The position record, its square and piece tables, FEN input and output, and the start-up builders
+// of every board table.
 #pragma once
 
 #include <cstdint>
@@ -6,6 +7,11 @@
 #include "board/types.h"
 
 inline constexpr int KEY_HISTORY_SIZE = 2048;
+// When the history is full, make_move keeps only the newest keys (the oldest are dropped).
+inline constexpr int KEY_HISTORY_KEEP = 1024;
+// A FEN half-move clock larger than this still counts for the fifty-move rule, but only this many
+// blank history slots are reserved in front of the game.
+inline constexpr int KEY_HISTORY_FEN_LIMIT = 1024;
 inline constexpr int FEN_BUFFER_SIZE = 256;
 inline constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
@@ -42,14 +48,26 @@ extern int index64_of[BOARD_SIZE];
 extern unsigned char square_is_promote[BOARD_SIZE];
 extern int piece_index[BOARD_SIZE];
 extern int piece_rank_order[BOARD_SIZE];
-extern int king_distance[DELTA_SLOTS];
+extern int king_distance[DELTA_SLOTS];  // by square difference + DELTA_OFFSET; -1 if not real
 inline constexpr int pawn_of_colour[COLOURS] = {WHITE_PAWN, BLACK_PAWN};
 inline constexpr int pawn_step[COLOURS] = {16, -16};
 inline constexpr int rank_flip[COLOURS] = {0, 15};
 inline constexpr int promotion_rank_base[COLOURS] = {176, 64};
 inline constexpr const char* PIECE_LETTERS = "PpNnBbRrQqKk";
 
-void board_tables_init();
+constexpr bool square_is_real(square sq) {
+  return sq >= 0 && sq < BOARD_SIZE && ((sq >> 4) - 4u) < 8u && ((sq & 15) - 4u) < 8u;
+}
+
+// Start-up builders, in start-up order. board_static_init runs them all in this order; the shell
+// may instead call them one by one around its own tables.
+void board_tables_init();   // mailbox_of, index64_of, square_is_promote, piece_index,
+                            // piece_rank_order
+void piece_values_init();   // piece_value (see.h) and king_distance
+void attack_tables_init();  // delta tables and king_approach (attack.h)
+void castle_masks_init();   // castle_keep_mask (makemove.h)
+void castle_keys_init();    // castle_keys (keys.h)
+void board_static_init();
 
 void board_from_fen(board& b, const char* fen);
 void board_init_list(board& b);

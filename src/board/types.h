@@ -13,7 +13,8 @@ using hash_key = std::uint64_t;
 inline constexpr int BOARD_SIZE = 256;
 inline constexpr square NO_SQUARE = 0;
 inline constexpr square A1 = 68, B1 = 69, C1 = 70, D1 = 71, E1 = 72, F1 = 73, G1 = 74, H1 = 75;
-inline constexpr square A8 = 180, B8 = 181, C8 = 182, D8 = 183, E8 = 184, F8 = 185, G8 = 186, H8 = 187;
+inline constexpr square A8 = 180, B8 = 181, C8 = 182, D8 = 183, E8 = 184, F8 = 185, G8 = 186,
+                        H8 = 187;
 inline constexpr int DELTA_OFFSET = 119;  // square differences -119..+119 index 0..238
 inline constexpr int DELTA_SLOTS = 239;
 inline constexpr int STEP_OFFSET = 17;  // single steps -17..+17 index 0..34

@@ -1,0 +1,21 @@
+// Locates the read-only shared data directory for tests.
+#pragma once
+
+#include <string>
+
+namespace test_support {
+
+// The shared data directory (VORNAK_SHARED, else ../shared beside the source tree), or "" if
+// absent.
+std::string shared_dir();
+// Path of a file inside the shared directory, or "" when the directory or the file is absent.
+std::string shared_file(const char* name);
+
+}  // namespace test_support
+
+// Skips the current test with a clear message when a shared file is missing; defines `var`.
+#define REQUIRE_SHARED_FILE(var, name)                     \
+  const std::string var = test_support::shared_file(name); \
+  if (var.empty())                                         \
+  GTEST_SKIP() << "shared data file " << (name)            \
+               << " not found (set VORNAK_SHARED or provide ../shared)"
