@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "search/state.h"
+#include "search/tt.h"
 
 struct search_limits_record {
   bool infinite;
@@ -25,10 +27,6 @@ void set_term_weight(int value, int kind);
 void set_pawn_weight(int value);
 void set_material_weight(int value, int kind);
 int evaluate(const board& b, int thread);
-
-extern std::atomic<bool> stop_request;
-void tt_alloc();
-void tt_clear();
 
 extern search_limits_record search_limits;
 void parse_go(const char* line);
