@@ -14,8 +14,10 @@ std::string shared_file(const char* name);
 }  // namespace test_support
 
 // Skips the current test with a clear message when a shared file is missing; defines `var`.
-#define REQUIRE_SHARED_FILE(var, name)                     \
-  const std::string var = test_support::shared_file(name); \
-  if (var.empty())                                         \
-  GTEST_SKIP() << "shared data file " << (name)            \
-               << " not found (set VORNAK_SHARED or provide ../shared)"
+#define REQUIRE_SHARED_FILE(var, name)                                     \
+  const std::string var = test_support::shared_file(name);                 \
+  if (var.empty()) {                                                       \
+    GTEST_SKIP() << "shared data file " << (name)                          \
+                 << " not found (set VORNAK_SHARED or provide ../shared)"; \
+  }                                                                        \
+  static_assert(true, "")

@@ -1,0 +1,237 @@
+#include "board/attack.h"
+
+#include <initializer_list>
+
+#include "board/makemove.h"
+#include "board/move.h"
+
+const int* piece_steps[BOARD_SIZE];
+int attack_flags_by_delta[DELTA_SLOTS];
+int step_by_delta[DELTA_SLOTS];
+int line_step_by_delta[DELTA_SLOTS];
+int slider_flags_by_step[STEP_SLOTS];
+int approach_kind[BOARD_SIZE];
+int king_approach[APPROACH_KINDS][DELTA_SLOTS][3];
+
+namespace {
+
+constexpr int MAX_SLIDE = 7;
+constexpr int WHITE_PAWN_ATTACKS[2] = {15, 17};
+constexpr int BLACK_PAWN_ATTACKS[2] = {-17, -15};
+const int* const APPROACH_STEPS[APPROACH_KINDS] = {KNIGHT_STEPS, BISHOP_STEPS, ROOK_STEPS,
+                                                   KING_STEPS};
+
+void add_line_steps(const int* steps, int flag) {
+  for (; *steps != 0; ++steps) {
+    const int s = *steps;
+    slider_flags_by_step[s + STEP_OFFSET] = flag;
+    for (int k = 1; k <= MAX_SLIDE; ++k) {
+      attack_flags_by_delta[k * s + DELTA_OFFSET] |= flag;
+      step_by_delta[k * s + DELTA_OFFSET] = s;
+      line_step_by_delta[k * s + DELTA_OFFSET] = s;
+    }
+  }
+}
+
+void set_piece_steps(piece white_code, const int* steps) {
+  piece_steps[white_code] = steps;
+  piece_steps[white_code ^ (WHITE_FLAG | BLACK_FLAG)] = steps;
+}
+
+void approach_record(int kind, int delta, int v) {
+  int* slots = king_approach[kind][delta + DELTA_OFFSET];
+  if (slots[0] == v || slots[1] == v || slots[1] != 0) return;
+  slots[slots[0] == 0 ? 0 : 1] = v;
+}
+
+void build_king_approach() {
+  for (int i64 = 0; i64 < 64; ++i64) {
+    const square king = mailbox_of[i64];
+    for (int j64 = 0; j64 < 64; ++j64) {
+      const square origin = mailbox_of[j64];
+      const int delta = king - origin;
+      for (const int* s = KNIGHT_STEPS; *s != 0; ++s) {
+        const square t = origin + *s;
+        if (square_is_real(t) && distance(t, king) == 1) approach_record(0, delta, *s);
+      }
+      for (int kind = 1; kind < APPROACH_KINDS; ++kind) {
+        for (const int* s = APPROACH_STEPS[kind]; *s != 0; ++s) {
+          for (square t = origin + *s; square_is_real(t); t += *s) {
+            if (distance(t, king) == 1) {
+              approach_record(kind, delta, t - origin);
+              break;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// First non-empty square from sq (exclusive) along step.
+square first_occupied(const board& b, square sq, int step) {
+  do sq += step;
+  while (b.squares[sq] == EMPTY);
+  return sq;
+}
+
+}  // namespace
+
+void attack_tables_init() {
+  for (int d = 0; d < DELTA_SLOTS; ++d) {
+    attack_flags_by_delta[d] = step_by_delta[d] = line_step_by_delta[d] = 0;
+  }
+  for (int s = 0; s < STEP_SLOTS; ++s) slider_flags_by_step[s] = 0;
+  for (int d : BLACK_PAWN_ATTACKS) attack_flags_by_delta[d + DELTA_OFFSET] |= BLACK_PAWN_FLAG;
+  for (int d : WHITE_PAWN_ATTACKS) attack_flags_by_delta[d + DELTA_OFFSET] |= WHITE_PAWN_FLAG;
+  for (const int* s = KNIGHT_STEPS; *s != 0; ++s) {
+    attack_flags_by_delta[*s + DELTA_OFFSET] |= KNIGHT_FLAG;
+    step_by_delta[*s + DELTA_OFFSET] = *s;
+  }
+  add_line_steps(BISHOP_STEPS, BISHOP_FLAG);
+  add_line_steps(ROOK_STEPS, ROOK_FLAG);
+  for (const int* s = KING_STEPS; *s != 0; ++s)
+    attack_flags_by_delta[*s + DELTA_OFFSET] |= KING_FLAG;
+
+  for (int p = 0; p < BOARD_SIZE; ++p) {
+    piece_steps[p] = nullptr;
+    approach_kind[p] = -1;
+  }
+  set_piece_steps(WHITE_KNIGHT, KNIGHT_STEPS);
+  set_piece_steps(WHITE_BISHOP, BISHOP_STEPS);
+  set_piece_steps(WHITE_ROOK, ROOK_STEPS);
+  set_piece_steps(WHITE_QUEEN, KING_STEPS);
+  set_piece_steps(WHITE_KING, KING_STEPS);
+  constexpr piece APPROACH_CODES[APPROACH_KINDS] = {WHITE_KNIGHT, WHITE_BISHOP, WHITE_ROOK,
+                                                    WHITE_QUEEN};
+  for (int kind = 0; kind < APPROACH_KINDS; ++kind) {
+    approach_kind[APPROACH_CODES[kind]] = kind;
+    approach_kind[APPROACH_CODES[kind] ^ (WHITE_FLAG | BLACK_FLAG)] = kind;
+  }
+  for (auto& kind : king_approach) {
+    for (auto& slots : kind) slots[0] = slots[1] = slots[2] = 0;
+  }
+  build_king_approach();
+}
+
+bool square_attacked(const board& b, square sq, colour c) {
+  const square behind = sq - pawn_step[c];
+  if (b.squares[behind + 1] == pawn_of_colour[c] || b.squares[behind - 1] == pawn_of_colour[c]) {
+    return true;
+  }
+  for (const int* list = b.piece_list[c]; *list != 0; ++list) {
+    const square from = *list;
+    const int delta = sq - from;
+    if ((b.squares[from] & attack_flags(delta)) == 0) continue;
+    const int step = delta_step(delta);
+    square t = from + step;
+    while (t != sq && b.squares[t] == EMPTY) t += step;
+    if (t == sq) return true;
+  }
+  return false;
+}
+
+bool path_is_clear(const board& b, square from, square to) {
+  const int step = delta_step(to - from);
+  square t = from + step;
+  while (t != to && b.squares[t] == EMPTY) t += step;
+  return t == to;
+}
+
+bool shields_king(const board& b, square sq, colour c) {
+  const square king = b.piece_list[c][0];
+  const int s = line_step(king - sq);
+  if (s == 0) return false;
+  if (first_occupied(b, sq, s) != king) return false;
+  const piece p = b.squares[first_occupied(b, sq, -s)];
+  return (p & colour_flag(c ^ 1)) != 0 && (p & slider_flags(s)) != 0;
+}
+
+bool pinned_immobile(const board& b, square sq, colour c) {
+  if (!shields_king(b, sq, c)) return false;
+  const int s = line_step(b.piece_list[c][0] - sq);
+  for (const int* step = piece_steps[b.squares[sq]]; *step != 0; ++step) {
+    if (*step == s) return false;
+  }
+  return true;
+}
+
+void compute_checks(const board& b, check_info& info) {
+  const colour c = b.side_to_move;
+  const colour o = c ^ 1;
+  const square king = b.piece_list[c][0];
+  int n = 0;
+  const square behind = king - pawn_step[o];
+  for (const square from : {behind + 1, behind - 1}) {
+    if (b.squares[from] == pawn_of_colour[o]) {
+      info.squares[n] = from;
+      info.steps[n++] = 0;
+    }
+  }
+  for (const int* list = b.piece_list[o] + 1; *list != 0; ++list) {
+    const square from = *list;
+    const piece p = b.squares[from];
+    const int hits = p & attack_flags(king - from);
+    if (hits == 0) continue;
+    if (hits & SLIDER_FLAGS) {
+      const int step = line_step(king - from);
+      if (first_occupied(b, from, step) != king) continue;
+      info.squares[n] = from;
+      info.steps[n++] = -step;
+    } else {
+      info.squares[n] = from;
+      info.steps[n++] = 0;
+    }
+    if (n == 2) break;
+  }
+  info.count = n;
+  info.squares[n] = 0;
+  info.steps[n] = 0;
+}
+
+bool in_check(const board& b) {
+  return square_attacked(b, b.piece_list[b.side_to_move][0], b.side_to_move ^ 1);
+}
+
+bool move_gives_check(move m, board& b) {
+  const colour me = b.side_to_move;
+  const square king = b.piece_list[me ^ 1][0];
+  if (move_is_special(m)) {
+    undo_info undo;
+    make_move(b, m, undo);
+    const bool check = square_attacked(b, king, me);
+    unmake_move(b, m, undo);
+    return check;
+  }
+  const square from = move_from(m);
+  const square to = move_to(m);
+  if ((b.squares[from] & attack_flags(king - to)) != 0 && path_is_clear(b, to, king)) return true;
+  return shields_king(b, from, me ^ 1) && line_step(king - from) != line_step(king - to);
+}
+
+bool attacks_if_vacated(const board& b, square vacated, square target, piece p, square from,
+                        colour c) {
+  if (piece_is_pawn(p)) {
+    const int delta = target - from;
+    return delta == pawn_step[c] + 1 || delta == pawn_step[c] - 1;
+  }
+  const int hits = p & attack_flags(target - from);
+  if (hits == 0) return false;
+  if ((hits & SLIDER_FLAGS) == 0) return true;
+  const int step = line_step(target - from);
+  for (square t = from + step; t != target; t += step) {
+    if (b.squares[t] != EMPTY && t != vacated) return false;
+  }
+  return true;
+}
+
+bool slide_passes(const board& b, square from, square to, piece p, square sq) {
+  if ((p & attack_flags(sq - from)) == 0) return false;
+  const int step = line_step(to - from);
+  if (step == 0) return false;
+  for (square t = from + step; t != to; t += step) {
+    if (t == sq) return true;
+    if (b.squares[t] != EMPTY) return false;
+  }
+  return false;
+}

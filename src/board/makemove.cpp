@@ -1,0 +1,285 @@
+#include "board/makemove.h"
+
+#include <cstring>
+
+#include "board/keys.h"
+#include "board/move.h"
+#include "board/psq.h"
+
+int castle_keep_mask[BOARD_SIZE];
+
+namespace {
+
+struct rook_jump {
+  square king_to;
+  square rook_from;
+  square rook_to;
+};
+constexpr rook_jump ROOK_JUMPS[4] = {{G1, H1, F1}, {C1, A1, D1}, {G8, H8, F8}, {C8, A8, D8}};
+
+const rook_jump& rook_jump_for(square king_to) {
+  int i = 0;
+  while (ROOK_JUMPS[i].king_to != king_to && i < 3) ++i;
+  return ROOK_JUMPS[i];
+}
+
+int relative_rank_bit(square sq, colour c) {
+  const int rank0 = rank_of(sq) - 4;
+  return 1 << (c == WHITE ? rank0 : 7 - rank0);
+}
+
+int* list_of(board& b, piece p, colour c, int*& count) {
+  if (piece_is_pawn(p)) {
+    count = &b.pawn_count[c];
+    return b.pawn_list[c];
+  }
+  count = &b.piece_count[c];
+  return b.piece_list[c];
+}
+
+void add_psq(board& b, piece p, square sq, int sign) {
+  const int pi = piece_index[p];
+  const int i = index64_of[sq];
+  b.opening_sum += sign * piece_square_table[pi][i][STAGE_OPENING];
+  b.endgame_sum += sign * piece_square_table[pi][i][STAGE_ENDGAME];
+}
+
+void toggle_pawn_bits(board& b, square sq, colour c) {
+  b.pawn_ranks[c][file_of(sq)] ^= relative_rank_bit(sq, c);
+  b.pawn_bits[c] ^= 1ULL << index64_of[sq];
+}
+
+// Keeps the key history inside its slots by dropping the oldest keys.
+void push_key(board& b) {
+  if (b.key_count >= KEY_HISTORY_SIZE) {
+    std::memmove(b.key_history, b.key_history + (b.key_count - KEY_HISTORY_KEEP),
+                 KEY_HISTORY_KEEP * sizeof(hash_key));
+    b.key_count = KEY_HISTORY_KEEP;
+  }
+  b.key_history[b.key_count++] = b.key;
+}
+
+int promotion_slot(const board& b, colour c, piece p) {
+  const int* list = b.piece_list[c];
+  for (int i = b.piece_count[c] - 1; i >= 1; --i) {
+    if (b.squares[list[i]] >= p) return i + 1;
+  }
+  return 1;
+}
+
+}  // namespace
+
+void castle_masks_init() {
+  for (int sq = 0; sq < BOARD_SIZE; ++sq) castle_keep_mask[sq] = 15;
+  castle_keep_mask[E1] = 12;
+  castle_keep_mask[H1] = 14;
+  castle_keep_mask[A1] = 13;
+  castle_keep_mask[E8] = 3;
+  castle_keep_mask[H8] = 11;
+  castle_keep_mask[A8] = 7;
+}
+
+void put_piece(board& b, square sq, piece p, int slot, bool update) {
+  const colour c = colour_of(p);
+  int* count;
+  int* list = list_of(b, p, c, count);
+  for (int i = *count; i > slot; --i) {
+    list[i] = list[i - 1];
+    b.list_index[list[i]] = i;
+  }
+  list[slot] = sq;
+  b.list_index[sq] = slot;
+  list[++*count] = 0;
+  b.squares[sq] = p;
+  if (piece_is_pawn(p)) toggle_pawn_bits(b, sq, c);
+  ++b.man_count;
+  const int pi = piece_index[p];
+  ++b.kind_count[pi];
+  if (!update) return;
+  add_psq(b, p, sq, 1);
+  const hash_key k = piece_square_key(p, sq);
+  b.key ^= k;
+  if (piece_is_pawn(p)) b.pawn_key ^= k;
+  b.material_key ^= material_entry(pi, b.kind_count[pi] - 1);
+}
+
+void remove_piece(board& b, square sq, piece p, bool update) {
+  const colour c = colour_of(p);
+  int* count;
+  int* list = list_of(b, p, c, count);
+  const int slot = b.list_index[sq];
+  for (int i = slot; i < *count - 1; ++i) {
+    list[i] = list[i + 1];
+    b.list_index[list[i]] = i;
+  }
+  list[--*count] = 0;
+  b.list_index[sq] = -1;
+  b.squares[sq] = EMPTY;
+  if (piece_is_pawn(p)) toggle_pawn_bits(b, sq, c);
+  --b.man_count;
+  const int pi = piece_index[p];
+  --b.kind_count[pi];
+  if (!update) return;
+  add_psq(b, p, sq, -1);
+  const hash_key k = piece_square_key(p, sq);
+  b.key ^= k;
+  if (piece_is_pawn(p)) b.pawn_key ^= k;
+  b.material_key ^= material_entry(pi, b.kind_count[pi]);
+}
+
+void relocate_piece(board& b, square from, square to, piece p, bool update) {
+  const colour c = colour_of(p);
+  const int slot = b.list_index[from];
+  int* count;
+  list_of(b, p, c, count)[slot] = to;
+  b.list_index[to] = slot;
+  b.list_index[from] = -1;
+  b.squares[to] = p;
+  b.squares[from] = EMPTY;
+  if (piece_is_pawn(p)) {
+    toggle_pawn_bits(b, from, c);
+    toggle_pawn_bits(b, to, c);
+  }
+  if (!update) return;
+  add_psq(b, p, from, -1);
+  add_psq(b, p, to, 1);
+  const hash_key k = piece_square_key(p, from) ^ piece_square_key(p, to);
+  b.key ^= k;
+  if (piece_is_pawn(p)) b.pawn_key ^= k;
+}
+
+void make_move(board& b, move m, undo_info& undo) {
+  undo.side_to_move = b.side_to_move;
+  undo.castle_flags = b.castle_flags;
+  undo.ep_square = b.ep_square;
+  undo.halfmove_clock = b.halfmove_clock;
+  undo.board_capture_square = b.capture_square;
+  undo.captured_piece = b.captured_piece;
+  undo.opening_sum = b.opening_sum;
+  undo.endgame_sum = b.endgame_sum;
+  undo.key = b.key;
+  undo.pawn_key = b.pawn_key;
+  undo.material_key = b.material_key;
+  undo.capture = false;
+
+  const square from = move_from(m);
+  const square to = move_to(m);
+  const piece p = b.squares[from];
+  const colour me = b.side_to_move;
+  push_key(b);
+
+  b.side_to_move = me ^ 1;
+  const int flags = b.castle_flags & castle_keep_mask[to] & castle_keep_mask[from];
+  b.key ^= castle_keys[b.castle_flags ^ flags] ^ random_table[RANDOM_TURN];
+  b.castle_flags = flags;
+  if (b.ep_square != 0) {
+    b.key ^= en_passant_key(b.ep_square);
+    b.ep_square = 0;
+  }
+  const bool pawn = piece_is_pawn(p);
+  if (pawn && (to - from == 32 || to - from == -32)) {
+    const piece enemy_pawn = pawn_of_colour[me ^ 1];
+    if (b.squares[to - 1] == enemy_pawn || b.squares[to + 1] == enemy_pawn) {
+      b.ep_square = (from + to) / 2;
+      b.key ^= en_passant_key(to);
+    }
+  }
+  b.halfmove_clock = pawn ? 0 : b.halfmove_clock + 1;
+  b.capture_square = 0;
+  b.captured_piece = 0;
+
+  const square c = move_is_en_passant(m) ? to ^ 16 : to;
+  const piece victim = b.squares[c];
+  if (victim != EMPTY) {
+    undo.capture = true;
+    undo.capture_square = c;
+    undo.captured = victim;
+    undo.captured_slot = b.list_index[c];
+    remove_piece(b, c, victim, true);
+    b.halfmove_clock = 0;
+    b.capture_square = to;
+    b.captured_piece = victim;
+  }
+
+  if (move_is_promotion(m)) {
+    undo.pawn_slot = b.list_index[from];
+    remove_piece(b, from, p, true);
+    const piece promoted = move_promote_piece(m);
+    put_piece(b, to, promoted, promotion_slot(b, me, promoted), true);
+    b.capture_square = to;
+  } else {
+    relocate_piece(b, from, to, p, true);
+  }
+  if (move_is_castle(m)) {
+    const rook_jump& r = rook_jump_for(to);
+    relocate_piece(b, r.rook_from, r.rook_to, colour_flag(me) | ROOK_FLAG, true);
+  }
+}
+
+void unmake_move(board& b, move m, const undo_info& undo) {
+  const colour side = undo.side_to_move;
+  const square from = move_from(m);
+  const square to = move_to(m);
+  const piece p = b.squares[to];
+  if (move_is_castle(m)) {
+    const rook_jump& r = rook_jump_for(to);
+    relocate_piece(b, r.rook_to, r.rook_from, colour_flag(side) | ROOK_FLAG, false);
+  }
+  if (move_is_promotion(m)) {
+    remove_piece(b, to, p, false);
+    put_piece(b, from, pawn_of_colour[side], undo.pawn_slot, false);
+  } else {
+    relocate_piece(b, to, from, p, false);
+  }
+  if (undo.capture) put_piece(b, undo.capture_square, undo.captured, undo.captured_slot, false);
+
+  --b.key_count;
+  b.side_to_move = side;
+  b.castle_flags = undo.castle_flags;
+  b.ep_square = undo.ep_square;
+  b.halfmove_clock = undo.halfmove_clock;
+  b.capture_square = undo.board_capture_square;
+  b.captured_piece = undo.captured_piece;
+  b.opening_sum = undo.opening_sum;
+  b.endgame_sum = undo.endgame_sum;
+  b.key = undo.key;
+  b.pawn_key = undo.pawn_key;
+  b.material_key = undo.material_key;
+}
+
+void make_null_move(board& b, undo_info& undo) {
+  undo.side_to_move = b.side_to_move;
+  undo.ep_square = b.ep_square;
+  undo.halfmove_clock = b.halfmove_clock;
+  undo.board_capture_square = b.capture_square;
+  undo.captured_piece = b.captured_piece;
+  undo.key = b.key;
+  push_key(b);
+  b.side_to_move ^= 1;
+  b.key ^= random_table[RANDOM_TURN];
+  if (b.ep_square != 0) {
+    b.key ^= en_passant_key(b.ep_square);
+    b.ep_square = 0;
+  }
+  b.halfmove_clock = 0;
+  b.capture_square = 0;
+  b.captured_piece = 0;
+}
+
+void unmake_null_move(board& b, const undo_info& undo) {
+  --b.key_count;
+  b.side_to_move = undo.side_to_move;
+  b.ep_square = undo.ep_square;
+  b.halfmove_clock = undo.halfmove_clock;
+  b.capture_square = undo.board_capture_square;
+  b.captured_piece = undo.captured_piece;
+  b.key = undo.key;
+}
+
+bool position_repeats(const board& b) {
+  const int limit = b.halfmove_clock < b.key_count ? b.halfmove_clock : b.key_count;
+  for (int i = 4; i <= limit; i += 2) {
+    if (b.key_history[b.key_count - i] == b.key) return true;
+  }
+  return false;
+}

@@ -1,0 +1,71 @@
+#include "board/move.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr piece PROMOTION_KINDS[4] = {KNIGHT_FLAG, BISHOP_FLAG, ROOK_FLAG, QUEEN_FLAGS};
+constexpr const char* PROMOTION_LETTERS = "nbrq";
+constexpr int RANK8_INDEX = 11;
+
+char file_letter(int index64) { return static_cast<char>('a' + (index64 & 7)); }
+char rank_digit(int index64) { return static_cast<char>('1' + (index64 >> 3)); }
+
+square parse_two(const char* text) {
+  if (text[0] < 'a' || text[0] > 'h' || text[1] < '1' || text[1] > '8') return 0;
+  return make_square(text[0] - 'a', text[1] - '1');
+}
+
+}  // namespace
+
+move move_make(square from, square to, int flags) {
+  return static_cast<move>((index64_of[from] << 6) | index64_of[to] | flags);
+}
+
+piece move_promote_piece(move m) {
+  const piece kind = PROMOTION_KINDS[(m >> 12) & 3];
+  const bool white = rank_of(move_to(m)) == RANK8_INDEX;
+  return kind | (white ? WHITE_FLAG : BLACK_FLAG);
+}
+
+bool move_text(move m, char* buffer, std::size_t size) {
+  if (size < MOVE_TEXT_SIZE) return false;
+  if (m == MOVE_NULL) {
+    std::strcpy(buffer, "0000");
+    return true;
+  }
+  const int from = move_from_index(m);
+  const int to = move_to_index(m);
+  char* out = buffer;
+  *out++ = file_letter(from);
+  *out++ = rank_digit(from);
+  *out++ = file_letter(to);
+  *out++ = rank_digit(to);
+  if (move_is_promotion(m)) *out++ = PROMOTION_LETTERS[(m >> 12) & 3];
+  *out = '\0';
+  return true;
+}
+
+square square_parse(const char* text) {
+  if (text[0] == '\0' || text[1] == '\0' || text[2] != '\0') return 0;
+  return parse_two(text);
+}
+
+move move_parse(const char* text, const board& b) {
+  // Read at most five characters; a shorter text ends the look.
+  char part[5] = {};
+  for (int i = 0; i < 5 && text[i] != '\0'; ++i) part[i] = text[i];
+  const square from = parse_two(part);
+  const square to = parse_two(part + 2);
+  if (from == 0 || to == 0) return MOVE_NONE;
+  int flags = 0;
+  if (part[4] != '\0') {
+    const char* hit = std::strchr(PROMOTION_LETTERS, part[4]);
+    if (hit == nullptr) return MOVE_NONE;
+    flags = MOVE_PROMOTE | static_cast<int>(hit - PROMOTION_LETTERS) << 12;
+  }
+  const piece p = b.squares[from];
+  if (piece_is_pawn(p) && to == b.ep_square) flags |= MOVE_EN_PASSANT;
+  if ((p & KING_FLAG) && (to - from == 2 || to - from == -2)) flags |= MOVE_CASTLE;
+  return move_make(from, to, flags);
+}

@@ -1,0 +1,463 @@
+#include "board/movegen.h"
+
+#include <initializer_list>
+
+#include "board/makemove.h"
+#include "board/move.h"
+
+namespace {
+
+constexpr int SECOND_RANK = 5;  // relative rank index of a pawn's start rank
+constexpr int FOURTH_RANK = 7;  // relative rank index a double push lands on
+constexpr int SIXTH_RANK = 9;
+constexpr int SEVENTH_RANK = 10;
+constexpr int PROMOTION_ORDER[4] = {MOVE_PROMOTE_QUEEN, MOVE_PROMOTE_KNIGHT, MOVE_PROMOTE_ROOK,
+                                    MOVE_PROMOTE_BISHOP};
+
+inline void add(move_list& list, square from, square to, int flags = 0) {
+  list.moves[list.size++] = move_make(from, to, flags);
+}
+
+inline void add_pawn_move(move_list& list, square from, square to) {
+  if (square_is_promote[to]) {
+    for (int flags : PROMOTION_ORDER) add(list, from, to, flags);
+  } else {
+    add(list, from, to);
+  }
+}
+
+inline int relative_rank(square sq, colour c) { return rank_of(sq) ^ rank_flip[c]; }
+
+inline bool is_king(piece p) { return (p & KING_FLAG) != 0; }
+inline bool is_knight(piece p) { return (p & KNIGHT_FLAG) != 0; }
+
+// Moves of one non-pawn piece to empty squares, in step order.
+void add_quiet_piece_moves(move_list& list, const board& b, square from) {
+  const piece p = b.squares[from];
+  const int* steps = piece_steps[p];
+  if (piece_is_slider(p)) {
+    for (; *steps != 0; ++steps) {
+      for (square t = from + *steps; b.squares[t] == EMPTY; t += *steps) add(list, from, t);
+    }
+  } else {
+    for (; *steps != 0; ++steps) {
+      if (b.squares[from + *steps] == EMPTY) add(list, from, from + *steps);
+    }
+  }
+}
+
+void add_pawn_push(move_list& list, const board& b, square from, colour me) {
+  const square t = from + pawn_step[me];
+  if (b.squares[t] != EMPTY) return;
+  add_pawn_move(list, from, t);
+  if (relative_rank(from, me) == SECOND_RANK && b.squares[t + pawn_step[me]] == EMPTY) {
+    add(list, from, t + pawn_step[me]);
+  }
+}
+
+bool castle_path_ok(const board& b, int flag, square pass, square empty1, square empty2,
+                    square empty3, colour enemy) {
+  if ((b.castle_flags & flag) == 0) return false;
+  if (b.squares[empty1] != EMPTY || b.squares[empty2] != EMPTY) return false;
+  if (empty3 != 0 && b.squares[empty3] != EMPTY) return false;
+  return !square_attacked(b, pass, enemy);
+}
+
+// Appends the pseudo-legal castles, optionally only those giving check.
+void add_castles(move_list& list, board* checking, const board& b) {
+  const colour me = b.side_to_move;
+  const bool white = me == WHITE;
+  const square king = white ? E1 : E8;
+  const int short_flag = white ? 1 : 4;
+  const int long_flag = white ? 2 : 8;
+  const square f = white ? F1 : F8, g = white ? G1 : G8, d = white ? D1 : D8;
+  const square c = white ? C1 : C8, bb = white ? B1 : B8;
+  const move candidates[2] = {
+      castle_path_ok(b, short_flag, f, f, g, 0, me ^ 1) ? move_make(king, g, MOVE_CASTLE)
+                                                        : MOVE_NONE,
+      castle_path_ok(b, long_flag, d, d, c, bb, me ^ 1) ? move_make(king, c, MOVE_CASTLE)
+                                                        : MOVE_NONE};
+  for (move m : candidates) {
+    if (m == MOVE_NONE) continue;
+    if (checking != nullptr) {
+      undo_info undo;
+      make_move(*checking, m, undo);
+      const bool check = square_attacked(*checking, checking->piece_list[me ^ 1][0], me);
+      unmake_move(*checking, m, undo);
+      if (!check) continue;
+    }
+    list.moves[list.size++] = m;
+  }
+}
+
+// Emits into the evasion list, or reports a find when only existence is asked.
+struct evasion_sink {
+  move_list& list;
+  bool stop_at_first;
+  bool found = false;
+  bool emit(square from, square to, int flags = 0) {
+    if (stop_at_first) {
+      found = true;
+      return true;
+    }
+    add(list, from, to, flags);
+    return false;
+  }
+  bool emit_pawn(square from, square to) {
+    if (!square_is_promote[to]) return emit(from, to);
+    for (int flags : PROMOTION_ORDER) {
+      if (emit(from, to, flags)) return true;
+    }
+    return false;
+  }
+};
+
+bool pinned(const board& b, square sq, bool legal) {
+  return legal && shields_king(b, sq, b.side_to_move);
+}
+
+// Own non-king pieces that reach `to` along a clear path.
+bool emit_piece_arrivals(evasion_sink& sink, const board& b, square to, bool legal) {
+  for (const int* list = b.piece_list[b.side_to_move] + 1; *list != 0; ++list) {
+    const square from = *list;
+    if ((b.squares[from] & attack_flags(to - from)) == 0 || !path_is_clear(b, from, to)) continue;
+    if (pinned(b, from, legal)) continue;
+    if (sink.emit(from, to)) return true;
+  }
+  return false;
+}
+
+bool evasion_moves(evasion_sink& sink, const board& b, const check_info& info, bool legal) {
+  const colour me = b.side_to_move;
+  const colour opp = me ^ 1;
+  const piece enemy = colour_flag(opp);
+  const square king = b.piece_list[me][0];
+  for (const int* s = KING_STEPS; *s != 0; ++s) {
+    if (*s == -info.steps[0] || *s == -info.steps[1]) continue;
+    const square t = king + *s;
+    const piece q = b.squares[t];
+    if (q != EMPTY && (q & enemy) == 0) continue;
+    if (legal && square_attacked(b, t, opp)) continue;
+    if (sink.emit(king, t)) return true;
+  }
+  if (info.count >= 2) return false;
+
+  const square checker = info.squares[0];
+  const piece own_pawn = pawn_of_colour[me];
+  const square behind = checker - pawn_step[me];
+  for (const square from : {behind + 1, behind - 1}) {
+    if (b.squares[from] == own_pawn && !pinned(b, from, legal)) {
+      if (sink.emit_pawn(from, checker)) return true;
+    }
+  }
+  if (b.ep_square != 0 && checker == (b.ep_square ^ 16)) {
+    const square ep_behind = b.ep_square - pawn_step[me];
+    for (const square from : {ep_behind + 1, ep_behind - 1}) {
+      if (b.squares[from] != own_pawn || pinned(b, from, legal)) continue;
+      // The captured pawn leaves its square too: it must not be shielding the king.
+      if (pinned(b, checker, legal)) continue;
+      if (sink.emit(from, b.ep_square, MOVE_EN_PASSANT)) return true;
+    }
+  }
+  if (emit_piece_arrivals(sink, b, checker, legal)) return true;
+
+  const int step = info.steps[0];
+  if (step == 0) return false;
+  for (square sq = king + step; sq != checker; sq += step) {
+    const square single = sq - pawn_step[me];
+    if (b.squares[single] == own_pawn) {
+      if (!pinned(b, single, legal) && sink.emit_pawn(single, sq)) return true;
+    } else if (b.squares[single] == EMPTY && relative_rank(sq, me) == FOURTH_RANK) {
+      const square twice = single - pawn_step[me];
+      if (b.squares[twice] == own_pawn && !pinned(b, twice, legal) && sink.emit(twice, sq)) {
+        return true;
+      }
+    }
+    if (emit_piece_arrivals(sink, b, sq, legal)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void generate_moves(move_list& list, const board& b) {
+  list.size = 0;
+  const colour me = b.side_to_move;
+  const piece enemy = colour_flag(me ^ 1);
+  for (const int* pl = b.piece_list[me]; *pl != 0; ++pl) {
+    const square from = *pl;
+    const piece p = b.squares[from];
+    const int* steps = piece_steps[p];
+    if (piece_is_slider(p)) {
+      for (; *steps != 0; ++steps) {
+        square t = from + *steps;
+        for (; b.squares[t] == EMPTY; t += *steps) add(list, from, t);
+        if (b.squares[t] & enemy) add(list, from, t);
+      }
+    } else {
+      for (; *steps != 0; ++steps) {
+        const piece q = b.squares[from + *steps];
+        if (q == EMPTY || (q & enemy)) add(list, from, from + *steps);
+      }
+    }
+  }
+  for (const int* pl = b.pawn_list[me]; *pl != 0; ++pl) {
+    const square from = *pl;
+    const square t = from + pawn_step[me];
+    if (b.squares[t - 1] & enemy) add_pawn_move(list, from, t - 1);
+    if (b.squares[t + 1] & enemy) add_pawn_move(list, from, t + 1);
+    add_pawn_push(list, b, from, me);
+  }
+  generate_en_passant(list, b);
+  generate_castles(list, b);
+}
+
+void generate_legal_moves(move_list& list, board& b) {
+  check_info info;
+  compute_checks(b, info);
+  if (info.count > 0) {
+    generate_evasions(list, b, info, true, false);
+    return;
+  }
+  generate_moves(list, b);
+  int kept = 0;
+  for (int i = 0; i < list.size; ++i) {
+    if (!move_is_legal(list.moves[i], b)) continue;
+    list.moves[kept] = list.moves[i];
+    list.values[kept] = list.values[i];
+    ++kept;
+  }
+  list.size = kept;
+}
+
+void generate_captures(move_list& list, const board& b, bool with_push_promotions) {
+  const colour me = b.side_to_move;
+  const piece enemy = colour_flag(me ^ 1);
+  for (const int* pl = b.piece_list[me]; *pl != 0; ++pl) {
+    const square from = *pl;
+    const piece p = b.squares[from];
+    const int* steps = piece_steps[p];
+    if (piece_is_slider(p)) {
+      for (; *steps != 0; ++steps) {
+        square t = from + *steps;
+        while (b.squares[t] == EMPTY) t += *steps;
+        if (b.squares[t] & enemy) add(list, from, t);
+      }
+    } else {
+      for (; *steps != 0; ++steps) {
+        if (b.squares[from + *steps] & enemy) add(list, from, from + *steps);
+      }
+    }
+  }
+  for (const int* pl = b.pawn_list[me]; *pl != 0; ++pl) {
+    const square t = *pl + pawn_step[me];
+    if (b.squares[t - 1] & enemy) add_pawn_move(list, *pl, t - 1);
+    if (b.squares[t + 1] & enemy) add_pawn_move(list, *pl, t + 1);
+  }
+  if (!with_push_promotions) return;
+  for (const int* pl = b.pawn_list[me]; *pl != 0; ++pl) {
+    const square t = *pl + pawn_step[me];
+    if (relative_rank(*pl, me) == SEVENTH_RANK && b.squares[t] == EMPTY) {
+      add_pawn_move(list, *pl, t);
+    }
+  }
+}
+
+void generate_en_passant(move_list& list, const board& b) {
+  if (b.ep_square == 0) return;
+  const colour me = b.side_to_move;
+  const square behind = b.ep_square - pawn_step[me];
+  if (b.squares[behind + 1] == pawn_of_colour[me])
+    add(list, behind + 1, b.ep_square, MOVE_EN_PASSANT);
+  if (b.squares[behind - 1] == pawn_of_colour[me])
+    add(list, behind - 1, b.ep_square, MOVE_EN_PASSANT);
+}
+
+void generate_quiet_moves(move_list& list, const board& b) {
+  const colour me = b.side_to_move;
+  for (const int* pl = b.piece_list[me]; *pl != 0; ++pl) add_quiet_piece_moves(list, b, *pl);
+  for (const int* pl = b.pawn_list[me]; *pl != 0; ++pl) {
+    if (relative_rank(*pl, me) != SEVENTH_RANK) add_pawn_push(list, b, *pl, me);
+  }
+}
+
+void generate_castles(move_list& list, const board& b) { add_castles(list, nullptr, b); }
+
+void generate_castle_checks(move_list& list, board& b) { add_castles(list, &b, b); }
+
+void generate_quiet_checks(move_list& list, const board& b) {
+  const colour me = b.side_to_move;
+  const piece own = colour_flag(me);
+  const square king = b.piece_list[me ^ 1][0];
+  const int* pieces = b.piece_list[me];
+
+  square blockers[9];
+  int blocker_count = 0;
+  for (const int* pl = pieces + 1; *pl != 0; ++pl) {
+    const square from = *pl;
+    if ((b.squares[from] & attack_flags(king - from) & SLIDER_FLAGS) == 0) continue;
+    const int step = line_step(king - from);
+    square t = from + step;
+    while (b.squares[t] == EMPTY) t += step;
+    if ((b.squares[t] & own) == 0) continue;
+    square beyond = t + step;
+    while (b.squares[beyond] == EMPTY) beyond += step;
+    if (beyond == king && blocker_count < 8) blockers[blocker_count++] = t;
+  }
+  blockers[blocker_count] = 0;
+
+  for (int i = 0; i < blocker_count; ++i) {
+    const square from = blockers[i];
+    const piece p = b.squares[from];
+    const int line = line_step(from - king);
+    if (piece_is_pawn(p)) {
+      const square t = from + pawn_step[me];
+      if (relative_rank(from, me) != SEVENTH_RANK && b.squares[t] == EMPTY &&
+          line != line_step(t - king)) {
+        add_pawn_push(list, b, from, me);
+      }
+    } else if (piece_is_slider(p)) {
+      add_quiet_piece_moves(list, b, from);
+    } else {
+      for (const int* s = piece_steps[p]; *s != 0; ++s) {
+        const square t = from + *s;
+        if (b.squares[t] == EMPTY && line != line_step(t - king)) add(list, from, t);
+      }
+    }
+  }
+
+  for (const int* pl = pieces + 1; *pl != 0; ++pl) {
+    const square from = *pl;
+    bool is_blocker = false;
+    for (int i = 0; i < blocker_count; ++i) is_blocker |= blockers[i] == from;
+    if (is_blocker) continue;
+    const piece p = b.squares[from];
+    for (const int* s = piece_steps[p]; *s != 0; ++s) {
+      if (piece_is_slider(p)) {
+        for (square t = from + *s; b.squares[t] == EMPTY; t += *s) {
+          if ((p & attack_flags(king - t)) == 0) continue;
+          const int step = line_step(king - t);
+          square w = t + step;
+          while (w != king && b.squares[w] == EMPTY) w += step;
+          if (w == king) add(list, from, t);
+        }
+      } else {
+        const square t = from + *s;
+        if (b.squares[t] == EMPTY && (attack_flags(king - t) & KNIGHT_FLAG)) add(list, from, t);
+      }
+    }
+  }
+
+  const int s = pawn_step[me];
+  const piece own_pawn = pawn_of_colour[me];
+  for (const square target : {king - s + 1, king - s - 1}) {
+    if (b.squares[target - s] == own_pawn) {
+      if (b.squares[target] == EMPTY) add(list, target - s, target);
+    } else if (b.squares[target - 2 * s] == own_pawn &&
+               relative_rank(target - 2 * s, me) == SECOND_RANK && b.squares[target - s] == EMPTY &&
+               b.squares[target] == EMPTY) {
+      add(list, target - 2 * s, target);
+    }
+  }
+}
+
+bool generate_evasions(move_list& list, const board& b, const check_info& info, bool legal,
+                       bool stop_at_first) {
+  list.size = 0;
+  evasion_sink sink{list, stop_at_first};
+  return evasion_moves(sink, b, info, legal) && sink.found;
+}
+
+void generate_pawn_pushes(move_list& list, const board& b) {
+  list.size = 0;
+  const colour me = b.side_to_move;
+  for (const int* pl = b.pawn_list[me]; *pl != 0; ++pl) add_pawn_push(list, b, *pl, me);
+}
+
+void generate_pushes_to_seventh(move_list& list, const board& b) {
+  list.size = 0;
+  const colour me = b.side_to_move;
+  for (const int* pl = b.pawn_list[me]; *pl != 0; ++pl) {
+    const square t = *pl + pawn_step[me];
+    if (relative_rank(*pl, me) == SIXTH_RANK && b.squares[t] == EMPTY) add(list, *pl, t);
+  }
+}
+
+void generate_piece_quiet_moves(move_list& list, const board& b) {
+  list.size = 0;
+  for (const int* pl = b.piece_list[b.side_to_move]; *pl != 0; ++pl) {
+    add_quiet_piece_moves(list, b, *pl);
+  }
+}
+
+bool move_in_list(const move_list& list, move m) {
+  for (int i = 0; i < list.size; ++i) {
+    if (list.moves[i] == m) return true;
+  }
+  return false;
+}
+
+namespace {
+
+bool in_generated_moves(move m, const board& b) {
+  move_list list;
+  generate_moves(list, b);
+  return move_in_list(list, m);
+}
+
+bool plain_move_is_pseudo_legal(move m, const board& b, bool quiet_only) {
+  const colour me = b.side_to_move;
+  const square from = move_from(m);
+  const square to = move_to(m);
+  const piece p = b.squares[from];
+  const piece target = b.squares[to];
+  if (!piece_is_colour(p, me) || piece_is_colour(target, me)) return false;
+  if (quiet_only && target != EMPTY) return false;
+  const int delta = to - from;
+  if (piece_is_pawn(p)) {
+    if (square_is_promote[to]) return false;
+    if (target != EMPTY) return delta == pawn_step[me] + 1 || delta == pawn_step[me] - 1;
+    if (delta == pawn_step[me]) return true;
+    return delta == 2 * pawn_step[me] && relative_rank(from, me) == SECOND_RANK &&
+           b.squares[from + pawn_step[me]] == EMPTY;
+  }
+  return (p & attack_flags(delta)) != 0 && path_is_clear(b, from, to);
+}
+
+}  // namespace
+
+bool move_is_pseudo_legal(move m, const board& b) {
+  if (move_is_special(m)) return in_generated_moves(m, b);
+  return plain_move_is_pseudo_legal(m, b, false);
+}
+
+bool quiet_move_is_pseudo_legal(move m, const board& b) {
+  if (move_is_castle(m)) return in_generated_moves(m, b);
+  if (move_is_special(m)) return false;
+  return plain_move_is_pseudo_legal(m, b, true);
+}
+
+bool move_is_legal(move m, board& b) {
+  const colour me = b.side_to_move;
+  const square from = move_from(m);
+  const square to = move_to(m);
+  if (move_is_en_passant(m)) {
+    undo_info undo;
+    make_move(b, m, undo);
+    const bool safe = !square_attacked(b, b.piece_list[me][0], me ^ 1);
+    unmake_move(b, m, undo);
+    return safe;
+  }
+  if (is_king(b.squares[from])) return !square_attacked(b, to, me ^ 1);
+  if (!shields_king(b, from, me)) return true;
+  const square king = b.piece_list[me][0];
+  return line_step(king - to) == line_step(king - from);
+}
+
+bool is_checkmate(const board& b) {
+  check_info info;
+  compute_checks(b, info);
+  if (info.count == 0) return false;
+  move_list list;
+  return !generate_evasions(list, b, info, true, true);
+}

@@ -1,0 +1,151 @@
+#include "board/see.h"
+
+#include "board/attack.h"
+#include "board/move.h"
+
+int piece_value[BOARD_SIZE];
+
+namespace {
+
+constexpr int MAX_ATTACKERS = 16;
+constexpr int PROMOTION_GAIN = QUEEN_VALUE - PAWN_VALUE;
+constexpr int EN_PASSANT_ORDER = 5;
+
+// Squares of one colour's attackers, by descending piece code: the cheapest is last.
+struct attacker_list {
+  int count = 0;
+  square squares[MAX_ATTACKERS];
+};
+
+struct exchange {
+  const board& b;
+  square to;
+  attacker_list lists[COLOURS];
+
+  void insert(square sq) {
+    const piece p = b.squares[sq];
+    attacker_list& list = lists[colour_of(p)];
+    if (list.count == MAX_ATTACKERS) return;
+    int i = list.count;
+    while (i > 0 && b.squares[list.squares[i - 1]] < p) {
+      list.squares[i] = list.squares[i - 1];
+      --i;
+    }
+    list.squares[i] = sq;
+    ++list.count;
+  }
+
+  void remove(colour c, square sq) {
+    attacker_list& list = lists[c];
+    int i = 0;
+    while (i < list.count && list.squares[i] != sq) ++i;
+    if (i == list.count) return;
+    for (; i < list.count - 1; ++i) list.squares[i] = list.squares[i + 1];
+    --list.count;
+  }
+
+  // A slider standing behind sq on the line running from sq away by `away` joins its side.
+  void xray(square sq, int away) {
+    square t = sq + away;
+    while (b.squares[t] == EMPTY) t += away;
+    if (b.squares[t] & slider_flags(away)) insert(t);
+  }
+
+  void xray_behind(square sq) {
+    const int d = line_step(to - sq);
+    if (d != 0) xray(sq, -d);
+  }
+
+  void add_attackers(colour c) {
+    for (const int* pl = b.piece_list[c]; *pl != 0; ++pl) {
+      if ((b.squares[*pl] & attack_flags(to - *pl)) && path_is_clear(b, *pl, to)) insert(*pl);
+    }
+    const square behind = to - pawn_step[c];
+    if (b.squares[behind + 1] == pawn_of_colour[c]) insert(behind + 1);
+    if (b.squares[behind - 1] == pawn_of_colour[c]) insert(behind - 1);
+  }
+
+  // Takes the cheapest attacker of c off its list; returns its square.
+  square take(colour c) {
+    attacker_list& list = lists[c];
+    const square sq = list.squares[--list.count];
+    xray_behind(sq);
+    return sq;
+  }
+
+  // Value the capturing piece puts at risk; a pawn capturing onto the last rank promotes.
+  int capturer_value(square sq, int& standing) const {
+    const int v = piece_value[b.squares[sq]];
+    if (v == PAWN_VALUE && square_is_promote[to]) {
+      standing += PROMOTION_GAIN;
+      return QUEEN_VALUE;
+    }
+    return v;
+  }
+
+  int step(colour c, int standing) {
+    if (lists[c].count == 0) return 0;
+    const square sq = take(c);
+    if (standing == KING_VALUE) return KING_VALUE;
+    const int v = capturer_value(sq, standing);
+    const int reply = step(c ^ 1, v);
+    return standing - reply > 0 ? standing - reply : 0;
+  }
+};
+
+}  // namespace
+
+int static_exchange(move m, const board& b) {
+  const square from = move_from(m);
+  const square to = move_to(m);
+  const colour me = b.side_to_move;
+  const colour opp = me ^ 1;
+  const bool promotion = move_is_promotion(m);
+  int stake = piece_value[promotion ? move_promote_piece(m) : b.squares[from]];
+
+  exchange ex{b, to, {}};
+  ex.xray_behind(from);
+  int gain = piece_value[b.squares[to]];
+  if (promotion) gain += stake - PAWN_VALUE;
+  if (move_is_en_passant(m)) {
+    gain += PAWN_VALUE;
+    const square captured = to ^ 16;
+    ex.xray(captured, captured - to);
+  }
+  ex.add_attackers(opp);
+  if (ex.lists[opp].count == 0) return gain;
+  ex.add_attackers(me);
+  ex.remove(me, from);
+
+  const square recapturer = ex.take(opp);
+  if (stake == KING_VALUE) return gain - KING_VALUE;
+  const int v = ex.capturer_value(recapturer, stake);
+  const int reply = ex.step(me, v);
+  return gain - (stake - reply > 0 ? stake - reply : 0);
+}
+
+bool capture_is_winning(move m, const board& b) {
+  if (move_is_en_passant(m)) return true;
+  const bool promotion = move_is_promotion(m);
+  const bool queen = (m & MOVE_FLAGS_MASK) == MOVE_PROMOTE_QUEEN;
+  if (promotion && !queen) return false;
+  const piece victim = b.squares[move_to(m)];
+  if (victim != EMPTY) {
+    if (queen) return true;
+    if (piece_value[victim] >= piece_value[b.squares[move_from(m)]]) return true;
+  }
+  return static_exchange(m, b) >= 0;
+}
+
+int capture_order_value(move m, const board& b) {
+  if (move_is_en_passant(m)) return EN_PASSANT_ORDER;
+  const piece victim = b.squares[move_to(m)];
+  if (victim == EMPTY) {
+    return move_is_promotion(m) ? piece_rank_order[move_promote_piece(m)] - 5 : 0;
+  }
+  return 6 * piece_rank_order[victim] - piece_rank_order[b.squares[move_from(m)]] + 5;
+}
+
+bool move_is_capture_or_promotion(move m, const board& b) {
+  return (m & MOVE_PROMOTE) != 0 || b.squares[move_to(m)] != EMPTY;
+}
