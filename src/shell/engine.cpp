@@ -187,19 +187,24 @@ const char* version_text() {
   return VERSION_BASE;
 }
 
-void engine_startup() {
-  std::setvbuf(stdout, nullptr, _IONBF, 0);
-  random_seed(static_cast<unsigned>(std::time(nullptr)));
-  std::printf("%s %s UCI by %s\n", ENGINE_NAME, version_text(), AUTHORS_CREDIT);
-  options_init();
+void engine_tables_init() {
   board_tables_init();
   pawn_bit_tables_init();
   piece_values_init();
   attack_tables_init();
   castle_masks_init();
   castle_keys_init();
-  // Empty transposition table; the book is released and the learning table emptied here, and
-  // the tablebase state set up, once those subsystems exist.
+}
+
+void engine_startup() {
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  random_seed(static_cast<unsigned>(std::time(nullptr)));
+  std::printf("%s %s UCI by %s\n", ENGINE_NAME, version_text(), AUTHORS_CREDIT);
+  options_init();
+  engine_tables_init();
+  tt_clear();  // no table yet: nothing to clear
+  // The book is released, the learning table emptied and the tablebase state set up here, once
+  // those subsystems exist.
   engine_ready = false;
   search_running = false;
   hold_bestmove = false;

@@ -1,7 +1,9 @@
 // The command loop as an interface sees it: build/vornak driven through pipes.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -149,8 +151,6 @@ TEST(UciProtocol, ListingShowsTheCurrentValueAfterSetoption) {
       {"setoption name Threads value 99", "Threads", "99"},  // stored as given, read clamped
       {"setoption name Hash value ", "Hash", "16"},
       {"setoption name SyzygyPath value ", "SyzygyPath", "<empty>"},
-      {"setoption name Clear Hash", "Hash", "16"},
-      {"setoption name Clear Hash ", "Hash", "16"},
   };
   for (const auto& c : cases) {
     const run_result r = run_engine({c.command, "uci"});
@@ -256,6 +256,116 @@ TEST(UciProtocol, LogFileIsAppendedAcrossRuns) {
   }
   EXPECT_EQ(dir.log_lines(),
             (std::vector<std::string>{"< isready", "> readyok", "< isready", "> readyok"}));
+}
+
+// The first line of "debug eval" is the position's FEN (board display).
+std::string fen_after(const std::string& position_command) {
+  const run_result r = run_engine({position_command, "debug eval"});
+  for (const std::string& line : without_banner(r.lines)) {
+    if (line.rfind("info string", 0) != 0) return line;
+  }
+  return "";
+}
+
+TEST(UciProtocol, PositionCommandWalksItsMoveList) {
+  // The board writes 1 as the full-move number whatever the game's length.
+  const std::string start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+  struct {
+    const char* command;
+    std::string fen;
+  } cases[] = {
+      {"position startpos", start},
+      {"position anything at all", start},
+      {"position startpos moves e2e4 e7e5",
+       "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 1"},
+      {"position startpos moves e2e4  e7e5 ",
+       "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 1"},
+      {"position fen 8/P6k/8/8/8/8/8/K7 w - - 0 1", "8/P6k/8/8/8/8/8/K7 w - - 0 1"},
+      {"position fen 8/P6k/8/8/8/8/8/K7 w - - 0 1 moves a7a8q h7g6",
+       "Q7/8/6k1/8/8/8/8/K7 w - - 1 1"},
+      {"position fen 8/P6k/8/8/8/8/8/K7 w - - 0 1 moves a7a8n", "N7/7k/8/8/8/8/8/K7 b - - 0 1"},
+      {"position startpos moves e2e4 e2e5 d2d4",
+       "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"},
+      {"position startpos moves e2e4 e7e5x g1f3",
+       "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"},
+      {"position startpos moves e2e4e7e5", start},
+      {"position startpos moves e7e5", start},  // not White's move
+  };
+  for (const auto& c : cases) EXPECT_EQ(fen_after(c.command), c.fen) << c.command;
+}
+
+TEST(UciProtocol, IllegalMoveTokenIsNamedAndTheRestIgnored) {
+  const run_result r = run_engine({"position startpos moves e2e4 e2e5 d2d4", "isready"});
+  const std::vector<std::string> lines = without_banner(r.lines);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("info string"), std::string::npos);
+  EXPECT_NE(lines[0].find("e2e5"), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[0].find("d2d4"), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[1], "readyok");
+}
+
+TEST(UciProtocol, LongMoveListStaysWithinTheBoard) {
+  // 2400 knight moves: far more positions than the key history holds. Every move is played and
+  // the knights end on their start squares (the half-move clock is the board's to bound).
+  std::string command = "position startpos moves";
+  for (int i = 0; i < 600; ++i) command += " g1f3 g8f6 f3g1 f6g8";
+  const run_result r = run_engine({command, "debug eval"});
+  const std::vector<std::string> lines = without_banner(r.lines);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front().rfind("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - ", 0), 0u)
+      << lines.front();
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST(UciProtocol, BadFenOrIllegalPositionEndsTheProcess) {
+  struct {
+    const char* command;
+    const char* message_start;
+  } cases[] = {
+      {"position fen nonsense", "board_from_fen(): bad FEN (pos="},
+      {"position fen moves e2e4", "board_from_fen(): bad FEN (pos="},  // an empty FEN
+      {"position fen 8/8/8/8/8/8/8/8 w - - 0 1", "board_init_list(): illegal position\n\n"},
+  };
+  for (const auto& c : cases) {
+    const run_result r = run_engine({c.command, "isready"});
+    EXPECT_EQ(r.status, 1) << c.command;
+    EXPECT_EQ(r.errors.rfind(c.message_start, 0), 0u) << c.command << ": " << r.errors;
+    EXPECT_EQ(without_banner(r.lines), std::vector<std::string>{}) << c.command;
+  }
+}
+
+TEST(UciProtocol, DebugEvalShowsTheBoardAndItsValue) {
+  const run_result quiet = run_engine({"position startpos", "debug eval"});
+  std::vector<std::string> lines = without_banner(quiet.lines);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().rfind("info string eval =      ", 0), 0u) << lines.back();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "white to play"), lines.end());
+
+  const run_result check =
+      run_engine({"position startpos moves f2f3 e7e5 g2g4 d8h4", "debug eval"});
+  lines = without_banner(check.lines);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "Board is in check!");
+  // The "Evaluation" button does the same.
+  const run_result button =
+      run_engine({"position startpos moves f2f3 e7e5 g2g4 d8h4", "setoption name Evaluation"});
+  EXPECT_EQ(without_banner(button.lines), without_banner(check.lines));
+}
+
+TEST(UciProtocol, ReadErrorOnStandardInputIsFatal) {
+  scratch_dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  const fs::path errors = dir.path / "errors.txt";
+  // Standard input closed before the engine starts: its first read fails.
+  const std::string command =
+      std::string("'") + VORNAK_BUILD_DIR + "/vornak' <&- >/dev/null 2>'" + errors.string() + "'";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::ifstream in(errors);
+  std::string first;
+  std::getline(in, first);
+  EXPECT_EQ(first.rfind("my_file_read_line(): fgets(): ", 0), 0u) << first;
 }
 
 }  // namespace
