@@ -15,7 +15,6 @@ namespace {
 constexpr int EDGE_A[8] = {25, 25, 15, 5, 5, 15, 25, 25};
 constexpr int EDGE_B[8] = {35, 25, 15, 5, 5, 15, 25, 35};
 
-constexpr std::uint8_t PAWNS_ON_ONE_FILE = 4;  // pawn_flags bit
 constexpr int RANK_1 = 4, RANK_2 = 5, RANK_4 = 7, RANK_6 = 9, RANK_7 = 10, RANK_8 = 11;
 constexpr int FILE_A = 4, FILE_B = 5, FILE_C = 6, FILE_D = 7, FILE_E = 8, FILE_G = 10,
               FILE_H = 11;

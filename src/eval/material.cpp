@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "board/psq.h"
 #include "eval/weights.h"
 
 int material_value[MAT_KINDS][2] = {
