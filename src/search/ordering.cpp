@@ -1,6 +1,4 @@
 // Staged move pickers and the ordering statistics they read.
-// Built once the board and evaluation headers are present.
-#if __has_include("board/movegen.h") && __has_include("eval/evaluate.h")
 #include "search/ordering.h"
 
 #include "board/see.h"
@@ -571,4 +569,3 @@ void history_update(const board& b, int depth, int height, move best_move, int m
   set(followup_history[f][best], v);
   if (v >= FOLLOWUP_HISTORY_LIMIT) halve_followup_row(f);
 }
-#endif

@@ -1,6 +1,4 @@
 // Quiescence search.
-// Built once the board and evaluation headers are present.
-#if __has_include("board/movegen.h") && __has_include("eval/evaluate.h")
 #include "search/quiescence.h"
 
 #include "board/attack.h"
@@ -26,7 +24,6 @@ constexpr int MATE_BOUND_NOW = VALUE_MATE;
 constexpr int MATE_UPPER = VALUE_MATE - 1;
 
 constexpr square CORNERS[4] = {A1, H1, A8, H8};
-constexpr int KING_STEPS[8] = {-17, -16, -15, -1, 1, 15, 16, 17};
 
 square origin_of(move m) { return mailbox_of[(m >> 6) & 63]; }
 square destination_of(move m) { return mailbox_of[m & 63]; }
@@ -190,4 +187,3 @@ int quiescence_search(board& b, int alpha, int beta, int depth, int height, move
   }
   return best;
 }
-#endif

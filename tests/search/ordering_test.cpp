@@ -1,5 +1,5 @@
-// Built once the board and evaluation headers are present.
-#if __has_include("board/movegen.h") && __has_include("eval/evaluate.h")
+// Built once the board implementation has landed.
+#if __has_include("board/movegen.cpp") && __has_include("board/see.cpp")
 #include "search/ordering.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,8 @@
 #include <set>
 #include <vector>
 
+#include "board/move.h"
+#include "board/see.h"
 #include "search/search_test_setup.h"
 
 namespace {
@@ -65,8 +67,6 @@ int stage_rank(int class_value) {
       return class_value >= 0 && class_value <= CLASS_HIT_RATIO_MAX ? 5 : 99;
   }
 }
-
-bool is_quiet(const board& b, move m) { return !move_is_capture_or_promotion(m, b); }
 
 move find_move(board& b, const char* text) {
   const move m = move_parse(text, b);
@@ -155,16 +155,26 @@ TEST_F(Ordering, MainPickerYieldsEveryLegalMoveOnceInStageOrder) {
       previous_rank = rank;
       if (p.m == table_move) continue;
       const bool capture = move_is_capture_or_promotion(p.m, b);
-      if (rank == 1 || rank == 6) EXPECT_TRUE(capture) << c.fen;
-      if (rank >= 2 && rank <= 5) EXPECT_FALSE(capture) << c.fen;
-      if (rank == 1) EXPECT_TRUE(capture_is_winning(p.m, b)) << c.fen;
-      if (rank == 6) EXPECT_FALSE(capture_is_winning(p.m, b)) << c.fen;
+      if (rank == 1 || rank == 6) {
+        EXPECT_TRUE(capture) << c.fen;
+      }
+      if (rank >= 2 && rank <= 5) {
+        EXPECT_FALSE(capture) << c.fen;
+      }
+      if (rank == 1) {
+        EXPECT_TRUE(capture_is_winning(p.m, b)) << c.fen;
+      }
+      if (rank == 6) {
+        EXPECT_FALSE(capture_is_winning(p.m, b)) << c.fen;
+      }
       if (rank == 1) {
         const int v = capture_order_value(p.m, b);
         EXPECT_LE(v, previous_capture_value) << c.fen;
         previous_capture_value = v;
       }
-      if (rank == 2) EXPECT_TRUE(p.m == killers[0][3][0] || p.m == killers[0][3][1]) << c.fen;
+      if (rank == 2) {
+        EXPECT_TRUE(p.m == killers[0][3][0] || p.m == killers[0][3][1]) << c.fen;
+      }
     }
   }
 }
@@ -226,7 +236,9 @@ TEST_F(Ordering, EvasionsArePreScoredLegalMoves) {
     }
     for (move m = next_move(p, 0); m != MOVE_NONE; m = next_move(p, 0)) {
       EXPECT_EQ(p.class_value, CLASS_EVASION);
-      if (got.empty() && table_move != MOVE_NONE) EXPECT_EQ(m, table_move) << c.fen;
+      if (got.empty() && table_move != MOVE_NONE) {
+        EXPECT_EQ(m, table_move) << c.fen;
+      }
       got.insert(m);
     }
     EXPECT_EQ(got, legal_moves(b)) << c.fen;
@@ -256,8 +268,12 @@ TEST_F(Ordering, QuiescencePickerKeepsOnlyTacticalMoves) {
       EXPECT_TRUE(seen.insert(m).second) << c.fen << " duplicate " << m;
       EXPECT_EQ(legal.count(m), 1u) << c.fen << " illegal " << m;
       const bool tactical = move_is_capture_or_promotion(m, b);
-      if (c.depth < 0) EXPECT_TRUE(tactical) << c.fen << " quiet move below depth 0";
-      if (!tactical && m != table_move) EXPECT_TRUE(move_gives_check(m, b)) << c.fen;
+      if (c.depth < 0) {
+        EXPECT_TRUE(tactical) << c.fen << " quiet move below depth 0";
+      }
+      if (!tactical && m != table_move) {
+        EXPECT_TRUE(move_gives_check(m, b)) << c.fen;
+      }
       if (c.node_type != PV_NODE && m != table_move) {
         const bool under = (m & MOVE_KIND_MASK) == MOVE_PROMOTE && (m & 0x3000) != 0x3000;
         EXPECT_FALSE(under) << c.fen << " under-promotion at a non-PV node";
@@ -268,7 +284,9 @@ TEST_F(Ordering, QuiescencePickerKeepsOnlyTacticalMoves) {
       if (!move_is_capture_or_promotion(m, b)) continue;
       const bool under = (m & MOVE_KIND_MASK) == MOVE_PROMOTE && (m & 0x3000) != 0x3000;
       const bool wanted = c.node_type == PV_NODE || (!under && capture_is_winning(m, b));
-      if (wanted) EXPECT_EQ(seen.count(m), 1u) << c.fen << " missing capture " << m;
+      if (wanted) {
+        EXPECT_EQ(seen.count(m), 1u) << c.fen << " missing capture " << m;
+      }
     }
     if (table_move != MOVE_NONE && !order.empty()) {
       const bool tactical = move_is_capture_or_promotion(table_move, b);

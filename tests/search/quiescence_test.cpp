@@ -1,12 +1,15 @@
-// Built once the board and evaluation headers are present.
-#if __has_include("board/movegen.h") && __has_include("eval/evaluate.h")
+// Built once the board, the evaluation and the full search have landed.
+#if __has_include("board/movegen.cpp") && __has_include("eval/evaluate.cpp") && \
+                                                        __has_include("search/full_search.cpp")
 #include "search/quiescence.h"
 
 #include <gtest/gtest.h>
 
 #include "board/attack.h"
 #include "board/makemove.h"
+#include "board/move.h"
 #include "board/movegen.h"
+#include "board/see.h"
 #include "eval/evaluate.h"
 #include "search/ordering.h"
 #include "search/search_test_setup.h"

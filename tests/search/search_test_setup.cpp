@@ -1,6 +1,6 @@
 #include "search/search_test_setup.h"
 
-#if __has_include("board/movegen.h") && __has_include("eval/evaluate.h")
+#if __has_include("board/movegen.cpp") && __has_include("board/see.cpp")
 #include "board/board.h"
 #include "eval/evaluate.h"
 #include "search/tt.h"
