@@ -72,13 +72,16 @@ void print_line(int number, const best_line& line, bool exact_form) {
   } else {
     line_pv_text(line, text);
   }
-  const char* bound_word = bound == BOUND_LOWER ? " lowerbound" : bound == BOUND_UPPER ? " upperbound" : "";
+  const char* bound_word = bound == BOUND_LOWER   ? " lowerbound"
+                           : bound == BOUND_UPPER ? " upperbound"
+                                                  : "";
   const int mate = mate_distance(line.value);
   const char* kind = mate != 0 ? "mate" : "cp";
   const int shown = mate != 0 ? mate : line.value;
-  uci_send("info multipv %d depth %d seldepth %d score %s %d%s time %.0f nodes %lld tbhits %lld pv %s",
-           number, line.depth, search_max_height(), kind, shown, bound_word, elapsed_ms(),
-           static_cast<long long>(total_nodes()), tablebase_hits(), text);
+  uci_send(
+      "info multipv %d depth %d seldepth %d score %s %d%s time %.0f nodes %lld tbhits %lld pv %s",
+      number, line.depth, search_max_height(), kind, shown, bound_word, elapsed_ms(),
+      static_cast<long long>(total_nodes()), tablebase_hits(), text);
 }
 
 void report_lines(bool swap_first) {
@@ -296,8 +299,7 @@ bool root_has_no_move(const board& b) {
 void limit_tests(int depth) {
   const double elapsed = search_stats.elapsed;
   const double soft = search_limits.time_soft;
-  if (search_limits.depth_limited && depth >= search_limits.depth_limit)
-    root.limit_reached = true;
+  if (search_limits.depth_limited && depth >= search_limits.depth_limit) root.limit_reached = true;
   if (search_limits.nodes_limited &&
       static_cast<std::int64_t>(total_nodes()) >= search_limits.node_limit)
     root.limit_reached = true;
@@ -434,10 +436,10 @@ void search_start(board& b) {
     root.root_failing = false;
     root.late_fail_high = false;
     search_board = b;
-    const int mode = depth == 1               ? MODE_FIRST
-                     : root.strength_limited  ? MODE_LIMITED
-                     : root.multipv < 2       ? MODE_SINGLE
-                                              : MODE_MULTI;
+    const int mode = depth == 1              ? MODE_FIRST
+                     : root.strength_limited ? MODE_LIMITED
+                     : root.multipv < 2      ? MODE_SINGLE
+                                             : MODE_MULTI;
     aspiration_search(root_list, search_board, depth, mode);
     update_search_stats();
     report_depth(depth);

@@ -2,6 +2,8 @@
 // every "info" line that reports search results.
 #pragma once
 
+#include <cstdint>
+
 #include "board/board.h"
 #include "board/movegen.h"
 #include "search/state.h"
@@ -28,7 +30,7 @@ struct best_line {
   int value;
   int depth;
   int bound;
-  move pv[HEIGHT_MAX];
+  std::uint16_t pv[HEIGHT_MAX];  // moves, 0-terminated
 };
 // One slot per root move plus the sort sentinel.
 extern best_line best_lines[BEST_LINES_SIZE + 1];
@@ -47,8 +49,8 @@ struct root_state {
   move root_move;
   int root_move_index;
   int root_move_count;
-  int pv_lines;      // lines searched with a full window each iteration
-  int multipv;       // lines printed per report
+  int pv_lines;  // lines searched with a full window each iteration
+  int multipv;   // lines printed per report
   bool strength_limited;
   bool show_current_line;
   bool show_refutations;

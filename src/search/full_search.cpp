@@ -24,14 +24,14 @@ namespace {
 constexpr int MATE_LOWER_NEAR = 29998;  // at best mated in two plies from here
 constexpr int MATE_UPPER = VALUE_MATE - 1;
 constexpr int LAST_SEARCHED_HEIGHT = 254;
-constexpr int CALM_LIMIT = 15000;          // static values above this are not trusted for pruning
-constexpr int NULL_BETA_LIMIT = 24232;     // null move only with a beta well inside the eval range
-constexpr int NULL_VALUE_CAP = 24488;      // no unverified mate score from a null move
-constexpr int NULL_MARGIN = 20;            // static value over beta needed at shallow depths
-constexpr int NULL_REDUCTION = 4;          // child depth = depth - 4
-constexpr int NULL_VERIFY_DEPTH = 5;       // verification above this depth, at depth - 5
-constexpr int NULL_DEEP_DEPTH = 4;         // above this, s >= beta suffices
-constexpr int SHALLOW_DEPTH = 4;           // razoring and static null below this
+constexpr int CALM_LIMIT = 15000;       // static values above this are not trusted for pruning
+constexpr int NULL_BETA_LIMIT = 24232;  // null move only with a beta well inside the eval range
+constexpr int NULL_VALUE_CAP = 24488;   // no unverified mate score from a null move
+constexpr int NULL_MARGIN = 20;         // static value over beta needed at shallow depths
+constexpr int NULL_REDUCTION = 4;       // child depth = depth - 4
+constexpr int NULL_VERIFY_DEPTH = 5;    // verification above this depth, at depth - 5
+constexpr int NULL_DEEP_DEPTH = 4;      // above this, s >= beta suffices
+constexpr int SHALLOW_DEPTH = 4;        // razoring and static null below this
 constexpr int IID_DEPTH = 3;
 constexpr int IID_REDUCTION = 2;
 constexpr int FUTILITY_DEPTH = 6;
@@ -171,7 +171,8 @@ bool dark_square(coords c) { return ((c.file + c.rank) & 1) == 0; }
 bool pawn_rule_draw(coords p, coords k, coords d, bool defender_to_move) {
   const int rank = p.rank + 1;
   const bool attacker_to_move = !defender_to_move;
-  const bool k_behind_diagonal = k.rank == p.rank - 1 && (k.file == p.file - 1 || k.file == p.file + 1);
+  const bool k_behind_diagonal =
+      k.rank == p.rank - 1 && (k.file == p.file - 1 || k.file == p.file + 1);
   const bool k_beside = k.rank == p.rank && (k.file == p.file - 1 || k.file == p.file + 1);
   const bool k_in_front = k.rank == p.rank + 1 && k.file >= p.file - 1 && k.file <= p.file + 1;
   if (d.file == p.file && d.rank == p.rank + 1) {
@@ -226,9 +227,9 @@ bool same_colour_bishops(const board& b) {
 void reduction_init() {
   for (int d = 0; d < REDUCTION_SIZE; ++d) {
     for (int m = 0; m < REDUCTION_SIZE; ++m) {
-      reduction[d][m] = d == 0 || m == 0 ? 0
-                                         : static_cast<unsigned char>(std::sqrt(d - 1.0) +
-                                                                      std::sqrt(m - 1.0));
+      reduction[d][m] = d == 0 || m == 0
+                            ? 0
+                            : static_cast<unsigned char>(std::sqrt(d - 1.0) + std::sqrt(m - 1.0));
     }
   }
 }
@@ -377,7 +378,8 @@ int full_search(board& b, int alpha, int beta, int depth, int height, move* pv, 
       if (min_d >= depth) {
         lo = value_from_tt(e.min_value, height);
         if (lo >= beta && (e.max_value == TT_MAX_NONE || min_d >= max_d)) {
-          if (move_is_ok(table_move) && min_d == e.move_depth) good_move(b, height, table_move, thread);
+          if (move_is_ok(table_move) && min_d == e.move_depth)
+            good_move(b, height, table_move, thread);
           return lo;
         }
       }
@@ -413,8 +415,8 @@ int full_search(board& b, int alpha, int beta, int depth, int height, move* pv, 
     const int margin = RAZOR_MARGIN[depth];
     if (s + margin < beta &&
         (pawn_probe(b, thread).pawn_flags[b.side_to_move] & PAWN_ON_SEVENTH) == 0) {
-      const int v = quiescence_search(b, beta - margin - 1, beta - margin, 0, height, pv,
-                                      node_type, thread);
+      const int v =
+          quiescence_search(b, beta - margin - 1, beta - margin, 0, height, pv, node_type, thread);
       if (v < beta - margin) return v;
     }
   }

@@ -65,7 +65,9 @@ long long argument(const char*& p, char* word) {
   return read_number(word);
 }
 
-int clamp_int(long long v) { return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v); }
+int clamp_int(long long v) {
+  return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
+}
 
 void read_searchmoves(const char*& p, char* word) {
   move_list& list = search_limits.searchmoves;
@@ -127,9 +129,9 @@ void apply_go_words(const go_words& w) {
   const bool white = current_position.side_to_move == WHITE;
   const long long clock = white ? w.wtime : w.btime;
   long long increment = white ? w.winc : w.binc;
-  const int moves_to_go =
-      w.movestogo >= 1 && w.movestogo <= MOVES_TO_GO_DEFAULT ? static_cast<int>(w.movestogo)
-                                                             : MOVES_TO_GO_DEFAULT;
+  const int moves_to_go = w.movestogo >= 1 && w.movestogo <= MOVES_TO_GO_DEFAULT
+                              ? static_cast<int>(w.movestogo)
+                              : MOVES_TO_GO_DEFAULT;
   if (increment < 0) increment = 0;
   if (w.movetime >= 0) {
     search_limits.time_limited = true;
