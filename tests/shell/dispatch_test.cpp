@@ -4,8 +4,6 @@
 #include <string>
 
 #include "eval/evaluate.h"
-#include "eval/pawns.h"
-#include "search/driver.h"
 #include "search/state.h"
 #include "search/tt.h"
 #include "shell/engine.h"
