@@ -144,6 +144,12 @@ TEST(Dispatch, NewGameAndClearHashEmptyTheTableOnlyWhenAllowed) {
       {"setoption name Clear Hash ", PREPARED, false, true},  // trailing blank: another name
       {"setoption name Clear Hash", IDLE, false, true},
       {"setoption name Clear Hash", SEARCHING, false, true},
+      {"setoption name Hash value 8", PREPARED, false, false},  // a new table
+      {"setoption name Hash value 3", PREPARED, false, true},   // below 4: no reallocation
+      {"setoption name Hash value 8", IDLE, false, true},       // stored for the preparation
+      {"setoption name Learning value false", PREPARED, false, false},
+      {"setoption name LearnFile value other.bin", PREPARED, true, false},
+      {"setoption name Threads value 1", PREPARED, false, true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(entry_survives(c.state, c.persistent, c.line), c.survives)
