@@ -7,7 +7,7 @@
 
 #include "eval/evaluate.h"
 #include "eval_fixture.h"
-#include "term_positions.h"
+#include "term_support.h"
 
 namespace {
 
@@ -163,7 +163,7 @@ TEST_F(PawnsTest, SquareSafetyCountsGuardsAgainstAttackers) {
 }
 
 TEST_F(PawnsTest, ColourFlipNegatesTheEntry) {
-  const auto& fens = term_positions::walk_positions();
+  const auto& fens = term_support::walk_positions();
   ASSERT_GT(fens.size(), 200u);
   int scored = 0;
   for (const std::string& fen : fens) {

@@ -1,4 +1,4 @@
-#include "term_positions.h"
+#include "term_support.h"
 
 #include <memory>
 
@@ -6,7 +6,7 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 
-namespace term_positions {
+namespace term_support {
 namespace {
 
 constexpr const char* ROOTS[] = {
@@ -61,9 +61,18 @@ std::vector<std::string> build() {
 
 }  // namespace
 
+pawn_attack_sets pawn_attacks_of(const board& b) {
+  const std::uint64_t w = b.pawn_bits[WHITE];
+  const std::uint64_t k = b.pawn_bits[BLACK];
+  pawn_attack_sets s;
+  s.by[WHITE] = ((w & 0xFFFF7F7F7F7F7F7FULL) << 9) | ((w & 0x00FEFEFEFEFEFEFEULL) << 7);
+  s.by[BLACK] = ((k >> 9) & 0x007F7F7F7F7F7F7FULL) | ((k & 0x7F7F7F7F7F7F7F00ULL) >> 7);
+  return s;
+}
+
 const std::vector<std::string>& walk_positions() {
   static const std::vector<std::string> positions = build();
   return positions;
 }
 
-}  // namespace term_positions
+}  // namespace term_support
