@@ -6,6 +6,7 @@
 #include <string>
 
 #include "eval/evaluate.h"
+#include "eval/weights.h"
 #include "eval_fixture.h"
 
 namespace {
