@@ -209,6 +209,22 @@ TEST_F(MaterialTest, WeightsScaleBaseValuesAndTheWholeBalance) {
   EXPECT_EQ(pawns.endgame - no_knight.endgame, 2 * 90);
 }
 
+TEST_F(MaterialTest, ExtremeWeightsSaturateTheSixteenBitBalance) {
+  // Seven queens at 400 % and the whole balance at 400 %: far beyond 16 bits.
+  set_material_weight(400, MATERIAL_KIND_QUEEN);
+  set_material_weight(400, MATERIAL_KIND_ALL);
+  const char* fen = "4k3/8/8/8/8/8/PPPPPPRR/QQQQQQQK w - - 0 1";
+  const material_entry e = material_compute(from_fen(fen));
+  EXPECT_EQ(e.opening, INT16_MAX);
+  EXPECT_EQ(e.endgame, INT16_MAX);
+  const material_entry f = material_compute(from_fen(flip_fen(fen)));
+  EXPECT_EQ(f.opening, INT16_MIN);
+  EXPECT_EQ(f.endgame, INT16_MIN);
+  eval_caches_clear();
+  EXPECT_EQ(evaluate_full(from_fen(fen), 0), EVAL_LIMIT);
+  EXPECT_EQ(evaluate_full(from_fen(flip_fen(fen)), 0), -EVAL_LIMIT);
+}
+
 struct weight_case {
   int value;
   int weight;
