@@ -148,6 +148,23 @@ TEST_F(Quiescence, InCheckEveryEvasionIsSearchedAtAnyDepth) {
   }
 }
 
+TEST_F(Quiescence, InCheckTheChildStillSearchesChecks) {
+  // After the only evasion the child runs at quiescence depth 0 (table depth -1), not below it.
+  for (int depth : {0, -1}) {
+    tt_clear();
+    tt_new_search();
+    board b;
+    board_from_fen(b, "4k3/4Q2p/8/8/8/8/7P/R3K3 b - - 0 1");
+    run_full_window(b, depth, 2);
+    const move evasion = find_move(b, "e8e7");
+    undo_info undo;
+    make_move(b, evasion, undo);
+    tt_hit e{};
+    ASSERT_TRUE(tt_probe(b.key, e)) << depth;
+    EXPECT_EQ(e.min_depth, depth == 0 ? -1 : -2) << depth;
+  }
+}
+
 TEST_F(Quiescence, CorneredBareKingIsStalemateWithoutContempt) {
   const char* stalemates[] = {"k7/8/1Q6/8/8/8/7P/7K b - - 0 1", "k7/p7/8/8/8/6q1/8/7K w - - 0 1",
                               "7k/5K2/6Q1/8/8/8/P7/8 b - - 0 1"};
