@@ -26,9 +26,7 @@ constexpr int units(const side_count& s) {
 }
 constexpr int majors(const side_count& s) { return s.rooks + 2 * s.queens; }
 constexpr int pieces(const side_count& s) { return s.knights + s.bishops + s.rooks + s.queens; }
-constexpr bool has_heavy_or_pawn(const side_count& s) {
-  return s.pawns + s.rooks + s.queens > 0;
-}
+constexpr bool has_heavy_or_pawn(const side_count& s) { return s.pawns + s.rooks + s.queens > 0; }
 constexpr bool same(const side_count& a, const side_count& b) {
   return a.pawns == b.pawns && a.knights == b.knights && a.bishops == b.bishops &&
          a.rooks == b.rooks && a.queens == b.queens;
@@ -40,12 +38,23 @@ constexpr side_count parse_side(const char* text, int begin, int end) {
   if (begin >= end) return s;
   for (int i = begin; i < end; ++i) {
     switch (text[i]) {
-      case 'P': ++s.pawns; break;
-      case 'N': ++s.knights; break;
-      case 'B': ++s.bishops; break;
-      case 'R': ++s.rooks; break;
-      case 'Q': ++s.queens; break;
-      default: break;
+      case 'P':
+        ++s.pawns;
+        break;
+      case 'N':
+        ++s.knights;
+        break;
+      case 'B':
+        ++s.bishops;
+        break;
+      case 'R':
+        ++s.rooks;
+        break;
+      case 'Q':
+        ++s.queens;
+        break;
+      default:
+        break;
     }
   }
   return s;
@@ -72,11 +81,10 @@ constexpr ending_signature parse_ending(const char* name) {
 
 // Indexed by ending id; entry 0 is unused.
 constexpr const char* ENDING_NAMES[ENDING_COUNT] = {
-    "",      "KK",    "KBK",   "KKB",   "KNK",   "KKN",   "KPK",   "KKP",   "KRK",
-    "KKR",   "KQK",   "KKQ",   "KQKQ",  "KQKR",  "KRKQ",  "KQKP",  "KPKQ",  "KRKR",
-    "KRKB",  "KBKR",  "KRKN",  "KNKR",  "KRKP",  "KPKR",  "KBNK",  "KKBN",  "KBKB",
-    "KBBK",  "KKBB",  "KBKP",  "KPKB",  "KBPK",  "KKBP",  "KNKN",  "KNNK",  "KKNN",
-    "KNKP",  "KPKN",  "KNPK",  "KKNP",  "KRPKR", "KRKRP", "KBPKB", "KBKBP",
+    "",     "KK",   "KBK",  "KKB",  "KNK",  "KKN",  "KPK",  "KKP",   "KRK",   "KKR",   "KQK",
+    "KKQ",  "KQKQ", "KQKR", "KRKQ", "KQKP", "KPKQ", "KRKR", "KRKB",  "KBKR",  "KRKN",  "KNKR",
+    "KRKP", "KPKR", "KBNK", "KKBN", "KBKB", "KBBK", "KKBB", "KBKP",  "KPKB",  "KBPK",  "KKBP",
+    "KNKN", "KNNK", "KKNN", "KNKP", "KPKN", "KNPK", "KKNP", "KRPKR", "KRKRP", "KBPKB", "KBKBP",
 };
 
 constexpr int MAX_ENDING_MEN = 3;  // men other than kings in the largest recognised ending

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "board/types.h"
+#include "shell/stats.h"
 
 inline constexpr int HEIGHT_MAX = MAX_HEIGHT;  // plies from the root; also a PV buffer's length
 inline constexpr int VALUE_LINE_EMPTY = -32768;
@@ -56,6 +57,7 @@ inline bool search_aborted(int thread) {
 inline void search_node_enter(int thread, int height) {
   search_thread& t = search_threads[thread];
   t.nodes.store(t.nodes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  count_node(thread);  // the statistics' counter, read by total_nodes
   if (height > t.max_height.load(std::memory_order_relaxed))
     t.max_height.store(height, std::memory_order_relaxed);
   if (thread == 0 && check_countdown-- <= 0) {

@@ -1,11 +1,16 @@
 // The "setoption" command: name/value split, button presses and the reaction of each option.
 #include <cstring>
 
+#include "eval/evaluate.h"
+#include "eval/pawns.h"
 #include "platform/stdin_reader.h"
+#include "search/driver.h"
+#include "search/state.h"
+#include "search/tt.h"
 #include "shell/engine.h"
+#include "shell/go.h"
 #include "shell/options.h"
 #include "shell/output.h"
-#include "shell/pending_links.h"
 
 namespace {
 

@@ -22,7 +22,7 @@ const char* const POSITIONS[] = {
     START_FEN,
     "r2qk2r/pp3ppp/2n5/3P4/8/2N5/PP3PPP/R2QK2R w KQkq - 0 1",
     "r1bq1rk1/pp2bppp/2n1pn2/2pp4/3P4/2PBPN2/PP1N1PPP/R1BQ1RK1 w - - 0 1",
-    "2r3k1/1p3ppp/p3p3/3pP3/1P1P4/P3QN2/5PPP/2q3K1 b - - 0 1",
+    "2r3k1/1p3ppp/p3p3/3pP3/1P1P4/P3QN2/5PPP/2q3K1 w - - 0 1",
     "8/5pk1/6p1/1P5p/7P/6P1/5PK1/8 w - - 0 1",
     "6k1/5p2/6p1/8/1P6/8/r4PPP/3R2K1 w - - 0 1",
     "r3k2r/1pp2ppp/p1nbbq2/3pp3/3PP3/P1NBBQ2/1PP2PPP/R3K2R b KQkq - 0 1",
@@ -234,7 +234,7 @@ TEST_F(EvaluateTest, WeightChangesClearExactlyTheirCaches) {
     const bool resets_passer = std::string(c.what) == "passer";
     (resets_passer ? activity_weight : passer_weight) = 0;
     if (std::string(c.what) == "material") {
-      material_value[MAT_QUEEN][0] = material_value[MAT_QUEEN][1] = 0;
+      material_value[MAT_PAWN][0] = material_value[MAT_PAWN][1] = 0;  // White is a pawn up
     } else {
       material_weight = 0;
     }
@@ -251,12 +251,12 @@ TEST_F(EvaluateTest, WeightChangesClearExactlyTheirCaches) {
 
 TEST_F(EvaluateTest, DeadDrawsAndZeroScales) {
   const char* draws[] = {
-      "q7/8/8/4k3/8/8/8/Q3K3 w - - 0 1",  // KQKQ: both scales 0
-      "r7/8/8/4k3/8/8/8/R3K3 b - - 0 1",  // KRKR
-      "8/8/8/4k3/8/8/8/2B1K3 w - - 0 1",  // KBK
-      "8/8/8/4k3/8/8/8/1N2K3 b - - 0 1",  // KNK
-      "8/8/8/4k3/8/8/8/1NN1K3 w - - 0 1", // KNNK although a mating bonus is added
-      "8/8/8/4kn2/8/8/8/4K3 w - - 0 1",   // KKN: Black ahead, Black's scale 0
+      "q7/8/8/4k3/8/8/8/1Q2K3 w - - 0 1",  // KQKQ: both scales 0
+      "r7/8/8/4k3/8/8/8/R3K3 b - - 0 1",   // KRKR
+      "8/8/8/4k3/8/8/8/2B1K3 w - - 0 1",   // KBK
+      "8/8/8/4k3/8/8/8/1N2K3 b - - 0 1",   // KNK
+      "8/8/8/4k3/8/8/8/1NN1K3 w - - 0 1",  // KNNK although a mating bonus is added
+      "8/8/8/4kn2/8/8/8/4K3 w - - 0 1",    // KKN: Black ahead, Black's scale 0
   };
   for (const char* fen : draws) {
     const board b = from_fen(fen);
@@ -274,11 +274,11 @@ TEST_F(EvaluateTest, ScaleOfTheSideAheadAndOppositeBishops) {
     int scale_of_side_ahead;
   };
   const scaled_case cases[] = {
-      {"8/p7/8/4k3/8/8/8/1NN1K3 w - - 0 1", 1},         // KNNKP: White ahead, scale 1
-      {"n7/8/8/4k3/8/8/8/2BBK3 w - - 0 1", 8},          // KBBKN
-      {"4k3/1p1b4/8/8/8/8/P1P1P3/2B1K3 w - - 0 1", 8},  // bishops on different colours
-      {"4k3/1pb5/8/8/8/8/P1P1P3/2B1K3 w - - 0 1", 16},  // bishops on one colour
-      {"4k3/1p1b4/8/8/8/8/P1P1P3/1NB1K3 w - - 0 1", 16}, // a knight too: no halving
+      {"8/p7/8/4k3/8/8/8/1NN1K3 w - - 0 1", 1},           // KNNKP: White ahead, scale 1
+      {"n7/8/8/4k3/8/8/8/2BBK3 w - - 0 1", 8},            // KBBKN
+      {"4k3/1p1b4/8/8/8/8/P1P1P3/2B1K3 w - - 0 1", 8},    // bishops on different colours
+      {"4k3/1pb5/8/8/8/8/P1P1P3/2B1K3 w - - 0 1", 16},    // bishops on one colour
+      {"4k3/1p1b4/8/8/8/8/P1P1P3/1NB1K3 w - - 0 1", 16},  // a knight too: no halving
   };
   for (const char* option : {"Piece Activity", "King Safety", "Passed Pawns", "Pawn Structure"})
     apply_option(option, 0);

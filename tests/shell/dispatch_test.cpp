@@ -1,9 +1,14 @@
 // The dispatch table's conditions, checked in-process on the shell's own state.
 #include <gtest/gtest.h>
 
+#include "eval/evaluate.h"
+#include "eval/pawns.h"
+#include "search/driver.h"
+#include "search/state.h"
+#include "search/tt.h"
 #include "shell/engine.h"
+#include "shell/go.h"
 #include "shell/options.h"
-#include "shell/pending_links.h"
 
 namespace {
 
