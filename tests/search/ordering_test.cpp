@@ -1,5 +1,3 @@
-// Built once the board implementation has landed.
-#if __has_include("board/movegen.cpp") && __has_include("board/see.cpp")
 #include "search/ordering.h"
 
 #include <gtest/gtest.h>
@@ -480,4 +478,3 @@ TEST_F(Ordering, GoodMoveKeepsTwoDistinctQuietKillers) {
   }
   EXPECT_EQ(killers[0][7][0], MOVE_NONE) << "killers are per thread";
 }
-#endif

@@ -1,6 +1,3 @@
-// Built once the board, the evaluation and the full search have landed.
-#if __has_include("board/movegen.cpp") && __has_include("eval/evaluate.cpp") && \
-                                                        __has_include("search/full_search.cpp")
 #include "search/quiescence.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +12,7 @@
 #include "search/search_test_setup.h"
 #include "search/state.h"
 #include "search/tt.h"
+#include "shell/stats.h"
 
 namespace {
 
@@ -171,9 +169,9 @@ TEST_F(Quiescence, CorneredBareKingIsStalemateWithoutContempt) {
   for (const char* fen : stalemates) {
     board b;
     board_from_fen(b, fen);
+    const std::uint64_t nodes_before = total_nodes();
     EXPECT_EQ(run_full_window(b).value, 0) << fen;
-    EXPECT_EQ(search_total_nodes(), 1u) << fen << ": no move is searched";
-    search_state_reset();
+    EXPECT_EQ(total_nodes() - nodes_before, 1u) << fen << ": no move is searched";
   }
 }
 
@@ -268,4 +266,3 @@ TEST_F(Quiescence, StopRequestReturnsZeroAtOnce) {
   EXPECT_FALSE(tt_probe(b.key, e));
   stop_request.store(false);
 }
-#endif
