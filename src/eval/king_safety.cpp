@@ -1,0 +1,320 @@
+// King safety: pawn shelter and storm, and the pieces that reach the squares around the king.
+#include "eval/king_safety.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "board/attack.h"
+#include "eval/pawns.h"
+#include "eval/weights.h"
+
+int king_zone_paths[ZONE_KINDS][DELTA_SLOTS][ZONE_PATH_SLOTS];
+
+namespace {
+
+constexpr int FILE_A = 4;
+constexpr int FILE_B = 5;
+constexpr int FILE_C = 6;
+constexpr int FILE_F = 9;
+constexpr int FILE_G = 10;
+constexpr int FILE_H = 11;
+constexpr int RANK_INDEX_NONE = 11;  // FIRST of an empty set
+constexpr int ALL_RANKS = 0xFF;
+
+constexpr int ZONE_KNIGHT = 0;
+constexpr int ZONE_BISHOP = 1;
+constexpr int ZONE_ROOK = 2;
+constexpr int ZONE_QUEEN = 3;
+
+// Attack kinds reported by king_attack_kind.
+constexpr int REACH_NONE = 0;
+constexpr int REACH_OPEN = 1;
+constexpr int REACH_GUARDED_PIECE = 2;
+constexpr int REACH_BATTERY = 3;
+constexpr int REACH_BLOCKED = 4;
+
+constexpr int SHELTER_FULL = 36;  // no own pawn on the file
+constexpr int SHELTER_INTACT = 13;
+constexpr int SHELTER_INTACT_CASTLE = 14;
+constexpr int SHELTER_ENDGAME_SHARE = 32;  // 1/256 units
+constexpr int STORM_RANK_5 = 10;           // enemy pawn on the defender's fifth rank
+constexpr int STORM_RANK_4 = 30;
+constexpr int STORM_RANK_3 = 60;
+// The storming pawn's rank in the attacker's own relative rank index.
+constexpr int STORM_INDEX_FAR = 7;
+constexpr int STORM_INDEX_MID = 8;
+constexpr int STORM_INDEX_NEAR = 9;
+
+constexpr int ATTACK_SCALE[16] = {0,   0,   32,  64,  128, 192, 224, 240,
+                                  248, 252, 254, 255, 256, 256, 256, 256};
+constexpr int ATTACK_COUNT_MAX = 15;
+constexpr int ATTACK_OPENING = -10;
+constexpr int ATTACK_ENDGAME = -5;
+constexpr int ATTACK_ENDGAME_COUNT = 5;  // endgame term when more attackers than this
+constexpr int QUEEN_SHELTER_STEPS = 4;
+constexpr int ROOKS_SHELTER_STEPS = 3;
+constexpr int QUEEN_ATTACK_BONUS = 2;
+
+constexpr int KNIGHT_ATTACK_WEIGHT = 2;
+constexpr int BISHOP_ATTACK_WEIGHT = 2;
+constexpr int ROOK_ATTACK_WEIGHT = 4;
+constexpr int QUEEN_ATTACK_WEIGHT = 8;
+
+constexpr int CASTLE_KING_SIDE[COLOURS] = {1, 4};
+constexpr int CASTLE_QUEEN_SIDE[COLOURS] = {2, 8};
+
+int attack_weight[BOARD_SIZE];
+std::uint64_t king_zone_set[BOARD_SIZE];
+
+constexpr int square_distance(square a, square b) {
+  const int df = std::abs(file_of(a) - file_of(b));
+  const int dr = std::abs(rank_of(a) - rank_of(b));
+  return df > dr ? df : dr;
+}
+
+inline std::uint64_t bit_of(square sq) {
+  return 1ULL << ((rank_of(sq) - 4) * 8 + file_of(sq) - FILE_A);
+}
+
+int zone_kind(piece p) {
+  if (p & KNIGHT_FLAG) return ZONE_KNIGHT;
+  switch (p & QUEEN_FLAGS) {
+    case BISHOP_FLAG:
+      return ZONE_BISHOP;
+    case ROOK_FLAG:
+      return ZONE_ROOK;
+    case QUEEN_FLAGS:
+      return ZONE_QUEEN;
+    default:
+      return -1;
+  }
+}
+
+void record_path(int* list, int offset) {
+  int n = 0;
+  while (n < ZONE_PATH_SLOTS - 1 && list[n] != 0) {
+    if (list[n] == offset) return;
+    ++n;
+  }
+  if (n < ZONE_PATH_SLOTS - 1) list[n] = offset;
+}
+
+void build_zone_paths() {
+  for (auto& kind : king_zone_paths)
+    for (auto& list : kind)
+      for (int& slot : list) slot = 0;
+  const int* slider_steps[ZONE_KINDS] = {nullptr, BISHOP_STEPS, ROOK_STEPS, KING_STEPS};
+  for (square k = 0; k < BOARD_SIZE; ++k) {
+    if (!square_is_real(k)) continue;
+    for (square from = 0; from < BOARD_SIZE; ++from) {
+      if (!square_is_real(from)) continue;
+      const int delta = k - from + DELTA_OFFSET;
+      for (const int* s = KNIGHT_STEPS; *s != 0; ++s)
+        if (square_is_real(from + *s) && square_distance(from + *s, k) == 1)
+          record_path(king_zone_paths[ZONE_KNIGHT][delta], *s);
+      for (int kind = ZONE_BISHOP; kind <= ZONE_QUEEN; ++kind) {
+        for (const int* s = slider_steps[kind]; *s != 0; ++s) {
+          for (square to = from + *s; square_is_real(to); to += *s) {
+            if (square_distance(to, k) != 1) continue;
+            record_path(king_zone_paths[kind][delta], to - from);
+            break;
+          }
+        }
+      }
+    }
+  }
+}
+
+void build_zone_sets() {
+  for (square k = 0; k < BOARD_SIZE; ++k) {
+    king_zone_set[k] = 0;
+    if (!square_is_real(k)) continue;
+    for (const int* s = KING_STEPS; *s != 0; ++s)
+      if (square_is_real(k + *s)) king_zone_set[k] |= bit_of(k + *s);
+  }
+}
+
+void build_attack_weights() {
+  for (int& w : attack_weight) w = 0;
+  for (colour c = WHITE; c <= BLACK; ++c) {
+    const piece flag = colour_flag(c);
+    attack_weight[KNIGHT_FLAG | flag] = KNIGHT_ATTACK_WEIGHT;
+    attack_weight[BISHOP_FLAG | flag] = BISHOP_ATTACK_WEIGHT;
+    attack_weight[ROOK_FLAG | flag] = ROOK_ATTACK_WEIGHT;
+    attack_weight[QUEEN_FLAGS | flag] = QUEEN_ATTACK_WEIGHT;
+  }
+}
+
+// Shelter penalty of one file: 36 - d² by the distance d of the lowest allowed own pawn from the
+// eighth rank.
+int shelter_file(const board& b, colour s, int f, int allowed) {
+  const int d = RANK_INDEX_NONE - pawn_bit_tables.first[b.pawn_ranks[s][f] & allowed];
+  return SHELTER_FULL - d * d;
+}
+
+int storm_file(const board& b, colour s, int f) {
+  switch (pawn_bit_tables.last[b.pawn_ranks[s ^ 1][f]]) {
+    case STORM_INDEX_FAR:
+      return STORM_RANK_5;
+    case STORM_INDEX_MID:
+      return STORM_RANK_4;
+    case STORM_INDEX_NEAR:
+      return STORM_RANK_3;
+    default:
+      return 0;
+  }
+}
+
+int shelter_at_king(const board& b, colour s, square k) {
+  const int kf = file_of(k);
+  const int allowed = pawn_bit_tables.ge[rank_of(k) ^ rank_flip[s]];
+  int p0;
+  if (kf == FILE_A) {
+    p0 = 2 * shelter_file(b, s, FILE_A, allowed) + shelter_file(b, s, FILE_B, allowed) +
+         shelter_file(b, s, FILE_C, allowed) * 128 / WEIGHT_UNIT;
+  } else if (kf == FILE_H) {
+    p0 = 2 * shelter_file(b, s, FILE_H, allowed) + shelter_file(b, s, FILE_G, allowed) +
+         shelter_file(b, s, FILE_F, allowed) * 128 / WEIGHT_UNIT;
+  } else {
+    p0 = 2 * shelter_file(b, s, kf, allowed) + shelter_file(b, s, kf - 1, allowed) +
+         shelter_file(b, s, kf + 1, allowed);
+  }
+  if (p0 == 0) {
+    const bool can_castle = (b.castle_flags & (CASTLE_KING_SIDE[s] | CASTLE_QUEEN_SIDE[s])) != 0;
+    p0 = can_castle ? SHELTER_INTACT_CASTLE : SHELTER_INTACT;
+  }
+  p0 += storm_file(b, s, kf);
+  if (kf != FILE_A) p0 += storm_file(b, s, kf - 1);
+  if (kf != FILE_H) p0 += storm_file(b, s, kf + 1);
+  return p0;
+}
+
+// Shelter of the castled position around file centre, flanked by the two other files.
+int shelter_castled(const board& b, colour s, int centre, int side1, int side2) {
+  int a = shelter_file(b, s, centre, ALL_RANKS) + shelter_file(b, s, side1, ALL_RANKS) +
+          shelter_file(b, s, side2, ALL_RANKS);
+  if (a == 0) a = SHELTER_INTACT_CASTLE;
+  return a + storm_file(b, s, centre) + storm_file(b, s, side1) + storm_file(b, s, side2);
+}
+
+int shelter_of(const board& b, colour s) {
+  const int s0 = shelter_at_king(b, s, b.piece_list[s][0]);
+  int best = s0;
+  if (b.castle_flags & CASTLE_KING_SIDE[s])
+    best = std::min(best, shelter_castled(b, s, FILE_G, FILE_F, FILE_H));
+  if (b.castle_flags & CASTLE_QUEEN_SIDE[s])
+    best = std::min(best, shelter_castled(b, s, FILE_B, FILE_A, FILE_C));
+  return (s0 + best) / 2;
+}
+
+struct side_score {
+  int op, eg;
+};
+
+// Attack on side s's king by the opponent's pieces.
+void king_attack(const board& b, const material_entry& mat,
+                 const std::uint64_t pawn_attacks[COLOURS], colour s, int shelter,
+                 side_score& out) {
+  const colour o = s ^ 1;
+  const square k = b.piece_list[s][0];
+  const int pawn_hit = (pawn_attacks[o] & king_zone_set[k]) != 0 ? 1 : 0;
+  int n = 0, weight = 0, heavy = 0;
+  for (const int* p = b.piece_list[o] + 1; *p != NO_SQUARE; ++p) {
+    const piece code = b.squares[*p];
+    const int kind = king_attack_kind(b, code, *p, k, pawn_attacks[s]);
+    if (kind == REACH_NONE) continue;
+    ++n;
+    if (kind == REACH_OPEN) weight += attack_weight[code];
+    if (kind == REACH_GUARDED_PIECE) weight += attack_weight[code] / 2;
+    if (code > ROOK_FLAG) ++heavy;
+  }
+  if (mat.side_flags[s] & SIDE_FACES_QUEEN) {
+    if (n > 1)
+      n += pawn_hit + QUEEN_ATTACK_BONUS + std::min(shelter / SHELTER_FULL, QUEEN_SHELTER_STEPS);
+  } else if (n > 2) {
+    n += pawn_hit + std::min(shelter / SHELTER_FULL, ROOKS_SHELTER_STEPS);
+  }
+  const int scale = ATTACK_SCALE[std::min(n, ATTACK_COUNT_MAX)];
+  out.op += scale * weight * ATTACK_OPENING / WEIGHT_UNIT;
+  if (n > ATTACK_ENDGAME_COUNT || heavy > 1)
+    out.eg += scale * weight * ATTACK_ENDGAME / WEIGHT_UNIT;
+}
+
+// A man b_sq of the defender two squares from the king, close enough to block its escape.
+bool blocks_near_king(square b_sq, square k) {
+  if (square_distance(b_sq, k) != 2) return false;
+  if (std::abs(rank_of(b_sq) - rank_of(k)) <= 1) return true;
+  const int files = std::abs(file_of(b_sq) - file_of(k));
+  const bool edge_king = file_of(k) == FILE_A || file_of(k) == FILE_H;
+  return files <= (edge_king ? 2 : 1);
+}
+
+}  // namespace
+
+void king_safety_setup() {
+  build_zone_paths();
+  build_zone_sets();
+  build_attack_weights();
+}
+
+int king_attack_kind(const board& b, piece attacker, square from, square king,
+                     std::uint64_t defender_pawn_attacks) {
+  const int kind = zone_kind(attacker);
+  if (kind < 0) return REACH_NONE;
+  const colour own = colour_of(attacker);
+  const colour defender = own ^ 1;
+  const piece slider_flag = kind == ZONE_BISHOP ? BISHOP_FLAG : ROOK_FLAG;
+  int result = REACH_NONE;
+  for (const int* o = king_zone_paths[kind][king - from + DELTA_OFFSET]; *o != 0; ++o) {
+    const square t = from + *o;
+    if (!square_is_real(t)) continue;
+    const piece at_t = b.squares[t];
+    const bool guarded = (defender_pawn_attacks & bit_of(t)) != 0;
+    if (kind == ZONE_KNIGHT) {
+      if (at_t == EMPTY || !guarded) return REACH_OPEN;
+      if (!piece_is_pawn(at_t))
+        result = REACH_GUARDED_PIECE;
+      else if (result == REACH_NONE)
+        result = REACH_BLOCKED;
+      continue;
+    }
+    const int step = line_step(t - from);
+    square s = from + step;
+    while (s != t && b.squares[s] == EMPTY) s += step;
+    if (s == t) {
+      if (at_t == EMPTY || !guarded) return REACH_OPEN;
+      if (!piece_is_pawn(at_t)) {
+        result = REACH_GUARDED_PIECE;
+        continue;
+      }
+      if (result == REACH_NONE) result = REACH_BLOCKED;
+    }
+    if (result == REACH_GUARDED_PIECE) continue;
+    const piece blocker = b.squares[s];
+    if (kind != ZONE_QUEEN && (blocker & slider_flag) && piece_is_colour(blocker, own)) {
+      square beyond = s + step;
+      while (beyond != t && b.squares[beyond] == EMPTY) beyond += step;
+      if (beyond == t) result = REACH_BATTERY;
+    } else if (piece_is_colour(blocker, defender) && blocks_near_king(s, king)) {
+      result = REACH_BLOCKED;
+    }
+  }
+  return result;
+}
+
+void score_king_safety(const board& b, const material_entry& mat,
+                       const std::uint64_t pawn_attacks[COLOURS], int& opening, int& endgame) {
+  side_score s[COLOURS] = {};
+  for (colour c = WHITE; c <= BLACK; ++c) {
+    int shelter = 0;
+    if (mat.side_flags[c] & SIDE_FACES_QUEEN) {
+      shelter = shelter_of(b, c);
+      s[c].op -= shelter;
+      s[c].eg -= shelter * SHELTER_ENDGAME_SHARE / WEIGHT_UNIT;
+    }
+    if (mat.side_flags[c] & (SIDE_FACES_QUEEN | SIDE_FACES_ROOKS))
+      king_attack(b, mat, pawn_attacks, c, shelter, s[c]);
+  }
+  opening += (s[WHITE].op - s[BLACK].op) * king_weight / WEIGHT_UNIT;
+  endgame += (s[WHITE].eg - s[BLACK].eg) * king_weight / WEIGHT_UNIT;
+}

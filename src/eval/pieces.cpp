@@ -1,0 +1,393 @@
+// Piece activity: safe mobility, threats and x-rays, outposts, bad bishops, rook and queen files.
+#include "eval/pieces.h"
+
+#include "board/attack.h"
+#include "board/psq.h"
+#include "eval/pawns.h"
+#include "eval/weights.h"
+
+int threat_value[COLOURS][BOARD_SIZE];
+std::uint64_t forward_cone[COLOURS][BOARD_SIZE];
+
+namespace {
+
+// Relative rank indexes.
+constexpr int RANK_1 = 4;
+constexpr int RANK_2 = 5;
+constexpr int RANK_4 = 7;
+constexpr int RANK_5 = 8;
+constexpr int RANK_6 = 9;
+constexpr int RANK_7 = 10;
+constexpr int RANK_8 = 11;
+constexpr int FILE_A = 4;
+constexpr int FILE_B = 5;
+constexpr int FILE_C = 6;
+constexpr int FILE_F = 9;
+constexpr int FILE_G = 10;
+constexpr int FILE_H = 11;
+
+constexpr int THREAT_EMPTY = 1;
+constexpr int THREAT_PAWN = 2;
+constexpr int THREAT_KNIGHT = 6;
+constexpr int THREAT_BISHOP = 6;
+constexpr int THREAT_ROOK = 10;
+constexpr int THREAT_QUEEN = 15;
+constexpr int THREAT_KING = 40;
+
+constexpr int KNIGHT_MOBILITY[2][9] = {{-16, -12, -8, -4, 0, 4, 8, 12, 16},
+                                       {-22, -14, -8, -4, 0, 4, 8, 12, 16}};
+constexpr int BISHOP_MOBILITY[2][14] = {{-15, -10, -5, 0, 5, 10, 15, 20, 25, 30, 35, 40, 45, 50},
+                                        {-21, -12, -5, 0, 5, 10, 15, 20, 25, 30, 35, 40, 45, 50}};
+constexpr int ROOK_MOBILITY[2][15] = {{-11, -7, -4, -2, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20},
+                                      {-19, -13, -8, -4, 0, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40}};
+constexpr int QUEEN_MOBILITY_MAX = 27;
+constexpr int QUEEN_EARLY_ENDGAME[5] = {-24, -17, -11, -7, -3};
+constexpr int QUEEN_MOBILITY_PIVOT = 5;
+
+constexpr int outpost_base_white(int file, int rank) {
+  if (rank == RANK_4) return file >= FILE_C && file <= FILE_F ? 160 : 0;
+  if (rank == RANK_5 || rank == RANK_6) {
+    if (file >= FILE_C && file <= FILE_F) return 192;
+    if (file == FILE_B || file == FILE_G) return 160;
+  }
+  return 0;
+}
+
+constexpr int PAWN_ATTACKED_PENALTY = 25;
+constexpr int PINNED_ATTACKED_PENALTY = 50;
+constexpr int BEHIND_PAWN_BONUS = 4;
+constexpr int BLOCKED_BISHOP_OPENING = 2;
+constexpr int BLOCKED_BISHOP_ENDGAME = 4;
+constexpr int ROOK_OWN_PAWN_FILE = 10;
+constexpr int ROOK_OPEN_FILE = 10;
+constexpr int ROOK_KING_FILE = 20;
+constexpr int ROOK_KING_NEAR_FILE = 10;
+constexpr int OUTPOST_SCALE = 3;
+
+// Seventh-rank and enemy-pawn bonuses of rooks and queens, opening / endgame.
+struct heavy_bonus {
+  int seventh_attack[2];  // the opponent can still attack: full bonus
+  int seventh_quiet[2];
+  int per_pawn[2];
+};
+constexpr heavy_bonus ROOK_BONUS = {{20, 40}, {10, 20}, {4, 12}};
+constexpr heavy_bonus QUEEN_BONUS = {{10, 20}, {5, 10}, {1, 8}};
+
+constexpr std::uint64_t DARK_SQUARES = 0xAA55AA55AA55AA55ULL;
+constexpr std::uint64_t FILE_A_BITS = 0x0101010101010101ULL;
+constexpr std::uint64_t RANK_1_BITS = 0xFFULL;
+
+enum slider_kind { SLIDER_BISHOP, SLIDER_ROOK, SLIDER_QUEEN };
+
+constexpr bool is_bishop(piece p) { return (p & QUEEN_FLAGS) == BISHOP_FLAG; }
+constexpr bool is_rook(piece p) { return (p & QUEEN_FLAGS) == ROOK_FLAG; }
+constexpr bool is_queen(piece p) { return (p & QUEEN_FLAGS) == QUEEN_FLAGS; }
+constexpr bool is_king(piece p) { return (p & KING_FLAG) != 0; }
+constexpr bool is_pawn(piece p) { return (p & PAWN_FLAGS) != 0; }
+constexpr bool is_diagonal(int step) {
+  return step == 15 || step == 17 || step == -15 || step == -17;
+}
+constexpr bool is_vertical(int step) { return step == 16 || step == -16; }
+
+inline std::uint64_t bit_of(square sq) {
+  return 1ULL << ((rank_of(sq) - RANK_1) * 8 + file_of(sq) - FILE_A);
+}
+inline int relative_rank(square sq, colour c) { return rank_of(sq) ^ rank_flip[c]; }
+
+struct piece_context {
+  const board& b;
+  colour c;
+  colour o;
+  std::uint64_t enemy_attacks;  // squares the opponent's pawns attack
+  std::uint64_t own_attacks;
+  bool safe(square sq) const { return (enemy_attacks & bit_of(sq)) == 0; }
+  int threat(square sq) const { return threat_value[c][b.squares[sq]]; }
+};
+
+struct activity {
+  int mobility;
+  int threat;
+};
+
+// Can the slider look through enemy man x (on square xs) onto z (on zs) along step?
+bool xray_counts(const piece_context& ctx, slider_kind kind, int step, square xs, square zs) {
+  const piece x = ctx.b.squares[xs];
+  const piece z = ctx.b.squares[zs];
+  const int tz = ctx.threat(zs);
+  const int low_bar = is_pawn(x) && !ctx.safe(xs) ? THREAT_PAWN : 0;
+  if (kind == SLIDER_BISHOP) {
+    if (is_bishop(x) || is_bishop(z) || tz <= low_bar) return false;
+    return (z & (KING_FLAG | ROOK_FLAG)) != 0 || ctx.safe(zs);
+  }
+  if (kind == SLIDER_ROOK) {
+    if (is_rook(x) || is_rook(z) || (is_vertical(step) && is_pawn(x)) || tz <= 0) return false;
+    return is_queen(z) || is_king(z) || ctx.safe(zs);
+  }
+  if (is_diagonal(step)) {
+    if (is_bishop(x) || is_queen(x) || is_bishop(z) || is_queen(z) || tz <= low_bar) return false;
+  } else {
+    if (is_rook(x) || is_queen(x) || is_pawn(x) || is_rook(z) || is_queen(z) || tz <= 0)
+      return false;
+  }
+  return is_king(z) || ctx.safe(zs);
+}
+
+// Walks over empty squares from sq + step, counting the safe ones; returns the first non-empty.
+square walk_empty(const piece_context& ctx, square sq, int step, activity& a) {
+  square s = sq + step;
+  while (ctx.b.squares[s] == EMPTY) {
+    if (ctx.safe(s)) ++a.mobility;
+    s += step;
+  }
+  return s;
+}
+
+void slider_direction(const piece_context& ctx, slider_kind kind, square from, int step,
+                      activity& a) {
+  const square xs = walk_empty(ctx, from, step, a);
+  const int t = ctx.threat(xs);
+  if (t < THREAT_EMPTY) {
+    const piece look = kind == SLIDER_BISHOP ? BISHOP_FLAG : kind == SLIDER_ROOK ? ROOK_FLAG : 0;
+    if ((ctx.b.squares[xs] & look) == 0) return;
+    square ys = xs;
+    do ys = walk_empty(ctx, ys, step, a);
+    while ((ctx.b.squares[ys] & look) != 0 && piece_is_colour(ctx.b.squares[ys], ctx.c));
+    const int ty = ctx.threat(ys);
+    if (ty > 0 && ctx.safe(ys)) {
+      ++a.mobility;
+      a.threat += ty;
+    }
+    return;
+  }
+  if (ctx.safe(xs)) {
+    ++a.mobility;
+    a.threat += t;
+  }
+  square zs = xs + step;
+  while (ctx.b.squares[zs] == EMPTY) zs += step;
+  if (xray_counts(ctx, kind, step, xs, zs)) a.threat += ctx.threat(zs) / 2;
+}
+
+activity slider_activity(const piece_context& ctx, slider_kind kind, square from) {
+  activity a{0, 0};
+  const int* steps = kind == SLIDER_BISHOP ? BISHOP_STEPS
+                     : kind == SLIDER_ROOK ? ROOK_STEPS
+                                           : KING_STEPS;
+  for (const int* d = steps; *d != 0; ++d) slider_direction(ctx, kind, from, *d, a);
+  return a;
+}
+
+struct side_score {
+  int op, eg;
+};
+
+// Outpost score of a knight; sets protected_outpost.
+void knight_outpost(const piece_context& ctx, square sq, side_score& s, bool& protected_outpost) {
+  const board& b = ctx.b;
+  const pawn_bit_table_set& t = pawn_bit_tables;
+  const int f = file_of(sq);
+  const int r = relative_rank(sq, ctx.c);
+  const int base = outpost_base_white(f, r);
+  protected_outpost = false;
+  if (base == 0 || !ctx.safe(sq)) return;
+  const bool guarded = (ctx.own_attacks & bit_of(sq)) != 0;
+  protected_outpost = guarded;
+  int factor = guarded ? 2 : 0;
+  const int enemy_beside = t.rev[b.pawn_ranks[ctx.o][f - 1] | b.pawn_ranks[ctx.o][f + 1]];
+  if ((enemy_beside & t.gt[r]) == 0 && (enemy_beside & (t.prev2[r] | t.eq[r])) != 0) {
+    factor += 2;
+    if (r >= RANK_5) {
+      if ((t.rev[b.pawn_ranks[ctx.o][f]] & t.gt[r]) != 0) factor += 1;
+      if ((b.pawn_ranks[ctx.c][f - 1] & t.eq[r - 1]) && (b.pawn_ranks[ctx.c][f + 1] & t.eq[r - 1]))
+        factor += 2;
+    }
+  }
+  const int v = base * factor * OUTPOST_SCALE / WEIGHT_UNIT;
+  s.op += v;
+  s.eg += v;
+}
+
+void score_knight(const piece_context& ctx, square sq, side_score& s) {
+  bool protected_outpost = false;
+  knight_outpost(ctx, sq, s, protected_outpost);
+  activity a{0, 0};
+  for (const int* d = KNIGHT_STEPS; *d != 0; ++d) {
+    const square to = sq + *d;
+    const int t = ctx.threat(to);
+    if (t <= 0 || !ctx.safe(to)) continue;
+    ++a.mobility;
+    if (t > THREAT_EMPTY) a.threat += t + (protected_outpost ? t / 2 : 0);
+  }
+  s.op += KNIGHT_MOBILITY[STAGE_OPENING][a.mobility] + a.threat;
+  s.eg += KNIGHT_MOBILITY[STAGE_ENDGAME][a.mobility] + 2 * a.threat;
+}
+
+void score_bishop(const piece_context& ctx, square sq, side_score& s) {
+  const activity a = slider_activity(ctx, SLIDER_BISHOP, sq);
+  s.op += BISHOP_MOBILITY[STAGE_OPENING][a.mobility] + a.threat;
+  s.eg += BISHOP_MOBILITY[STAGE_ENDGAME][a.mobility] + 2 * a.threat;
+  // Own pawns, and enemy pawns that another enemy pawn guards, on the bishop's colour ahead.
+  const std::uint64_t colour_set = (DARK_SQUARES & bit_of(sq)) ? DARK_SQUARES : ~DARK_SQUARES;
+  const std::uint64_t blockers =
+      ctx.b.pawn_bits[ctx.c] | (ctx.b.pawn_bits[ctx.o] & ctx.enemy_attacks);
+  const int n = popcount64(forward_cone[ctx.c][sq] & colour_set & blockers);
+  s.op -= BLOCKED_BISHOP_OPENING * n;
+  s.eg -= BLOCKED_BISHOP_ENDGAME * n;
+}
+
+int enemy_pawns_in_line(const piece_context& ctx, square sq) {
+  const std::uint64_t lines =
+      (FILE_A_BITS << (file_of(sq) - FILE_A)) | (RANK_1_BITS << (8 * (rank_of(sq) - RANK_1)));
+  return popcount64(ctx.b.pawn_bits[ctx.o] & lines);
+}
+
+// Rook or queen on the fifth rank and beyond, above all on the seventh against a king on the
+// eighth.
+void score_advanced_heavy(const piece_context& ctx, square sq, const material_entry& mat,
+                          const heavy_bonus& bonus, side_score& s) {
+  const int r = relative_rank(sq, ctx.c);
+  const bool king_on_eighth = relative_rank(ctx.b.piece_list[ctx.o][0], ctx.c) == RANK_8;
+  const bool seventh = r == RANK_7 && king_on_eighth;
+  if ((mat.side_flags[ctx.o] & (SIDE_FACES_QUEEN | SIDE_FACES_ROOKS)) && seventh) {
+    s.op += bonus.seventh_attack[STAGE_OPENING];
+    s.eg += bonus.seventh_attack[STAGE_ENDGAME];
+    return;
+  }
+  if (r < RANK_5) return;
+  if (seventh) {
+    s.op += bonus.seventh_quiet[STAGE_OPENING];
+    s.eg += bonus.seventh_quiet[STAGE_ENDGAME];
+  }
+  const int k = enemy_pawns_in_line(ctx, sq);
+  s.op += bonus.per_pawn[STAGE_OPENING] * k;
+  s.eg += bonus.per_pawn[STAGE_ENDGAME] * k;
+}
+
+void score_rook(const piece_context& ctx, square sq, const material_entry& mat, side_score& s) {
+  const activity a = slider_activity(ctx, SLIDER_ROOK, sq);
+  s.op += ROOK_MOBILITY[STAGE_OPENING][a.mobility] + a.threat;
+  s.eg += ROOK_MOBILITY[STAGE_ENDGAME][a.mobility] + 2 * a.threat;
+  const int f = file_of(sq);
+  if (ctx.b.pawn_ranks[ctx.c][f] != 0) {
+    s.op -= ROOK_OWN_PAWN_FILE;
+    s.eg -= ROOK_OWN_PAWN_FILE;
+  } else {
+    if (ctx.b.pawn_ranks[ctx.o][f] == 0) {
+      s.op += ROOK_OPEN_FILE;
+      s.eg += ROOK_OPEN_FILE;
+    }
+    if (mat.side_flags[ctx.o] & SIDE_FACES_QUEEN) {
+      const int king_file = file_of(ctx.b.piece_list[ctx.o][0]);
+      if (king_file == f) s.op += ROOK_KING_FILE;
+      if (king_file == f - 1 || king_file == f + 1) s.op += ROOK_KING_NEAR_FILE;
+    }
+  }
+  score_advanced_heavy(ctx, sq, mat, ROOK_BONUS, s);
+}
+
+int queen_mobility(int stage, int m) {
+  if (stage == STAGE_OPENING) return m - QUEEN_MOBILITY_PIVOT;
+  if (m < QUEEN_MOBILITY_PIVOT) return QUEEN_EARLY_ENDGAME[m];
+  return 2 * (m - QUEEN_MOBILITY_PIVOT);
+}
+
+void score_queen(const piece_context& ctx, square sq, const material_entry& mat, side_score& s) {
+  const activity a = slider_activity(ctx, SLIDER_QUEEN, sq);
+  s.op += queen_mobility(STAGE_OPENING, a.mobility) + a.threat / 3;
+  s.eg += queen_mobility(STAGE_ENDGAME, a.mobility) + a.threat;
+  score_advanced_heavy(ctx, sq, mat, QUEEN_BONUS, s);
+}
+
+// Knights and bishops on the second to fourth rank with an own pawn directly in front.
+void score_behind_pawn(const piece_context& ctx, square sq, side_score& s) {
+  const int r = relative_rank(sq, ctx.c);
+  if (r >= RANK_2 && r <= RANK_4 && ctx.b.squares[sq + pawn_step[ctx.c]] == pawn_of_colour[ctx.c])
+    s.op += BEHIND_PAWN_BONUS;
+}
+
+void score_pawn_attacked(const piece_context& ctx, square sq, side_score& s) {
+  if (ctx.safe(sq)) return;
+  const int penalty =
+      pinned_immobile(ctx.b, sq, ctx.c) ? PINNED_ATTACKED_PENALTY : PAWN_ATTACKED_PENALTY;
+  s.op -= penalty;
+  s.eg -= penalty;
+}
+
+side_score score_side(const piece_context& ctx, const material_entry& mat) {
+  side_score s{0, 0};
+  for (const int* p = ctx.b.piece_list[ctx.c] + 1; *p != NO_SQUARE; ++p) {
+    const square sq = *p;
+    const piece code = ctx.b.squares[sq];
+    if (code & KNIGHT_FLAG) {
+      score_knight(ctx, sq, s);
+      score_behind_pawn(ctx, sq, s);
+    } else if (is_bishop(code)) {
+      score_bishop(ctx, sq, s);
+      score_behind_pawn(ctx, sq, s);
+    } else if (is_rook(code)) {
+      score_rook(ctx, sq, mat, s);
+    } else if (is_queen(code)) {
+      score_queen(ctx, sq, mat, s);
+    }
+    score_pawn_attacked(ctx, sq, s);
+  }
+  return s;
+}
+
+void build_threat_values() {
+  for (colour c = WHITE; c <= BLACK; ++c) {
+    int* t = threat_value[c];
+    for (int code = 0; code < BOARD_SIZE; ++code) t[code] = 0;
+    t[EMPTY] = THREAT_EMPTY;
+    const piece e = colour_flag(c ^ 1);
+    t[pawn_of_colour[c ^ 1]] = THREAT_PAWN;
+    t[KNIGHT_FLAG | e] = THREAT_KNIGHT;
+    t[BISHOP_FLAG | e] = THREAT_BISHOP;
+    t[ROOK_FLAG | e] = THREAT_ROOK;
+    t[QUEEN_FLAGS | e] = THREAT_QUEEN;
+    t[KING_FLAG | e] = THREAT_KING;
+  }
+}
+
+// Squares ahead of sq up to c's fifth rank, one file wider on each side per rank.
+std::uint64_t cone_of(square sq, colour c) {
+  const int r = relative_rank(sq, c);
+  const int f = file_of(sq);
+  std::uint64_t set = 0;
+  if (r > RANK_4) return set;
+  for (int ahead = r + 1; ahead <= RANK_5; ++ahead) {
+    const int width = ahead - r;
+    for (int file = f - width; file <= f + width; ++file) {
+      if (file < FILE_A || file > FILE_H) continue;
+      set |= bit_of((ahead ^ rank_flip[c]) * 16 + file);
+    }
+  }
+  return set;
+}
+
+void build_forward_cones() {
+  for (colour c = WHITE; c <= BLACK; ++c)
+    for (square sq = 0; sq < BOARD_SIZE; ++sq) forward_cone[c][sq] = 0;
+  for (int i = 0; i < 64; ++i) {
+    const square sq = make_square(i & 7, i >> 3);
+    for (colour c = WHITE; c <= BLACK; ++c) forward_cone[c][sq] = cone_of(sq, c);
+  }
+}
+
+}  // namespace
+
+void pieces_setup() {
+  build_threat_values();
+  build_forward_cones();
+}
+
+void score_pieces(const board& b, const material_entry& mat,
+                  const std::uint64_t pawn_attacks[COLOURS], int& opening, int& endgame) {
+  side_score s[COLOURS];
+  for (colour c = WHITE; c <= BLACK; ++c) {
+    const piece_context ctx{b, c, c ^ 1, pawn_attacks[c ^ 1], pawn_attacks[c]};
+    s[c] = score_side(ctx, mat);
+  }
+  opening += (s[WHITE].op - s[BLACK].op) * activity_weight / WEIGHT_UNIT;
+  endgame += (s[WHITE].eg - s[BLACK].eg) * activity_weight / WEIGHT_UNIT;
+}
