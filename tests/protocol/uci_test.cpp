@@ -485,4 +485,30 @@ TEST(UciProtocol, DebugSpeedPrintsOnlyItsSummaryButLogsEverything) {
   }
 }
 
+TEST(UciProtocol, DebugSpeedRefusesCommandsThatWouldChangeTheSearch) {
+  const char* fen = "4k3/pp6/8/8/8/8/PP6/4K3 w - - 0 1";
+  engine_process engine;
+  ASSERT_TRUE(engine.started());
+  engine.send(std::string("position fen ") + fen);
+  engine.send("debug speed 1");
+  // Read by the benchmark's input polling: none of these may run inside it.
+  for (const char* refused : {"position startpos", "setoption name MultiPV value 5", "go depth 1",
+                              "debug eval", "ucinewgame", "stop"}) {
+    engine.send(refused);
+  }
+  std::vector<std::string> lines = without_banner(engine.read_until("bestmove", 60.0));
+  ASSERT_EQ(lines.size(), 4u) << "only the benchmark's own four lines";
+  EXPECT_EQ(lines[0], "Using 1 thread(s)");
+  EXPECT_EQ(lines[3].rfind("bestmove ", 0), 0u) << lines[3];
+  engine.send("debug eval");
+  lines = engine.read_until("info string eval");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), fen) << "the position was not replaced";
+  engine.send("uci");
+  lines = engine.read_until("uciok");
+  EXPECT_TRUE(any_starts_with(lines, "option name MultiPV type spin default 1 "));
+  engine.send("quit");
+  EXPECT_EQ(engine.wait(), 0);
+}
+
 }  // namespace
