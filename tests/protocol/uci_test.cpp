@@ -411,13 +411,14 @@ TEST(UciProtocol, HeldSearchDropsCommandsUntilStop) {
     ASSERT_TRUE(any_starts_with(lines, "info depth 1")) << c.what;
     for (const char* dropped :
          {"go depth 1", "position fen 8/8/4k3/8/8/4K3/4P3/8 w - - 0 1",
-          "setoption name MultiPV value 4", "ucinewgame", "debug eval", "isready"}) {
+          "setoption name MultiPV value 4", "ucinewgame", "debug eval", "uci", "isready"}) {
       engine.send(dropped);
     }
     lines = engine.read_until("readyok");
     ASSERT_FALSE(lines.empty()) << c.what;
     EXPECT_EQ(lines.back(), "readyok") << c.what << ": isready answers at once";
     EXPECT_FALSE(any_starts_with(lines, "bestmove")) << c.what << ": no bestmove before stop";
+    EXPECT_TRUE(any_starts_with(lines, "uciok")) << c.what << ": uci answers during a search";
 
     engine.send("stop");
     lines = engine.read_until("bestmove");
