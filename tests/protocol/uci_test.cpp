@@ -411,13 +411,14 @@ TEST(UciProtocol, HeldSearchDropsCommandsUntilStop) {
     ASSERT_TRUE(any_starts_with(lines, "info depth 1")) << c.what;
     for (const char* dropped :
          {"go depth 1", "position fen 8/8/4k3/8/8/4K3/4P3/8 w - - 0 1",
-          "setoption name MultiPV value 4", "ucinewgame", "debug eval", "isready"}) {
+          "setoption name MultiPV value 4", "ucinewgame", "debug eval", "uci", "isready"}) {
       engine.send(dropped);
     }
     lines = engine.read_until("readyok");
     ASSERT_FALSE(lines.empty()) << c.what;
     EXPECT_EQ(lines.back(), "readyok") << c.what << ": isready answers at once";
     EXPECT_FALSE(any_starts_with(lines, "bestmove")) << c.what << ": no bestmove before stop";
+    EXPECT_TRUE(any_starts_with(lines, "uciok")) << c.what << ": uci answers during a search";
 
     engine.send("stop");
     lines = engine.read_until("bestmove");
@@ -483,6 +484,32 @@ TEST(UciProtocol, DebugSpeedPrintsOnlyItsSummaryButLogsEverything) {
       return l.rfind("> info depth 18", 0) == 0;
     })) << "the benchmark's suppressed output is logged";
   }
+}
+
+TEST(UciProtocol, DebugSpeedRefusesCommandsThatWouldChangeTheSearch) {
+  const char* fen = "4k3/pp6/8/8/8/8/PP6/4K3 w - - 0 1";
+  engine_process engine;
+  ASSERT_TRUE(engine.started());
+  engine.send(std::string("position fen ") + fen);
+  engine.send("debug speed 1");
+  // Read by the benchmark's input polling: none of these may run inside it.
+  for (const char* refused : {"position startpos", "setoption name MultiPV value 5", "go depth 1",
+                              "debug eval", "ucinewgame", "stop"}) {
+    engine.send(refused);
+  }
+  std::vector<std::string> lines = without_banner(engine.read_until("bestmove", 60.0));
+  ASSERT_EQ(lines.size(), 4u) << "only the benchmark's own four lines";
+  EXPECT_EQ(lines[0], "Using 1 thread(s)");
+  EXPECT_EQ(lines[3].rfind("bestmove ", 0), 0u) << lines[3];
+  engine.send("debug eval");
+  lines = engine.read_until("info string eval");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), fen) << "the position was not replaced";
+  engine.send("uci");
+  lines = engine.read_until("uciok");
+  EXPECT_TRUE(any_starts_with(lines, "option name MultiPV type spin default 1 "));
+  engine.send("quit");
+  EXPECT_EQ(engine.wait(), 0);
 }
 
 }  // namespace
