@@ -11,5 +11,5 @@ if [ "${1:-}" = "--sanitize" ]; then
   flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNAK_SANITIZE=ON -DVORNAK_BENCHMARKS=OFF)
 fi
 cmake -S . -B "$dir" "${flags[@]}" >/dev/null
-cmake --build "$dir" -j "$(nproc)" >&2
+cmake --build "$dir" -j "${VORNAK_JOBS:-$(nproc)}" >&2
 echo "$dir"

@@ -5,4 +5,4 @@ cd "$(dirname "$0")/.."
 dir=$(bash scripts/build.sh "${1:-}")
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
+ctest --test-dir "$dir" --output-on-failure -j "${VORNAK_JOBS:-$(nproc)}"

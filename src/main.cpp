@@ -1,3 +1,3 @@
 #include "shell/engine.h"
 
-int main() { return engine_main(); }
+int main() { engine_main(); }

@@ -3,6 +3,11 @@
 #include <sys/resource.h>
 #include <time.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include "shell/output.h"
+
 double tick_seconds() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -15,4 +20,12 @@ bool process_user_cpu_seconds(double& seconds) {
   seconds = static_cast<double>(usage.ru_utime.tv_sec) +
             static_cast<double>(usage.ru_utime.tv_usec) * 1e-6;
   return true;
+}
+
+double now_cpu() {
+  double seconds = 0.0;
+  if (!process_user_cpu_seconds(seconds)) {
+    fatal_error("now_cpu(): getrusage(): %s\n", std::strerror(errno));
+  }
+  return seconds;
 }

@@ -1,9 +1,288 @@
 #include "shell/engine.h"
 
-#include "shell/options.h"
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 
-// Placeholder until the command loop lands.
-int engine_main() {
+#include "board/attack.h"
+#include "eval/evaluate.h"
+#include "eval/pawns.h"
+#include "platform/stdin_reader.h"
+#include "search/driver.h"
+#include "search/state.h"
+#include "search/tt.h"
+#include "shell/go.h"
+#include "shell/options.h"
+#include "shell/output.h"
+#include "shell/position.h"
+#include "shell/stats.h"
+
+bool engine_ready = false;
+bool search_running = false;
+bool hold_bestmove = false;
+bool bestmove_pending = false;
+bool learning_explicit = false;
+bool benchmark_running = false;
+board current_position;
+
+namespace {
+
+char input_line[INPUT_BUFFER_SIZE];
+
+// Neither a search nor a held bestmove nor the benchmark: commands that start, change or prepare
+// a search may run.
+bool engine_idle() { return !search_running && !bestmove_pending && !benchmark_running; }
+
+void prepare_evaluation() {
+  pawn_setup();
+  pawn_caches_alloc();
+  material_setup();
+  material_caches_alloc();
+  pst_build();
+  eval_setup();
+  eval_caches_alloc();
+}
+
+// ---- command handlers ----
+
+void command_debug(const char* line) {
+  engine_prepare();
+  parse_debug(line);
+}
+
+void command_go(const char* line) {
+  engine_prepare();
+  parse_go(line);
+}
+
+void command_isready(const char*) {
+  if (!search_running && !bestmove_pending) engine_prepare();
+  uci_send("readyok");
+}
+
+void command_ponderhit(const char*) {
+  if (search_running) {
+    search_limits.infinite = false;
+    hold_bestmove = false;
+  } else if (bestmove_pending) {
+    report_best_move();
+    bestmove_pending = false;
+  }
+}
+
+void command_position(const char* line) {
+  engine_prepare();
+  handle_position(line);
+}
+
+void command_quit(const char*) {
+  // Helper threads are stopped and ended here once the parallel search exists;
+  // the learning file is saved here when "Learning" is on.
+  std::fflush(stdout);
+  std::exit(0);
+}
+
+void command_setoption(const char* line) { handle_setoption(line); }
+
+void command_stop(const char*) {
+  if (search_running) {
+    stop_request.store(true, std::memory_order_relaxed);
+    hold_bestmove = false;
+  } else if (bestmove_pending) {
+    report_best_move();
+    bestmove_pending = false;
+  }
+}
+
+void command_uci(const char*) {
+  uci_send("id name %s %s", ENGINE_NAME, version_text());
+  uci_send("id author %s", AUTHORS_CREDIT);
+  announce_options();
+  uci_send("uciok");
+}
+
+void command_ucinewgame(const char*) {
+  tt_clear();
+  // The learning table is replayed into the cleared table here when "Learning" is on.
+}
+
+// ---- conditions ----
+
+bool always() { return true; }
+bool no_search() { return !search_running && !benchmark_running; }
+bool idle() { return engine_idle(); }
+bool new_game_allowed() {
+  return engine_idle() && engine_ready && !option_read_bool("Persistent Hash");
+}
+
+enum class match_kind { prefix, exact };
+
+struct command {
+  const char* text;
+  match_kind match;
+  bool (*allowed)();
+  void (*action)(const char* line);
+};
+
+// Tested in this order; a command whose condition fails is dropped.
+constexpr command commands[] = {
+    {"debug ", match_kind::prefix, no_search, command_debug},
+    {"go ", match_kind::prefix, idle, command_go},
+    {"isready", match_kind::exact, always, command_isready},
+    {"ponderhit", match_kind::exact, always, command_ponderhit},
+    {"position ", match_kind::prefix, idle, command_position},
+    {"quit", match_kind::exact, always, command_quit},
+    {"setoption ", match_kind::prefix, idle, command_setoption},
+    {"stop", match_kind::exact, always, command_stop},
+    {"uci", match_kind::exact, always, command_uci},
+    {"ucinewgame", match_kind::exact, new_game_allowed, command_ucinewgame},
+};
+
+bool command_matches(const command& c, const char* line) {
+  return c.match == match_kind::exact ? std::strcmp(line, c.text) == 0
+                                      : string_has_prefix(line, c.text);
+}
+
+// ---- debug ----
+
+// The fixed-depth benchmark of "debug speed <threads>".
+void debug_speed(const char* threads_word) {
+  const bool book_was_on = option_read_bool("OwnBook");
+  if (book_was_on) option_set_text("OwnBook", "false");
+  if (threads_word == nullptr) fatal_error("parse_debug(): Missing argument");
+  option_set_text("Threads", threads_word);
+  uci_send("Using %d thread(s)", option_read_int_clamped("Threads", 1, MAX_THREADS));
+  tt_clear();
+  // Helper threads are ended and created again here once the parallel search exists.
+  pawn_caches_alloc();
+  material_caches_alloc();
+  eval_caches_alloc();
+  search_state_clear();
+  search_limits.depth_limited = true;
+  search_limits.depth_limit = SPEED_DEPTH;
+  benchmark_running = true;
+  quiet_output = true;
+  search_start(current_position);
+  update_search_stats();
+  quiet_output = false;
+  benchmark_running = false;
+  report_best_move();
+  if (book_was_on) option_set_text("OwnBook", "true");
+}
+
+// Splits at runs of blanks; returns the number of words (at most max_words).
+int split_words(char* text, char** words, int max_words) {
+  int count = 0;
+  char* p = text;
+  while (*p != '\0' && count < max_words) {
+    while (*p == ' ') *p++ = '\0';
+    if (*p == '\0') break;
+    words[count++] = p;
+    while (*p != '\0' && *p != ' ') ++p;
+  }
+  return count;
+}
+
+}  // namespace
+
+const char* version_text() {
+  if constexpr (sizeof(void*) == 8) return "3.2.1 x64";
+  return VERSION_BASE;
+}
+
+void engine_tables_init() {
+  board_tables_init();
+  pawn_bit_tables_init();
+  piece_values_init();
+  attack_tables_init();
+  castle_masks_init();
+  castle_keys_init();
+}
+
+void engine_startup() {
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  random_seed(static_cast<unsigned>(std::time(nullptr)));
+  std::printf("%s %s UCI by %s\n", ENGINE_NAME, version_text(), AUTHORS_CREDIT);
   options_init();
-  return 0;
+  engine_tables_init();
+  tt_clear();  // no table yet: nothing to clear
+  // The book is released, the learning table emptied and the tablebase state set up here, once
+  // those subsystems exist.
+  engine_ready = false;
+  search_running = false;
+  hold_bestmove = false;
+  bestmove_pending = false;
+  quiet_output = false;
+  learning_explicit = false;
+  search_state_clear();
+  board_from_fen(current_position, START_FEN);
+}
+
+void engine_main() {
+  engine_startup();
+  for (;;) my_file_read_line();
+}
+
+void my_file_read_line() {
+  const read_status status = stdin_read_line(input_line);
+  if (status == read_status::end_of_input) {
+    std::fflush(stdout);
+    std::exit(0);
+  }
+  if (status == read_status::error) {
+    fatal_error("my_file_read_line(): fgets(): %s\n", std::strerror(errno));
+  }
+  log_line("< ", input_line);
+  dispatch_line(input_line);
+}
+
+void dispatch_line(const char* line) {
+  for (const command& c : commands) {
+    if (!command_matches(c, line)) continue;
+    if (c.allowed()) c.action(line);
+    return;
+  }
+}
+
+void process_pending_input() {
+  while (!stop_request.load(std::memory_order_relaxed) && stdin_has_input()) my_file_read_line();
+}
+
+void engine_prepare() {
+  if (engine_ready) return;
+  engine_ready = true;
+  // The book is opened here when "OwnBook" is on.
+  tt_alloc();
+  // The learning file is read here when "Learning" is on.
+  prepare_evaluation();
+  // Nalimov cache and paths, Syzygy paths, the split-point locks and the helper threads are set up
+  // here once those subsystems exist.
+}
+
+void parse_debug(const char* line) {
+  constexpr int MAX_WORDS = 64;
+  static char text[INPUT_BUFFER_SIZE];
+  std::snprintf(text, sizeof text, "%s", line);
+  char* words[MAX_WORDS];
+  const int count = split_words(text, words, MAX_WORDS);
+  for (int i = 1; i < count; ++i) {
+    if (std::strcmp(words[i], "speed") == 0) {
+      debug_speed(i + 1 < count ? words[i + 1] : nullptr);
+      ++i;
+    } else if (std::strcmp(words[i], "eval") == 0) {
+      print_eval(current_position);
+    }
+  }
+}
+
+void print_eval(const board& b) {
+  board_disp(b);
+  if (in_check(b)) {
+    uci_send("Board is in check!");
+    return;
+  }
+  const int value = evaluate(b, 0);
+  uci_send("info string eval =      %+2.2f", value / 100.0);
 }

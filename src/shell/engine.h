@@ -1,4 +1,37 @@
-// Start-up sequence and the UCI command loop.
+// Start-up sequence, deferred preparation and the UCI command loop, with the shell's state.
 #pragma once
 
-int engine_main();
+#include "board/board.h"
+
+inline constexpr const char* ENGINE_NAME = "Vornak Ascend";
+inline constexpr const char* VERSION_BASE = "3.2.1";
+inline constexpr int SPEED_DEPTH = 18;
+
+// Shell state, process-wide. All start cleared.
+extern bool engine_ready;       // engine_prepare has run (never cleared)
+extern bool search_running;     // a "go" search is in progress on the main thread
+extern bool hold_bestmove;      // the running search is infinite/ponder: bestmove waits
+extern bool bestmove_pending;   // a held search ended; "stop"/"ponderhit" prints its bestmove
+extern bool learning_explicit;  // "Learning" was switched on by setoption, not by analysis mode
+extern bool benchmark_running;  // the "debug speed" search runs: no command may start another
+extern board current_position;  // set by "position", searched by "go"
+
+// "3.2.1", with " x64" in 64-bit builds.
+const char* version_text();
+
+// Start-up, then the command loop; never returns.
+[[noreturn]] void engine_main();
+// Start-up steps before the loop (banner, options, tables, state, start position).
+void engine_startup();
+// The static board and evaluation tables, in start-up order.
+void engine_tables_init();
+// Reads one line from standard input and dispatches it; exits at end of input.
+void my_file_read_line();
+// Dispatches one command line (already read and logged).
+void dispatch_line(const char* line);
+// While no stop is requested and input is pending, reads and dispatches lines.
+void process_pending_input();
+
+void engine_prepare();
+void parse_debug(const char* line);
+void print_eval(const board& b);

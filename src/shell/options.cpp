@@ -1,5 +1,6 @@
 #include "shell/options.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "shell/output.h"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "board/psq.h"
+#include "eval/weights.h"
 #include "eval_fixture.h"
 
 namespace {

@@ -1,0 +1,463 @@
+// Search driver: root list, iterative deepening with aspiration windows, several principal
+// variations and the strength-limited lines, and the result lines.
+#include "search/driver.h"
+
+#include <cstring>
+
+#include "board/attack.h"
+#include "board/makemove.h"
+#include "board/move.h"
+#include "eval/evaluate.h"
+#include "search/full_search.h"
+#include "search/ordering.h"
+#include "search/tt.h"
+#include "shell/go.h"
+#include "shell/options.h"
+#include "shell/output.h"
+#include "shell/stats.h"
+
+best_line best_lines[BEST_LINES_SIZE + 1];
+root_state root;
+
+namespace {
+
+constexpr int EASY_MOVE_MARGIN = 150;
+constexpr int SCORE_DROP_MARGIN = 30;
+constexpr int ASPIRATION_DELTA = 12;
+constexpr int ASPIRATION_MIN_DEPTH = 4;
+constexpr int ASPIRATION_LIMIT = 15000;
+constexpr int WINDOW_FULL = 30000;
+constexpr int PV_STORE_DEPTH = -127;
+constexpr double EASY_MOVE_FRACTION = 0.2;
+constexpr double STABLE_FRACTION = 0.6;
+constexpr double REPORT_DELAY = 1.0;
+constexpr int BASE_ORDER_MASK = 0x3FFF;
+
+move_list root_moves_all;
+move_list root_list;
+board search_board;
+
+double elapsed_ms() { return search_stats.elapsed * 1000.0; }
+
+void root_count_node() {
+  count_node(0);
+  --check_countdown;
+}
+
+void line_set_pv(best_line& line, move m, const move* child) {
+  line.pv[0] = m;
+  int i = 0;
+  while (i < HEIGHT_MAX - 2 && child[i] != MOVE_NONE) {
+    line.pv[i + 1] = child[i];
+    ++i;
+  }
+  line.pv[i + 1] = MOVE_NONE;
+}
+
+// The text of a line for output: the whole PV when exact, else its first move.
+void line_pv_text(const best_line& line, char* text) {
+  if (line.bound == BOUND_EXACT) {
+    pv_to_string(line.pv, text);
+    return;
+  }
+  const move first[2] = {static_cast<move>(line.move), MOVE_NONE};
+  pv_to_string(first, text);
+}
+
+void print_line(int number, const best_line& line, bool exact_form) {
+  char text[PV_TEXT_SIZE];
+  const int bound = exact_form ? BOUND_EXACT : line.bound;
+  if (exact_form) {
+    pv_to_string(line.pv, text);
+  } else {
+    line_pv_text(line, text);
+  }
+  const char* bound_word = bound == BOUND_LOWER   ? " lowerbound"
+                           : bound == BOUND_UPPER ? " upperbound"
+                                                  : "";
+  const int mate = mate_distance(line.value);
+  const char* kind = mate != 0 ? "mate" : "cp";
+  const int shown = mate != 0 ? mate : line.value;
+  uci_send(
+      "info multipv %d depth %d seldepth %d score %s %d%s time %.0f nodes %lld tbhits %lld pv %s",
+      number, line.depth, search_max_height(), kind, shown, bound_word, elapsed_ms(),
+      static_cast<long long>(total_nodes()), tablebase_hits(), text);
+}
+
+void report_lines(bool swap_first) {
+  update_search_stats();
+  best_lines_sort(swap_first);
+  int count = root_moves_all.size < root.multipv ? root_moves_all.size : root.multipv;
+  if (count > BEST_LINES_SIZE) count = BEST_LINES_SIZE;
+  for (int i = 0; i < count; ++i) {
+    const best_line& line = best_lines[i];
+    if (line.move == MOVE_NONE || line.bound == BOUND_NONE) continue;
+    print_line(i + 1, line, false);
+  }
+  if (best_lines[0].depth > 1) {
+    if (best_lines[0].value > root.last_value - SCORE_DROP_MARGIN) {
+      root.score_drop = false;
+    } else {
+      root.score_drop = true;
+      root.easy_move = false;
+      root.limit_reached = false;
+    }
+  }
+}
+
+void report_depth(int depth) {
+  uci_send("info depth %d seldepth %d time %.0f nodes %lld nps %.0f tbhits %lld", depth,
+           search_max_height(), elapsed_ms(), static_cast<long long>(total_nodes()),
+           search_stats.nodes_per_second, tablebase_hits());
+}
+
+void report_limited_line() {
+  update_search_stats();
+  const best_line& line = best_lines[strength_choice(root.pv_lines)];
+  if (line.move == MOVE_NONE) return;
+  print_line(1, line, true);
+}
+
+void report_refutation(const best_line& line) {
+  update_search_stats();
+  char text[PV_TEXT_SIZE];
+  pv_to_string(line.pv, text);
+  uci_send("info time %.0f nodes %lld nps %.0f tbhits %lld cpuload %.0f refutation %s",
+           elapsed_ms(), static_cast<long long>(total_nodes()), search_stats.nodes_per_second,
+           tablebase_hits(), search_stats.cpu_load * 1000.0, text);
+}
+
+bool root_move_filtered(int index, move m, const move_list& list) {
+  if (!search_limits.searchmoves_given) return false;
+  return index != list.size - 1 && !move_in_list(search_limits.searchmoves, m);
+}
+
+int root_search(move_list& list, board& b, int alpha, int beta, int depth, int mode) {
+  root_count_node();
+  if (best_lines[0].bound == BOUND_NONE || best_lines[0].bound == BOUND_EXACT) {
+    for (int i = 0; i < list.size; ++i) list.values[i] = VALUE_NONE;
+  }
+  int best = VALUE_NONE;
+  move best_move = MOVE_NONE;
+  int searched = 0;
+  const int alpha0 = alpha;
+  move child[HEIGHT_MAX];
+  search_thread& t = search_threads[0];
+  const bool checked = in_check(b);
+  for (int i = 0; i < list.size; ++i) {
+    const move m = list.moves[i];
+    if (root_move_filtered(i, m, list)) continue;
+    root.root_depth = depth;
+    root.root_move = m;
+    root.root_move_index = i;
+    root.root_move_count = list.size;
+    const bool single_reply = checked && list.size == 1;
+    const int new_depth = full_new_depth(depth, m, b, single_reply, true, checked);
+    report_current_move();
+    t.current_line[0] = m;
+    t.current_line[1] = MOVE_NONE;
+    undo_info undo;
+    make_move(b, m, undo);
+    int v;
+    if (mode == MODE_FIRST || searched < root.pv_lines) {
+      v = -full_search(b, -beta, -alpha, new_depth, 1, child, PV_NODE, true, 0);
+    } else {
+      v = -full_search(b, -alpha - 1, -alpha, new_depth, 1, child, CUT_NODE, true, 0);
+      if (v > alpha) {
+        root.best_changed = true;
+        root.easy_move = false;
+        root.limit_reached = false;
+        report_current_move();
+        v = -full_search(b, -beta, -alpha, new_depth, 1, child, PV_NODE, true, 0);
+      }
+    }
+    unmake_move(b, m, undo);
+    if (stop_request.load(std::memory_order_relaxed)) return 0;
+
+    list.values[i] = static_cast<std::int16_t>(v > alpha ? (v < beta ? v : beta) : alpha0);
+    best_line& line = best_lines[i];
+    line.move = m;
+    line.value = v;
+    line.depth = depth;
+    line.bound = v >= beta ? BOUND_LOWER : v <= alpha ? BOUND_UPPER : BOUND_EXACT;
+    line_set_pv(line, m, child);
+    const bool failed_low = v <= alpha;
+
+    if (mode != MODE_LIMITED) {
+      const bool swap_first = root.root_failing && root.late_fail_high && i == 0 &&
+                              mode == MODE_SINGLE && best_lines[0].bound == BOUND_EXACT &&
+                              v == best_lines[1].value;
+      if (searched < root.pv_lines || v > best) report_lines(swap_first);
+    }
+    if (v > best) {
+      best = v;
+      best_move = m;
+    }
+    if (v > alpha) {
+      if (mode == MODE_SINGLE) {
+        alpha = v;
+      } else if ((mode == MODE_MULTI || mode == MODE_LIMITED) && searched + 1 == root.pv_lines) {
+        alpha = best_lines[root.pv_lines - 1].value;
+      }
+      if (v >= beta) {
+        if (i > 0) {
+          root.root_failing = true;
+          root.late_fail_high = true;
+        }
+        break;
+      }
+      root.root_failing = false;
+      root.late_fail_high = false;
+    } else if (failed_low && i == 0) {
+      root.root_failing = true;
+      break;
+    }
+    if (root.show_refutations && line.bound == BOUND_UPPER) {
+      update_search_stats();
+      if (search_stats.elapsed >= REPORT_DELAY) report_refutation(line);
+    }
+    ++searched;
+  }
+  root_list_sort(list);
+  if (mode == MODE_MULTI) best_lines_sort(false);
+  if (mode == MODE_LIMITED) report_limited_line();
+  if (alpha0 < best && best < beta) {
+    if (root.analyse_mode && best_lines[0].bound == BOUND_EXACT) {
+      const int v = value_to_tt(best, 0);
+      tt_store(b.key, best_move, depth, v, v, TT_EVAL_NONE);
+    }
+    store_pv_in_tt(best_lines[0].pv, b);
+  }
+  return best;
+}
+
+int aspiration_search(move_list& list, board& b, int depth, int mode) {
+  int delta_low = ASPIRATION_DELTA, delta_high = ASPIRATION_DELTA;
+  int alpha = -WINDOW_FULL, beta = WINDOW_FULL;
+  const bool aspiration = mode == MODE_SINGLE && depth >= ASPIRATION_MIN_DEPTH &&
+                          root.last_value >= -ASPIRATION_LIMIT &&
+                          root.last_value <= ASPIRATION_LIMIT;
+  if (aspiration) {
+    alpha = root.last_value - ASPIRATION_DELTA;
+    beta = root.last_value + ASPIRATION_DELTA;
+  }
+  int previous_value = 0;
+  bool have_previous = false;
+  int previous_best = MOVE_NONE;
+  for (;;) {
+    if (previous_value < -ASPIRATION_LIMIT || previous_value > ASPIRATION_LIMIT) {
+      alpha = -WINDOW_FULL;
+      beta = WINDOW_FULL;
+    } else if (best_lines[0].bound == BOUND_UPPER) {
+      delta_low *= 2;
+      alpha -= delta_low;
+    } else if (best_lines[0].bound == BOUND_LOWER) {
+      delta_high *= 2;
+      beta += delta_high;
+    }
+    const int value = root_search(list, b, alpha, beta, depth, mode);
+    if (stop_request.load(std::memory_order_relaxed)) return 0;
+    if (have_previous && best_lines[0].move != previous_best) {
+      delta_low = ASPIRATION_DELTA;
+      delta_high = ASPIRATION_DELTA;
+    }
+    if (best_lines[0].bound == BOUND_EXACT || !aspiration || depth < ASPIRATION_MIN_DEPTH)
+      return value;
+    have_previous = true;
+    previous_best = best_lines[0].move;
+    previous_value = value;
+  }
+}
+
+void search_init(move_list& list, board& b, bool strength_limited) {
+  reduction_init();
+  const int contempt = option_read_int_clamped("Contempt Factor", -VALUE_MATE, VALUE_MATE);
+  draw_value[b.side_to_move] = contempt;
+  draw_value[b.side_to_move ^ 1] = -contempt;
+  // Tablebase settings and the root tablebase probe are taken here once tablebases exist.
+  root.pv_lines = strength_limited ? strength_lines(option_read_int("UCI_Elo")) : root.multipv;
+  search_thread_count = 1;  // the parallel search raises this from "Threads"
+  // The learning table is replayed into the transposition table here once it exists.
+  root_order(list, b);
+}
+
+bool root_has_no_move(const board& b) {
+  if (root_moves_all.size > 0) return false;
+  const bool mated = in_check(b);
+  best_line& line = best_lines[0];
+  line.move = MOVE_NONE;
+  line.value = mated ? -VALUE_MATE : 0;
+  line.depth = 0;
+  line.bound = BOUND_EXACT;
+  line.pv[0] = MOVE_NONE;
+  root.root_move_count = 0;
+  update_search_stats();
+  uci_send("info depth 0 score %s 0", mated ? "mate" : "cp");
+  return true;
+}
+
+void limit_tests(int depth) {
+  const double elapsed = search_stats.elapsed;
+  const double soft = search_limits.time_soft;
+  if (search_limits.depth_limited && depth >= search_limits.depth_limit) root.limit_reached = true;
+  if (search_limits.nodes_limited &&
+      static_cast<std::int64_t>(total_nodes()) >= search_limits.node_limit)
+    root.limit_reached = true;
+  if (search_limits.time_limited) {
+    if (elapsed >= soft && !root.score_drop_previous) root.limit_reached = true;
+    if (elapsed >= EASY_MOVE_FRACTION * soft && root.easy_move) root.limit_reached = true;
+    if (elapsed >= STABLE_FRACTION * soft && !root.score_drop_previous && !root.best_changed)
+      root.limit_reached = true;
+  }
+}
+
+}  // namespace
+
+int strength_lines(int elo) {
+  const int n = (STRENGTH_ELO_TOP - elo) / STRENGTH_ELO_STEP + 1;
+  return n < 1 ? 1 : n > BEST_LINES_SIZE ? BEST_LINES_SIZE : n;
+}
+
+int strength_choice(int n) {
+  if (n > BEST_LINES_SIZE) n = BEST_LINES_SIZE;
+  const int threshold = best_lines[0].value - STRENGTH_MARGIN_PER_LINE * n;
+  int chosen = 0;
+  for (int i = 1; i < n; ++i) {
+    const best_line& line = best_lines[i];
+    if (line.move != MOVE_NONE && line.bound != BOUND_NONE && line.value > threshold) chosen = i;
+  }
+  return chosen;
+}
+
+int mate_distance(int value) {
+  if (value < -VALUE_EVAL_LIMIT) return (value + VALUE_MATE) / -2;
+  if (value > VALUE_EVAL_LIMIT) return (VALUE_MATE + 1 - value) / 2;
+  return 0;
+}
+
+void best_lines_sort(bool swap_first) {
+  int count = root.root_move_count;
+  if (count > BEST_LINES_SIZE) count = BEST_LINES_SIZE;
+  best_line& sentinel = best_lines[count];
+  sentinel.move = MOVE_NONE;
+  sentinel.value = VALUE_LINE_EMPTY;
+  sentinel.depth = DEPTH_LINE_EMPTY;
+  sentinel.bound = BOUND_NONE;
+  sentinel.pv[0] = MOVE_NONE;
+  if (swap_first && count >= 2) {
+    static best_line spare;
+    spare = best_lines[0];
+    best_lines[0] = best_lines[1];
+    best_lines[1] = spare;
+  }
+  static best_line held;
+  for (int i = count - 2; i >= 0; --i) {
+    if (!(best_lines[i].value < best_lines[i + 1].value &&
+          best_lines[i].depth <= best_lines[i + 1].depth))
+      continue;
+    held = best_lines[i];
+    int j = i;
+    while (held.value < best_lines[j + 1].value && held.depth <= best_lines[j + 1].depth) {
+      best_lines[j] = best_lines[j + 1];
+      ++j;
+    }
+    best_lines[j] = held;
+  }
+}
+
+void root_list_sort(move_list& list) { move_list_sort(list); }
+
+void store_pv_in_tt(const move* pv, board& b) {
+  const move m = pv[0];
+  if (!move_is_ok(m)) return;
+  undo_info undo;
+  make_move(b, m, undo);
+  store_pv_in_tt(pv + 1, b);
+  unmake_move(b, m, undo);
+  const int eval = in_check(b) ? TT_EVAL_NONE : evaluate(b, 0);
+  tt_store(b.key, m, PV_STORE_DEPTH, TT_MIN_NONE, TT_MAX_NONE, eval);
+}
+
+void root_order(move_list& list, board& b) {
+  for (int i = 0; i < list.size; ++i) {
+    const int m = list.moves[i];
+    list.values[i] = static_cast<std::int16_t>(-(((m * 4) & BASE_ORDER_MASK) | ((m >> 12) & 3)));
+  }
+  move_list_sort(list);
+  tt_hit e;
+  const move table_move = tt_probe(b.key, e) ? e.best_move : MOVE_NONE;
+  note_moves(list, b, 0, table_move, 0);
+  move_list_sort(list);
+}
+
+void search_state_clear() {
+  for (best_line& line : best_lines) {
+    line.move = MOVE_NONE;
+    line.value = 0;
+    line.depth = 0;
+    line.bound = BOUND_NONE;
+    line.pv[0] = MOVE_NONE;
+  }
+  root = root_state{};
+  search_limits = search_limits_record{};
+  stop_request.store(false, std::memory_order_relaxed);
+  search_state_reset();
+  search_stats_reset();
+}
+
+void search_start(board& b) {
+  root.show_current_line = option_read_bool("UCI_ShowCurrLine");
+  root.show_refutations = option_read_bool("UCI_ShowRefutations");
+  root.strength_limited = option_read_bool("UCI_LimitStrength");
+  root.analyse_mode = option_read_bool("UCI_AnalyseMode");
+  // The opening book is asked here (when "OwnBook" is on and the search is not infinite) once
+  // the book exists.
+  generate_legal_moves(root_moves_all, b);
+  if (root_moves_all.size < 2) {
+    search_limits.depth_limited = true;
+    search_limits.depth_limit = ONE_REPLY_DEPTH;
+  }
+  root_list = root_moves_all;
+  root.multipv = option_read_int_clamped("MultiPV", 1, BEST_LINES_SIZE);
+  root.root_move_count = root_list.size;
+  search_board = b;
+
+  the_search_timer = search_timer{0.0, 0.0, 0.0, 0.0, false};
+  timer_begin();
+  tt_new_search();
+  ordering_clear();
+  if (root_has_no_move(b)) return;
+  search_init(root_list, search_board, root.strength_limited);
+
+  for (int depth = 1; depth <= MAX_DEPTH; ++depth) {
+    uci_send("info depth %d", depth);
+    root.score_drop = false;
+    root.best_changed = false;
+    root.root_failing = false;
+    root.late_fail_high = false;
+    search_board = b;
+    const int mode = depth == 1              ? MODE_FIRST
+                     : root.strength_limited ? MODE_LIMITED
+                     : root.multipv < 2      ? MODE_SINGLE
+                                             : MODE_MULTI;
+    aspiration_search(root_list, search_board, depth, mode);
+    update_search_stats();
+    report_depth(depth);
+    root.can_stop = true;
+    if (depth == 1) {
+      if (root_list.size >= 2 && root_list.values[0] >= root_list.values[1] + EASY_MOVE_MARGIN)
+        root.easy_move = true;
+    } else {
+      root.score_drop_previous = root.score_drop;
+      root.score_drop = false;
+    }
+    root.last_value = best_lines[0].value;
+    limit_tests(depth);
+    if (root.can_stop && (stop_request.load(std::memory_order_relaxed) ||
+                          (root.limit_reached && !search_limits.infinite))) {
+      update_search_stats();
+      break;
+    }
+  }
+  // Worker threads are parked and the learning store made here once those subsystems exist.
+}

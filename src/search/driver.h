@@ -1,0 +1,79 @@
+// The search driver: root moves, iterative deepening, aspiration windows, several lines, and
+// every "info" line that reports search results.
+#pragma once
+
+#include <cstdint>
+
+#include "board/board.h"
+#include "board/movegen.h"
+#include "search/state.h"
+
+inline constexpr int BEST_LINES_SIZE = 256;
+inline constexpr int BOUND_NONE = 0;
+inline constexpr int BOUND_UPPER = 1;
+inline constexpr int BOUND_LOWER = 2;
+inline constexpr int BOUND_EXACT = 3;
+inline constexpr int DEPTH_LINE_EMPTY = -128;
+inline constexpr int ONE_REPLY_DEPTH = 4;  // depth limit with fewer than two legal moves
+inline constexpr int STRENGTH_ELO_TOP = 2700;
+inline constexpr int STRENGTH_ELO_STEP = 200;
+inline constexpr int STRENGTH_MARGIN_PER_LINE = 4;
+
+// Iteration modes.
+inline constexpr int MODE_SINGLE = 0;
+inline constexpr int MODE_FIRST = 1;
+inline constexpr int MODE_MULTI = 2;
+inline constexpr int MODE_LIMITED = 3;
+
+struct best_line {
+  int move;
+  int value;
+  int depth;
+  int bound;
+  std::uint16_t pv[HEIGHT_MAX];  // moves, 0-terminated
+};
+// One slot per root move plus the sort sentinel.
+extern best_line best_lines[BEST_LINES_SIZE + 1];
+
+struct root_state {
+  int last_value;
+  bool easy_move;
+  bool score_drop;
+  bool score_drop_previous;
+  bool best_changed;
+  bool limit_reached;
+  bool root_failing;
+  bool late_fail_high;
+  bool can_stop;
+  int root_depth;
+  move root_move;
+  int root_move_index;
+  int root_move_count;
+  int pv_lines;  // lines searched with a full window each iteration
+  int multipv;   // lines printed per report
+  bool strength_limited;
+  bool show_current_line;
+  bool show_refutations;
+  bool analyse_mode;
+};
+extern root_state root;
+
+// Resets the lines, the root state, the limits, the counters, timers and statistics.
+void search_state_clear();
+// Searches the position under search_limits; the result is in best_lines.
+void search_start(board& b);
+
+// Lines computed in strength-limited mode for an "UCI_Elo" value (bounded to the line table).
+int strength_lines(int elo);
+// Index of the line the strength-limited choice plays among the first n lines.
+int strength_choice(int n);
+// Moves to mate for output; 0 for a value that is no mate score.
+int mate_distance(int value);
+// Sorts best_lines (running iteration first, then by value).
+void best_lines_sort(bool swap_first);
+// Stable descending order of the root list by value.
+void root_list_sort(move_list& list);
+// Writes a PV into the table, deepest position first.
+void store_pv_in_tt(const move* pv, board& b);
+// The root move ordering of a new search (base order, then table move, captures, history).
+void root_order(move_list& list, board& b);

@@ -1,0 +1,548 @@
+// Full-width search: node entry, pruning, extensions, reductions, the move loop and node end;
+// the null-move verification search and the recogniser of drawn small endings.
+#include "search/full_search.h"
+
+#include <cmath>
+
+#include "board/attack.h"
+#include "board/makemove.h"
+#include "board/move.h"
+#include "board/movegen.h"
+#include "board/see.h"
+#include "eval/evaluate.h"
+#include "eval/material.h"
+#include "eval/pawns.h"
+#include "search/ordering.h"
+#include "search/quiescence.h"
+#include "search/state.h"
+#include "search/tt.h"
+
+unsigned char reduction[REDUCTION_SIZE][REDUCTION_SIZE];
+
+namespace {
+
+constexpr int MATE_LOWER_NEAR = 29998;  // at best mated in two plies from here
+constexpr int MATE_UPPER = VALUE_MATE - 1;
+constexpr int LAST_SEARCHED_HEIGHT = 254;
+constexpr int CALM_LIMIT = 15000;       // static values above this are not trusted for pruning
+constexpr int NULL_BETA_LIMIT = 24232;  // null move only with a beta well inside the eval range
+constexpr int NULL_VALUE_CAP = 24488;   // no unverified mate score from a null move
+constexpr int NULL_MARGIN = 20;         // static value over beta needed at shallow depths
+constexpr int NULL_REDUCTION = 4;       // child depth = depth - 4
+constexpr int NULL_VERIFY_DEPTH = 5;    // verification above this depth, at depth - 5
+constexpr int NULL_DEEP_DEPTH = 4;      // above this, s >= beta suffices
+constexpr int SHALLOW_DEPTH = 4;        // razoring and static null below this
+constexpr int IID_DEPTH = 3;
+constexpr int IID_REDUCTION = 2;
+constexpr int FUTILITY_DEPTH = 6;
+constexpr int CAPTURE_FUTILITY_DEPTH = 3;
+constexpr int CAPTURE_FUTILITY_SLACK = 60;
+constexpr int EN_PASSANT_GAIN = 100;
+constexpr int LMR_MIN_SEARCHED = 3;
+constexpr int LMR_CAPPED_DEPTH = 5;
+constexpr int RECOGNISER_MEN = 5;
+constexpr int PAWN_ENDING_PIECES = 3;  // both kings and the piece being captured
+
+// Hit-ratio thresholds of the move-count futility and the depth each takes off.
+constexpr int HIT_RATIO_STEPS[3] = {2054, 4108, 8217};
+constexpr int HIT_RATIO_DEPTH_CUT[3] = {3, 2, 1};
+
+constexpr int RAZOR_MARGIN[SHALLOW_DEPTH] = {30000, 210, 410, 610};
+constexpr int STATIC_NULL_MARGIN[SHALLOW_DEPTH] = {30000, 210, 410, 610};
+// Futility margin by depth -3..5.
+constexpr int FUTILITY_OFFSET = 3;
+constexpr int FUTILITY_MARGIN[FUTILITY_DEPTH + FUTILITY_OFFSET] = {0,   0,   0,     60,   110,
+                                                                   310, 610, 30000, 30000};
+
+int futility_margin(int depth) { return FUTILITY_MARGIN[depth + FUTILITY_OFFSET]; }
+
+bool is_capture(move m, const board& b) {
+  return move_is_en_passant(m) || move_is_promotion(m) || b.squares[move_to(m)] != EMPTY;
+}
+
+int relative_rank(colour c, square sq) { return c == WHITE ? rank_of(sq) - 4 : 11 - rank_of(sq); }
+
+bool has_piece_besides_king(const board& b) { return b.piece_count[b.side_to_move] > 1; }
+
+bool beta_in_eval_range(int beta) { return beta <= VALUE_EVAL_LIMIT && beta >= -VALUE_EVAL_LIMIT; }
+
+// No pawn on the file in front of the square, and no enemy pawn in front on the files beside.
+bool passed_from(const board& b, square sq, colour us) {
+  const int step = pawn_step[us];
+  const piece enemy = pawn_of_colour[us ^ 1];
+  for (square s = sq + step; b.squares[s] != EDGE; s += step) {
+    if (piece_is_pawn(b.squares[s])) return false;
+    if (b.squares[s - 1] == enemy || b.squares[s + 1] == enemy) return false;
+  }
+  return true;
+}
+
+// Pawn moves that are never reduced or pruned by move count.
+bool protected_pawn_move(move m, const board& b) {
+  const square from = move_from(m), to = move_to(m);
+  if (!piece_is_pawn(b.squares[from])) return false;
+  const colour us = b.side_to_move;
+  const int rank = relative_rank(us, to);
+  if (rank >= 6) return true;
+  return rank == 5 && passed_from(b, to, us) && static_exchange(m, b) >= 0;
+}
+
+// Captures futility never prunes: pushes to the last two ranks, queen captures, and captures of
+// a pawn about to promote.
+bool dangerous_capture(move m, const board& b) {
+  const colour us = b.side_to_move;
+  const square from = move_from(m), to = move_to(m);
+  if (piece_is_pawn(b.squares[from]) && relative_rank(us, to) >= 6) return true;
+  if (move_is_en_passant(m)) return false;
+  const piece victim = b.squares[to];
+  if ((victim & QUEEN_FLAGS) == QUEEN_FLAGS) return true;
+  return piece_is_pawn(victim) && relative_rank(us, to) <= 1;
+}
+
+int capture_gain(move m, const board& b) {
+  if (move_is_en_passant(m)) return EN_PASSANT_GAIN;
+  return piece_value[b.squares[move_to(m)]];
+}
+
+void copy_line(move* pv, move m, const move* child) {
+  pv[0] = m;
+  int i = 0;
+  while (i < HEIGHT_MAX - 2 && child[i] != MOVE_NONE) {
+    pv[i + 1] = child[i];
+    ++i;
+  }
+  pv[i + 1] = MOVE_NONE;
+}
+
+// Late-move reduction of a move (new_depth already holds any extension).
+int reduced_depth(int depth, int new_depth, int searched, int class_value) {
+  const bool extended = new_depth >= depth;
+  const bool counter = class_value == CLASS_COUNTER_MOVE;
+  const int d = depth < REDUCTION_SIZE ? depth : REDUCTION_SIZE - 1;
+  const int s = searched < REDUCTION_SIZE - 1 ? searched : REDUCTION_SIZE - 1;
+  int r = reduction[d][s];
+  if (extended) {
+    if (depth == 1) {
+      r = 0;
+    } else if (depth == 2) {
+      r = counter ? 0 : (r < 1 ? r : 1);
+    } else if (depth <= LMR_CAPPED_DEPTH || counter) {
+      r = r < 1 ? r : 1;
+    }
+  }
+  int search_depth = new_depth - r;
+  if (depth >= 2 && search_depth <= 0 && (depth >= 4 || counter)) search_depth = extended ? 2 : 1;
+  return search_depth;
+}
+
+bool reducible(int class_value, int searched, move m, const board& b) {
+  return class_value <= CLASS_COUNTER_MOVE && searched >= LMR_MIN_SEARCHED &&
+         !protected_pawn_move(m, b);
+}
+
+// Mover's view of the cached evaluation, tempo included.
+int static_value_of(const board& b, int thread) { return evaluate(b, thread); }
+
+void store_result(const board& b, move best_move, int depth, int best, int entry_alpha, int beta,
+                  int height, int static_value) {
+  const int min_value = best > entry_alpha ? value_to_tt(best, height) : TT_MIN_NONE;
+  const int max_value = best < beta ? value_to_tt(best, height) : TT_MAX_NONE;
+  tt_store(b.key, best_move, depth, min_value, max_value, static_value);
+}
+
+// ---- drawn small endings ----
+
+struct coords {
+  int file;
+  int rank;
+};
+
+coords coords_of(square sq) { return {file_of(sq) - 4, rank_of(sq) - 4}; }
+
+int king_steps(coords a, coords b) {
+  const int df = a.file > b.file ? a.file - b.file : b.file - a.file;
+  const int dr = a.rank > b.rank ? a.rank - b.rank : b.rank - a.rank;
+  return df > dr ? df : dr;
+}
+
+bool dark_square(coords c) { return ((c.file + c.rank) & 1) == 0; }
+
+// King and pawn against king; pawn on files a-d, moving up; ranks 1..8 from the attacker's side.
+bool pawn_rule_draw(coords p, coords k, coords d, bool defender_to_move) {
+  const int rank = p.rank + 1;
+  const bool attacker_to_move = !defender_to_move;
+  const bool k_behind_diagonal =
+      k.rank == p.rank - 1 && (k.file == p.file - 1 || k.file == p.file + 1);
+  const bool k_beside = k.rank == p.rank && (k.file == p.file - 1 || k.file == p.file + 1);
+  const bool k_in_front = k.rank == p.rank + 1 && k.file >= p.file - 1 && k.file <= p.file + 1;
+  if (d.file == p.file && d.rank == p.rank + 1) {
+    if (rank >= 2 && rank <= 6) return true;
+    if (rank == 7) return defender_to_move ? !k_behind_diagonal : k_behind_diagonal;
+  } else if (d.file == p.file && d.rank == p.rank + 2) {
+    if ((rank >= 2 && rank <= 5) || defender_to_move || !k_beside) return true;
+  } else if ((k_beside || (k_in_front && rank >= 2 && rank <= 4)) && d.file == k.file &&
+             d.rank == k.rank + 2) {
+    if (attacker_to_move) return true;
+  }
+  if (p.file != 0) return false;
+  if (king_steps(d, {0, 7}) <= 1) return true;
+  const int p_rank = rank == 2 ? 3 : rank;
+  return k.file == 0 && d.file == 2 && d.rank + 1 > p_rank;
+}
+
+// Transforms putting the strong side's pawn on files a-d moving up the board.
+coords normalise(coords c, bool flip_ranks, bool flip_files) {
+  if (flip_ranks) c.rank = 7 - c.rank;
+  if (flip_files) c.file = 7 - c.file;
+  return c;
+}
+
+bool king_pawn_draw(const board& b, colour strong) {
+  const bool flip_ranks = strong == BLACK;
+  const coords pawn0 = normalise(coords_of(b.pawn_list[strong][0]), flip_ranks, false);
+  const bool flip_files = pawn0.file > 3;
+  const coords p = normalise(pawn0, false, flip_files);
+  const coords k = normalise(coords_of(b.piece_list[strong][0]), flip_ranks, flip_files);
+  const coords d = normalise(coords_of(b.piece_list[strong ^ 1][0]), flip_ranks, flip_files);
+  return pawn_rule_draw(p, k, d, b.side_to_move != strong);
+}
+
+bool bishop_pawn_draw(const board& b, colour strong) {
+  const bool flip_ranks = strong == BLACK;
+  const coords pawn0 = normalise(coords_of(b.pawn_list[strong][0]), flip_ranks, false);
+  const bool flip_files = pawn0.file > 3;
+  const coords p = normalise(pawn0, false, flip_files);
+  const coords bishop = normalise(coords_of(b.piece_list[strong][1]), flip_ranks, flip_files);
+  const coords d = normalise(coords_of(b.piece_list[strong ^ 1][0]), flip_ranks, flip_files);
+  return p.file == 0 && king_steps(d, {0, 7}) <= 1 && dark_square(bishop);
+}
+
+bool same_colour_bishops(const board& b) {
+  return dark_square(coords_of(b.piece_list[WHITE][1])) ==
+         dark_square(coords_of(b.piece_list[BLACK][1]));
+}
+
+}  // namespace
+
+void reduction_init() {
+  for (int d = 0; d < REDUCTION_SIZE; ++d) {
+    for (int m = 0; m < REDUCTION_SIZE; ++m) {
+      reduction[d][m] = d == 0 || m == 0
+                            ? 0
+                            : static_cast<unsigned char>(std::sqrt(d - 1.0) + std::sqrt(m - 1.0));
+    }
+  }
+}
+
+bool recognised_draw(const board& b, int thread) {
+  if (b.man_count >= RECOGNISER_MEN) return false;
+  const material_entry e = material_probe(b, thread);
+  if ((e.draw_flags & DRAW_RECOGNISE) == 0) return false;
+  switch (e.ending) {
+    case ENDING_KK:
+    case ENDING_KBK:
+    case ENDING_KKB:
+    case ENDING_KNK:
+    case ENDING_KKN:
+    case ENDING_KNKN:
+      return true;
+    case ENDING_KPK:
+      return king_pawn_draw(b, WHITE);
+    case ENDING_KKP:
+      return king_pawn_draw(b, BLACK);
+    case ENDING_KBKB:
+      return same_colour_bishops(b);
+    case ENDING_KBPK:
+      return bishop_pawn_draw(b, WHITE);
+    case ENDING_KKBP:
+      return bishop_pawn_draw(b, BLACK);
+    default:
+      return false;
+  }
+}
+
+int full_new_depth(int depth, move m, board& b, bool single_reply, bool in_pv, bool in_check) {
+  const int new_depth = depth - 1;
+  if (single_reply) return depth;
+  const square to = move_to(m);
+  if (in_pv) {
+    const bool recapture = b.capture_square != NO_SQUARE && to == b.capture_square;
+    if ((recapture || (in_check && is_capture(m, b))) && static_exchange(m, b) > 0) return depth;
+    if (piece_is_pawn(b.squares[move_from(m)]) && relative_rank(b.side_to_move, to) == 6 &&
+        static_exchange(m, b) >= 0)
+      return depth;
+  }
+  const piece victim = b.squares[to];
+  if (victim != EMPTY && !piece_is_pawn(victim) && !move_is_promotion(m) &&
+      !move_is_en_passant(m) && b.piece_count[WHITE] + b.piece_count[BLACK] == PAWN_ENDING_PIECES)
+    return depth;
+  if (move_gives_check(m, b)) return depth;
+  return new_depth;
+}
+
+int null_verify_search(board& b, int alpha, int beta, int depth, int height, move* pv,
+                       move table_move, int thread, int static_value) {
+  search_node_enter(thread, height);
+  pv[0] = MOVE_NONE;
+  if (search_aborted(thread)) return 0;
+  check_info checks;
+  compute_checks(b, checks);
+  move_picker picker;
+  sort_init(picker, b, checks, depth, height, table_move, thread);
+
+  const int entry_alpha = alpha;
+  int best = VALUE_NONE;
+  move best_move = MOVE_NONE;
+  int searched = 0;
+  move played[HEIGHT_MAX];
+  move child[HEIGHT_MAX];
+  search_thread& t = search_threads[thread];
+  for (move m = next_move(picker, thread); m != MOVE_NONE; m = next_move(picker, thread)) {
+    const int new_depth = full_new_depth(depth, m, b, false, false, false);
+    int search_depth = new_depth;
+    if (depth > 0 && reducible(picker.class_value, searched, m, b))
+      search_depth = reduced_depth(depth, new_depth, searched, picker.class_value);
+    undo_info undo;
+    make_move(b, m, undo);
+    t.current_line[height] = m;
+    t.current_line[height + 1] = MOVE_NONE;
+    int v;
+    if (searched == 0) {
+      v = -full_search(b, -beta, -alpha, search_depth, height + 1, child, ALL_NODE, true, thread);
+    } else {
+      v = -full_search(b, -alpha - 1, -alpha, search_depth, height + 1, child, CUT_NODE, true,
+                       thread);
+      if (v >= beta && search_depth < new_depth) {
+        v = -full_search(b, -alpha - 1, -alpha, new_depth, height + 1, child, ALL_NODE, true,
+                         thread);
+        if (v >= beta)
+          v = -full_search(b, -beta, -alpha, new_depth, height + 1, child, ALL_NODE, true, thread);
+      }
+    }
+    unmake_move(b, m, undo);
+    if (searched < HEIGHT_MAX) played[searched] = m;
+    ++searched;
+    if (search_aborted(thread)) break;
+    if (v > best) {
+      best = v;
+      copy_line(pv, m, child);
+      if (v > alpha) {
+        alpha = v;
+        best_move = m;
+        if (v >= beta) break;
+      }
+    }
+  }
+  const int result = best == VALUE_NONE ? 0 : best;
+  if (search_aborted(thread)) return result;
+  if (best_move != MOVE_NONE && !is_capture(best_move, b))
+    history_update(b, depth, height, best_move, searched, played, result >= beta, false, thread);
+  if (depth > 0) store_result(b, best_move, depth, result, entry_alpha, beta, height, static_value);
+  return result;
+}
+
+int full_search(board& b, int alpha, int beta, int depth, int height, move* pv, int node_type,
+                bool null_allowed, int thread) {
+  if (depth < 1) return quiescence_search(b, alpha, beta, 0, height, pv, node_type, thread);
+  search_node_enter(thread, height);
+  pv[0] = MOVE_NONE;
+  if (search_aborted(thread)) return 0;
+  if (draw_by_rule(b)) return draw_value[b.side_to_move];
+  if (recognised_draw(b, thread)) return draw_value[b.side_to_move];
+
+  // Mate-distance pruning.
+  int lower = height - MATE_LOWER_NEAR;
+  if (alpha < lower && is_checkmate(b)) lower = height - VALUE_MATE;
+  if (alpha < lower) {
+    alpha = lower;
+    if (lower >= beta) return lower;
+  }
+  const int upper = MATE_UPPER - height;
+  if (upper < beta) {
+    beta = upper;
+    if (alpha >= upper) return upper;
+  }
+
+  // Transposition table.
+  move table_move = MOVE_NONE;
+  int table_eval = VALUE_NONE;
+  tt_hit e;
+  if (tt_probe(b.key, e)) {
+    table_move = e.best_move;
+    table_eval = e.eval;
+    const bool bounded = e.min_value != TT_MIN_NONE || e.max_value != TT_MAX_NONE;
+    if (bounded && node_type != PV_NODE) {
+      const int min_d = e.min_value > VALUE_EVAL_LIMIT ? depth : e.min_depth;
+      const int max_d = e.max_value < -VALUE_EVAL_LIMIT ? depth : e.max_depth;
+      int lo = 0, hi = 0;
+      if (min_d >= depth) {
+        lo = value_from_tt(e.min_value, height);
+        if (lo >= beta && (e.max_value == TT_MAX_NONE || min_d >= max_d)) {
+          if (move_is_ok(table_move) && min_d == e.move_depth)
+            good_move(b, height, table_move, thread);
+          return lo;
+        }
+      }
+      if (max_d >= depth) {
+        hi = value_from_tt(e.max_value, height);
+        if (hi <= alpha && (e.min_value == TT_MIN_NONE || max_d >= min_d)) return hi;
+      }
+      if (min_d >= depth && max_d >= depth && lo == hi && min_d == max_d) return lo;
+    }
+  }
+  // Tablebase probes (Nalimov, Syzygy) go here once the tablebase code exists.
+  const int entry_alpha = alpha;
+
+  check_info checks;
+  compute_checks(b, checks);
+  const bool in_check = checks.count > 0;
+  int s = table_eval;
+  if (!in_check && s == VALUE_NONE) s = static_value_of(b, thread);
+  if (height > LAST_SEARCHED_HEIGHT) return in_check ? 0 : s;
+
+  const bool pv_node = node_type == PV_NODE;
+  search_thread& t = search_threads[thread];
+  int best = VALUE_NONE;
+  move best_move = MOVE_NONE;
+  int searched = 0;
+  move played[HEIGHT_MAX];
+  move child[HEIGHT_MAX];
+  bool null_cutoff = false;
+
+  // Razoring.
+  if (depth < SHALLOW_DEPTH && !pv_node && !in_check && !null_allowed && s < CALM_LIMIT &&
+      table_move == MOVE_NONE && beta_in_eval_range(beta)) {
+    const int margin = RAZOR_MARGIN[depth];
+    if (s + margin < beta &&
+        (pawn_probe(b, thread).pawn_flags[b.side_to_move] & PAWN_ON_SEVENTH) == 0) {
+      const int v =
+          quiescence_search(b, beta - margin - 1, beta - margin, 0, height, pv, node_type, thread);
+      if (v < beta - margin) return v;
+    }
+  }
+  // Static null-move pruning.
+  if (depth < SHALLOW_DEPTH && !pv_node && null_allowed && !in_check && s < CALM_LIMIT &&
+      beta_in_eval_range(beta) && has_piece_besides_king(b)) {
+    const int margin = STATIC_NULL_MARGIN[depth];
+    if (s - margin >= beta) return s - margin;
+  }
+  // Null move.
+  if (depth >= 2 && !pv_node && null_allowed && !in_check && beta <= NULL_BETA_LIMIT &&
+      beta >= -NULL_BETA_LIMIT && has_piece_besides_king(b) &&
+      (s >= beta + NULL_MARGIN || (depth > NULL_DEEP_DEPTH && s >= beta))) {
+    t.current_line[height] = MOVE_NULL;
+    undo_info undo;
+    make_null_move(b, undo);
+    int v = -full_search(b, -beta, 1 - beta, depth - NULL_REDUCTION, height + 1, child, -node_type,
+                         false, thread);
+    unmake_null_move(b, undo);
+    if (v >= beta && !search_aborted(thread)) {
+      if (v > NULL_VALUE_CAP) v = NULL_VALUE_CAP;
+      if (depth > NULL_VERIFY_DEPTH)
+        v = null_verify_search(b, alpha, beta, depth - NULL_VERIFY_DEPTH, height, pv, table_move,
+                               thread, s);
+      if (v >= beta) {
+        best = v;
+        pv[0] = MOVE_NONE;
+        null_cutoff = true;
+      }
+    }
+  }
+  // Internal iterative deepening.
+  if (!null_cutoff && depth >= IID_DEPTH && pv_node && table_move == MOVE_NONE) {
+    full_search(b, alpha, beta, depth - IID_REDUCTION, height, pv, PV_NODE, true, thread);
+    if (pv[0] != MOVE_NONE) table_move = pv[0];
+    pv[0] = MOVE_NONE;
+  }
+
+  if (!null_cutoff) {
+    move_picker picker;
+    sort_init(picker, b, checks, depth, height, table_move, thread);
+    const bool single_reply = in_check && picker.list.size == 1;
+    for (move m = next_move(picker, thread); m != MOVE_NONE; m = next_move(picker, thread)) {
+      const int class_value = picker.class_value;
+      const int new_depth = full_new_depth(depth, m, b, single_reply, pv_node, in_check);
+      const bool extended = new_depth >= depth;
+      int search_depth = new_depth;
+      if (!pv_node && !in_check && reducible(class_value, searched, m, b))
+        search_depth = reduced_depth(depth, new_depth, searched, class_value);
+
+      // Futility and move-count pruning.
+      if (depth < FUTILITY_DEPTH && !pv_node && !in_check && !extended && m != table_move) {
+        if (is_capture(m, b)) {
+          if (depth < CAPTURE_FUTILITY_DEPTH && !dangerous_capture(m, b)) {
+            const int fv = s + futility_margin(depth) + CAPTURE_FUTILITY_SLACK + capture_gain(m, b);
+            if (fv <= alpha) {
+              if (fv > best) best = fv;
+              pv[0] = MOVE_NONE;
+              continue;
+            }
+          }
+        } else if (!protected_pawn_move(m, b)) {
+          if (depth < CAPTURE_FUTILITY_DEPTH && searched >= 2 * depth + 5) continue;
+          int d = depth;
+          if (searched >= 2 * depth + 1 && class_value < CLASS_HIT_RATIO_MAX) {
+            for (int i = 0; i < 3; ++i) {
+              if (class_value < HIT_RATIO_STEPS[i]) {
+                d -= HIT_RATIO_DEPTH_CUT[i];
+                break;
+              }
+            }
+          }
+          const int fv = s + futility_margin(d);
+          if (fv <= alpha) {
+            if (fv > best) best = fv;
+            pv[0] = MOVE_NONE;
+            continue;
+          }
+        }
+      }
+
+      undo_info undo;
+      make_move(b, m, undo);
+      t.current_line[height] = m;
+      t.current_line[height + 1] = MOVE_NONE;
+      int v;
+      if (best == VALUE_NONE) {
+        v = -full_search(b, -beta, -alpha, search_depth, height + 1, child, -node_type, true,
+                         thread);
+      } else {
+        v = -full_search(b, -alpha - 1, -alpha, search_depth, height + 1, child, CUT_NODE, true,
+                         thread);
+        if (v > alpha) {
+          if (pv_node) {
+            v = -full_search(b, -beta, -alpha, new_depth, height + 1, child, PV_NODE, true, thread);
+          } else if (search_depth < new_depth) {
+            v = -full_search(b, -alpha - 1, -alpha, new_depth, height + 1, child, -node_type, true,
+                             thread);
+            if (v >= beta)
+              v = -full_search(b, -beta, -alpha, new_depth, height + 1, child, -node_type, true,
+                               thread);
+          }
+        }
+      }
+      unmake_move(b, m, undo);
+      if (searched < HEIGHT_MAX) played[searched] = m;
+      ++searched;
+      if (search_aborted(thread)) break;
+      if (v > best) {
+        best = v;
+        copy_line(pv, m, child);
+      }
+      if (v > alpha) {
+        alpha = v;
+        best_move = m;
+        if (v >= beta) break;
+      }
+      if (node_type == CUT_NODE) node_type = ALL_NODE;
+      // With more than one thread the rest of the node is offered as a split point here.
+    }
+    if (searched == 0 && best == VALUE_NONE) return in_check ? height - VALUE_MATE : 0;
+  }
+
+  if (search_aborted(thread)) return best;
+  if (best_move != MOVE_NONE && !is_capture(best_move, b))
+    history_update(b, depth, height, best_move, searched, played, best >= beta, in_check, thread);
+  store_result(b, best_move, depth, best, entry_alpha, beta, height, in_check ? table_eval : s);
+  return best;
+}

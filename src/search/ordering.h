@@ -1,0 +1,96 @@
+// Move ordering: the staged pickers of the full and quiescence searches, and the history,
+// hit-ratio, killer, counter-move and follow-up updates.
+#pragma once
+
+#include "board/attack.h"
+#include "board/board.h"
+#include "board/movegen.h"
+#include "search/state.h"
+
+// Stage codes.
+inline constexpr int STAGE_EVASIONS = 1;  // pre-scored legal evasions
+inline constexpr int STAGE_TABLE_MOVE = 2;
+inline constexpr int STAGE_GOOD_CAPTURES = 3;
+inline constexpr int STAGE_BAD_CAPTURES = 4;
+inline constexpr int STAGE_KILLERS = 5;
+inline constexpr int STAGE_COUNTER_MOVES = 6;
+inline constexpr int STAGE_FOLLOWUP_MOVES = 7;
+inline constexpr int STAGE_QUIET_MOVES = 8;
+inline constexpr int STAGE_QS_EVASIONS = 9;
+inline constexpr int STAGE_QS_CAPTURES = 10;
+inline constexpr int STAGE_QS_CHECKS = 11;
+inline constexpr int STAGE_END = 17;
+
+// Class values of returned moves (read by reductions and futility).
+inline constexpr int CLASS_WINNING_CAPTURE = 524288;
+inline constexpr int CLASS_LOSING_CAPTURE = 262144;
+inline constexpr int CLASS_KILLER = 131072;
+inline constexpr int CLASS_TABLE_MOVE = 65535;
+inline constexpr int CLASS_EVASION = 65535;
+inline constexpr int CLASS_COUNTER_MOVE = 65536;
+inline constexpr int CLASS_FOLLOWUP_MOVE = 32768;
+inline constexpr int CLASS_HIT_RATIO_MAX = 16384;
+
+// Main picker: one per node of the full search (also shared by a split point under its lock).
+struct move_picker {
+  board* pos;  // the board moves are generated on (a split point's worker sets its own)
+  const check_info* checks;
+  int depth;
+  int height;
+  move table_move;
+  move killer1, killer2;
+  move counter1, counter2;    // as offered
+  move followup1, followup2;  // as offered
+  move previous;              // current_line at height - 1
+  move before_previous;       // current_line at height - 2
+  int sequence;               // index into the stage sequence table
+  int stage;
+  int read;
+  int class_value;  // of the last returned move
+  move_list list;
+  move_list deferred;  // losing captures, tried last
+};
+
+// Quiescence picker.
+struct qs_picker {
+  board* pos;
+  const check_info* checks;
+  int depth;
+  move table_move;
+  int node_type;
+  int sequence;
+  int stage;
+  int read;
+  move_list list;
+};
+
+// Clears every ordering table (history 0, hit and total 1, move tables 0); at every search start.
+void ordering_clear();
+
+// Stable insertion sort by value, highest first.
+void move_list_sort(move_list& list);
+// Scores a list (root, evasions): table move, captures by exchange, killers, history.
+void note_moves(move_list& list, const board& b, int height, move table_move, int thread);
+
+// In check (checks.count > 0) the picker holds the legal evasions, pre-scored; list.size is then
+// the number of replies.
+void sort_init(move_picker& p, board& b, const check_info& checks, int depth, int height,
+               move table_move, int thread);
+// Next move or 0 when exhausted; sets p.class_value.
+move next_move(move_picker& p, int thread);
+
+// Sequence by check state and depth (in check, depth 0, below 0).
+void qs_sort_init(qs_picker& p, board& b, const check_info& checks, int depth, move table_move,
+                  int node_type);
+move qs_next_move(qs_picker& p, int thread);
+
+// Quiet move becomes killer 1 of (thread, height).
+void good_move(const board& b, int height, move m, int thread);
+// End of a node whose best move is quiet; played holds the moves searched, in order.
+void history_update(const board& b, int depth, int height, move best_move, int moves_searched,
+                    const move* played, bool cutoff, bool in_check, int thread);
+
+// History index of a move not yet played: piece on its origin * 64 + destination.
+int history_index(const board& b, move m);
+// Hit ratio of a quiet move, 0..16384.
+int history_hit_ratio(int index);

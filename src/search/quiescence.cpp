@@ -1,0 +1,189 @@
+// Quiescence search.
+#include "search/quiescence.h"
+
+#include "board/attack.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "board/see.h"
+#include "eval/evaluate.h"
+#include "search/ordering.h"
+#include "search/state.h"
+#include "search/tt.h"
+
+namespace {
+
+constexpr int FIFTY_MOVE_CLOCK = 100;
+constexpr int QS_FUTILITY_MARGIN = 60;
+constexpr int EN_PASSANT_GAIN = 100;
+constexpr int DEPTH_QS_FIRST = -1;  // table depth at quiescence depth 0
+constexpr int DEPTH_QS_DEEPER = -2;
+constexpr int QS_STORE_SLACK = 20;
+constexpr int LAST_SEARCHED_HEIGHT = 254;
+constexpr int MATE_BOUND_NEAR = 29998;  // lower mate-distance bound: mated next ply at best
+constexpr int MATE_BOUND_NOW = VALUE_MATE;
+constexpr int MATE_UPPER = VALUE_MATE - 1;
+
+constexpr square CORNERS[4] = {A1, H1, A8, H8};
+
+square origin_of(move m) { return mailbox_of[(m >> 6) & 63]; }
+square destination_of(move m) { return mailbox_of[m & 63]; }
+bool is_en_passant(move m) { return (m & MOVE_KIND_MASK) == MOVE_EN_PASSANT; }
+
+int relative_rank(colour c, square sq) { return c == WHITE ? rank_of(sq) - 4 : 11 - rank_of(sq); }
+
+// A bare king in a corner, not in check, with every step blocked or attacked: stalemate.
+bool cornered_bare_king(const board& b) {
+  const colour us = b.side_to_move;
+  if (b.piece_list[us][1] != 0 || b.pawn_list[us][0] != 0) return false;
+  const square king = b.piece_list[us][0];
+  bool corner = false;
+  for (square c : CORNERS) corner = corner || king == c;
+  if (!corner) return false;
+  for (int step : KING_STEPS) {
+    const square to = king + step;
+    const piece p = b.squares[to];
+    if (p == EDGE) continue;
+    if ((p == EMPTY || piece_is_colour(p, us ^ 1)) && !square_attacked(b, to, us ^ 1)) return false;
+  }
+  return true;
+}
+
+// Moves that futility never skips: checks, pushes to the last two ranks, queen captures and
+// captures of a pawn about to promote.
+bool futility_exempt(board& b, move m) {
+  const colour us = b.side_to_move;
+  const square from = origin_of(m), to = destination_of(m);
+  if (piece_is_pawn(b.squares[from]) && relative_rank(us, to) >= 6) return true;
+  const square taken = is_en_passant(m) ? (to ^ 16) : to;
+  const piece victim = b.squares[taken];
+  if ((victim & QUEEN_FLAGS) == QUEEN_FLAGS) return true;
+  if (piece_is_pawn(victim) && relative_rank(us, taken) <= 1) return true;
+  return move_gives_check(m, b);
+}
+
+int capture_gain(const board& b, move m) {
+  if (is_en_passant(m)) return EN_PASSANT_GAIN;
+  return piece_value[b.squares[destination_of(m)]];
+}
+
+void copy_line(move* pv, move m, const move* child) {
+  pv[0] = m;
+  int i = 0;
+  while (i < HEIGHT_MAX - 2 && child[i] != MOVE_NONE) {
+    pv[i + 1] = child[i];
+    ++i;
+  }
+  pv[i + 1] = MOVE_NONE;
+}
+
+}  // namespace
+
+bool draw_by_rule(board& b) {
+  if (b.halfmove_clock >= FIFTY_MOVE_CLOCK)
+    return !(b.halfmove_clock == FIFTY_MOVE_CLOCK && is_checkmate(b));
+  return position_repeats(b);
+}
+
+int quiescence_search(board& b, int alpha, int beta, int depth, int height, move* pv, int node_type,
+                      int thread) {
+  search_node_enter(thread, height);
+  pv[0] = MOVE_NONE;
+  if (search_aborted(thread)) return 0;
+  if (draw_by_rule(b) || recognised_draw(b, thread)) return draw_value[b.side_to_move];
+
+  int lower = height - MATE_BOUND_NEAR;
+  if (alpha < lower && is_checkmate(b)) lower = height - MATE_BOUND_NOW;
+  if (alpha < lower) {
+    alpha = lower;
+    if (lower >= beta) return lower;
+  }
+  const int upper = MATE_UPPER - height;
+  if (upper < beta) {
+    beta = upper;
+    if (alpha >= upper) return upper;
+  }
+
+  check_info checks;
+  compute_checks(b, checks);
+  const bool in_check = checks.count > 0;
+  if (in_check) ++depth;
+  const int table_depth = depth == 0 ? DEPTH_QS_FIRST : DEPTH_QS_DEEPER;
+
+  move table_move = MOVE_NONE;
+  int table_eval = VALUE_NONE;
+  if (!in_check) {
+    tt_hit e;
+    if (tt_probe(b.key, e)) {
+      table_move = e.best_move;
+      table_eval = e.eval;
+      if (e.min_value != TT_MIN_NONE || e.max_value != TT_MAX_NONE) {
+        const bool has_lo = e.min_depth >= table_depth;
+        const bool has_hi = e.max_depth >= table_depth;
+        const int lo = has_lo ? value_from_tt(e.min_value, height) : 0;
+        const int hi = has_hi ? value_from_tt(e.max_value, height) : 0;
+        if (node_type != PV_NODE) {
+          if (has_lo && lo >= beta) return lo;
+          if (has_hi && hi <= alpha) return hi;
+        } else if (has_lo && has_hi && lo == hi && e.min_depth == e.max_depth) {
+          return lo;
+        }
+      }
+    }
+  }
+
+  if (height > LAST_SEARCHED_HEIGHT) return evaluate(b, thread);
+
+  int best = VALUE_NONE;
+  move best_move = MOVE_NONE;
+  const int entry_alpha = alpha;
+  int static_value = VALUE_NONE;
+  int futility_base = 0;
+  if (!in_check) {
+    if (cornered_bare_king(b)) return 0;
+    static_value = table_eval != VALUE_NONE ? table_eval : evaluate(b, thread);
+    best = static_value;
+    if (static_value > alpha) {
+      alpha = static_value;
+      if (static_value >= beta) return static_value;
+    }
+    futility_base = static_value + QS_FUTILITY_MARGIN;
+  }
+
+  qs_picker picker;
+  qs_sort_init(picker, b, checks, depth, table_move, node_type);
+  move child_pv[HEIGHT_MAX];
+  for (move m = qs_next_move(picker, thread); m != MOVE_NONE; m = qs_next_move(picker, thread)) {
+    if (!in_check && m != table_move && node_type != PV_NODE) {
+      const int futility_value = futility_base + capture_gain(b, m);
+      if (futility_value <= alpha && !futility_exempt(b, m)) {
+        if (futility_base > best) best = futility_base;
+        pv[0] = MOVE_NONE;
+        continue;
+      }
+    }
+    undo_info undo;
+    make_move(b, m, undo);
+    const int v =
+        -quiescence_search(b, -beta, -alpha, depth - 1, height + 1, child_pv, node_type, thread);
+    unmake_move(b, m, undo);
+    if (v > best) {
+      best = v;
+      copy_line(pv, m, child_pv);
+      if (v > alpha) {
+        alpha = v;
+        best_move = m;
+        if (v >= beta) break;
+      }
+    }
+  }
+
+  if (best == VALUE_NONE) return height - VALUE_MATE;
+  if (search_aborted(thread)) return best;
+  if (!in_check && (depth == 0 || best_move != MOVE_NONE ||
+                    (depth == DEPTH_QS_FIRST && best + QS_STORE_SLACK >= alpha))) {
+    tt_store(b.key, best_move, table_depth,
+             best > entry_alpha ? value_to_tt(best, height) : TT_MIN_NONE,
+             best >= beta ? TT_MAX_NONE : value_to_tt(best, height), static_value);
+  }
+  return best;
+}

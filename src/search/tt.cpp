@@ -1,0 +1,212 @@
+// The shared transposition table.
+#include "search/tt.h"
+
+#include <atomic>
+#include <cstring>
+
+#include "shell/options.h"
+#include "shell/output.h"
+
+namespace {
+
+constexpr std::uint64_t MEGABYTE = std::uint64_t{1} << 20;
+constexpr int TT_SPARE = TT_BUCKET - 1;  // the last bucket runs past the masked range
+
+tt_entry* table = nullptr;
+std::uint64_t entries = 0;  // a power of two; the array holds entries + 3
+std::uint64_t mask = 0;
+std::uint8_t date = 0;
+std::atomic<int> filled{0};
+
+// Every field is shared between threads without a lock.
+template <typename T>
+T load(const T& field) {
+  return std::atomic_ref<T>(const_cast<T&>(field)).load(std::memory_order_relaxed);
+}
+template <typename T, typename V>
+void store(T& field, V value) {
+  std::atomic_ref<T>(field).store(static_cast<T>(value), std::memory_order_relaxed);
+}
+
+void count_filled() { filled.fetch_add(1, std::memory_order_relaxed); }
+
+void write_empty(tt_entry& e) {
+  store(e.lock, 0);
+  store(e.move, 0);
+  store(e.date, 0);
+  store(e.move_depth, TT_DEPTH_NONE);
+  store(e.min_depth, TT_DEPTH_NONE);
+  store(e.max_depth, TT_DEPTH_NONE);
+  store(e.min_value, TT_MIN_NONE);
+  store(e.max_value, TT_MAX_NONE);
+  store(e.eval, TT_EVAL_NONE);
+}
+
+tt_entry* bucket_of(hash_key key) { return table + (static_cast<std::uint32_t>(key) & mask); }
+std::uint32_t lock_of(hash_key key) { return static_cast<std::uint32_t>(key >> 32); }
+
+int max3(int a, int b, int c) {
+  int m = a > b ? a : b;
+  return m > c ? m : c;
+}
+
+// The entry's key already matches: merge the new information into it.
+void update_entry(tt_entry& e, move best_move, int depth, int min_value, int max_value, int eval) {
+  if (load(e.date) != date) {
+    count_filled();
+    store(e.date, date);
+  }
+  store(e.eval, eval);
+  if (best_move != MOVE_NONE && depth >= load(e.move_depth)) {
+    store(e.move_depth, depth);
+    store(e.move, best_move);
+  }
+  if (min_value == max_value && load(e.max_depth) != load(e.min_depth)) {
+    store(e.min_value, min_value);
+    store(e.max_value, max_value);
+    store(e.min_depth, depth);
+    store(e.max_depth, depth);
+    const bool real_move = best_move != MOVE_NONE && best_move != MOVE_NULL;
+    store(e.move_depth, real_move ? depth : TT_DEPTH_NONE);
+    store(e.move, real_move ? best_move : MOVE_NONE);
+    return;
+  }
+  if (min_value >= -(VALUE_MATE - 1) && depth >= load(e.min_depth)) {
+    store(e.min_depth, depth);
+    store(e.min_value, min_value);
+  }
+  if (max_value < TT_MAX_NONE && depth >= load(e.max_depth)) {
+    store(e.max_depth, depth);
+    store(e.max_value, max_value);
+  }
+}
+
+int replacement_score(const tt_entry& e) {
+  int score = 128 - max3(load(e.move_depth), load(e.min_depth), load(e.max_depth));
+  if (load(e.date) != date) score += 256;
+  return score;
+}
+
+}  // namespace
+
+std::uint64_t tt_entries_for_megabytes(int megabytes) {
+  if (megabytes < TT_HASH_MIN_MB) megabytes = TT_HASH_DEFAULT_MB;
+  if (megabytes > TT_HASH_MAX_MB) megabytes = TT_HASH_MAX_MB;
+  const std::uint64_t bytes = static_cast<std::uint64_t>(megabytes) * MEGABYTE;
+  std::uint64_t count = 1;
+  while ((count * 2) * sizeof(tt_entry) <= bytes) count *= 2;
+  return count;
+}
+
+void tt_alloc() {
+  const std::uint64_t count = tt_entries_for_megabytes(option_read_int("Hash"));
+  if (table != nullptr) my_free(table);
+  table = static_cast<tt_entry*>(my_malloc((count + TT_SPARE) * sizeof(tt_entry)));
+  entries = count;
+  mask = count - 1;
+  tt_clear();
+}
+
+void tt_clear() {
+  if (table == nullptr) return;
+  date = 0;
+  filled.store(0, std::memory_order_relaxed);
+  for (std::uint64_t i = 0; i < entries + TT_SPARE; ++i) write_empty(table[i]);
+}
+
+void tt_new_search() {
+  filled.store(0, std::memory_order_relaxed);
+  date = static_cast<std::uint8_t>(date + 1);
+}
+
+bool tt_probe(hash_key key, tt_hit& out) {
+  out.hit = false;
+  if (table == nullptr) return false;
+  tt_entry* bucket = bucket_of(key);
+  const std::uint32_t lock = lock_of(key);
+  for (int i = 0; i < TT_BUCKET; ++i) {
+    tt_entry& e = bucket[i];
+    if (load(e.lock) != lock) continue;
+    if (load(e.date) != date) store(e.date, date);
+    out.hit = true;
+    out.best_move = load(e.move);
+    out.move_depth = load(e.move_depth);
+    out.min_depth = load(e.min_depth);
+    out.max_depth = load(e.max_depth);
+    out.min_value = load(e.min_value);
+    out.max_value = load(e.max_value);
+    out.eval = load(e.eval);
+    return true;
+  }
+  return false;
+}
+
+void tt_store(hash_key key, move best_move, int depth, int min_value, int max_value, int eval) {
+  if (table == nullptr) return;
+  tt_entry* bucket = bucket_of(key);
+  const std::uint32_t lock = lock_of(key);
+  for (int i = 0; i < TT_BUCKET; ++i) {
+    if (load(bucket[i].lock) == lock) {
+      update_entry(bucket[i], best_move, depth, min_value, max_value, eval);
+      return;
+    }
+  }
+  int chosen = 0;
+  int best_score = replacement_score(bucket[0]);
+  for (int i = 1; i < TT_BUCKET; ++i) {
+    const int score = replacement_score(bucket[i]);
+    if (score > best_score) {
+      best_score = score;
+      chosen = i;
+    }
+  }
+  tt_entry& e = bucket[chosen];
+  if (load(e.date) != date) count_filled();
+  store(e.lock, lock);
+  store(e.date, date);
+  store(e.move, best_move);
+  store(e.move_depth, best_move != MOVE_NONE ? depth : TT_DEPTH_NONE);
+  store(e.min_value, min_value);
+  store(e.min_depth, min_value < -(VALUE_MATE - 1) ? TT_DEPTH_NONE : depth);
+  store(e.max_value, max_value);
+  store(e.max_depth, max_value >= TT_MAX_NONE ? TT_DEPTH_NONE : depth);
+  store(e.eval, eval);
+}
+
+int value_to_tt(int value, int height) {
+  if (value < -VALUE_EVAL_LIMIT) return value - height;
+  if (value > VALUE_EVAL_LIMIT) return value + height;
+  return value;
+}
+
+int value_from_tt(int value, int height) {
+  if (value < -VALUE_EVAL_LIMIT) return value + height;
+  if (value > VALUE_EVAL_LIMIT) return value - height;
+  return value;
+}
+
+double tt_hashfull() {
+  if (table == nullptr) return 0.0;
+  return static_cast<double>(filled.load(std::memory_order_relaxed)) /
+         static_cast<double>(entries + TT_SPARE) * 1000.0;
+}
+
+int tt_filled() { return filled.load(std::memory_order_relaxed); }
+std::uint64_t tt_entry_count() { return table == nullptr ? 0 : entries + TT_SPARE; }
+int tt_date() { return date; }
+
+tt_entry tt_entry_copy(std::uint64_t index) {
+  tt_entry copy{};
+  if (table == nullptr || index >= entries + TT_SPARE) return copy;
+  const tt_entry& e = table[index];
+  copy.lock = load(e.lock);
+  copy.move = load(e.move);
+  copy.date = load(e.date);
+  copy.move_depth = load(e.move_depth);
+  copy.min_depth = load(e.min_depth);
+  copy.max_depth = load(e.max_depth);
+  copy.min_value = load(e.min_value);
+  copy.max_value = load(e.max_value);
+  copy.eval = load(e.eval);
+  return copy;
+}

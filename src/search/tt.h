@@ -1,0 +1,61 @@
+// The shared transposition table: 16-byte entries in buckets of four, dated per search.
+#pragma once
+
+#include <cstdint>
+
+#include "board/types.h"
+
+inline constexpr int TT_BUCKET = 4;
+inline constexpr int TT_DEPTH_NONE = -128;
+inline constexpr int TT_MIN_NONE = -30000;  // no lower bound
+inline constexpr int TT_MAX_NONE = 30000;   // no upper bound
+inline constexpr int TT_EVAL_NONE = -32767;
+inline constexpr int TT_HASH_MIN_MB = 4;  // below this "Hash" is taken as 16
+inline constexpr int TT_HASH_DEFAULT_MB = 16;
+inline constexpr int TT_HASH_MAX_MB = 16384;
+
+// Little-endian layout, 16 bytes. Fields are accessed with relaxed atomics (threads share it).
+struct tt_entry {
+  std::uint32_t lock;  // upper 32 bits of the key
+  std::uint16_t move;
+  std::uint8_t date;
+  std::int8_t move_depth;
+  std::int8_t min_depth;
+  std::int8_t max_depth;
+  std::int16_t min_value;
+  std::int16_t max_value;
+  std::int16_t eval;
+};
+static_assert(sizeof(tt_entry) == 16);
+
+// What a probe returns; hit false means the other fields are undefined.
+struct tt_hit {
+  bool hit;
+  move best_move;
+  int move_depth;
+  int min_depth;
+  int max_depth;
+  int min_value;
+  int max_value;
+  int eval;
+};
+
+// Largest power of two of entries whose bytes fit in the given megabytes (after the "Hash" rules).
+std::uint64_t tt_entries_for_megabytes(int megabytes);
+// Reads "Hash", (re)allocates and clears.
+void tt_alloc();
+void tt_clear();
+void tt_new_search();
+bool tt_probe(hash_key key, tt_hit& out);
+void tt_store(hash_key key, move best_move, int depth, int min_value, int max_value, int eval);
+
+int value_to_tt(int value, int height);
+int value_from_tt(int value, int height);
+
+// Fill rate for "info hashfull": filled / (entries + 3) * 1000.
+double tt_hashfull();
+int tt_filled();
+std::uint64_t tt_entry_count();  // entries + 3 (0 before the first allocation)
+int tt_date();
+// Raw entry for inspection (index below tt_entry_count()).
+tt_entry tt_entry_copy(std::uint64_t index);

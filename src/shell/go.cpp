@@ -1,0 +1,276 @@
+// "go" parsing, time allocation, the search poll, and the end-of-search and periodic lines.
+#include "shell/go.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/move.h"
+#include "search/driver.h"
+#include "search/state.h"
+#include "search/tt.h"
+#include "shell/engine.h"
+#include "shell/options.h"
+#include "shell/output.h"
+#include "shell/stats.h"
+
+search_limits_record search_limits;
+
+namespace {
+
+constexpr int WORD_SIZE = 64;  // longer words are cut; no keyword, number or move is that long
+constexpr double MS_PER_SECOND = 1000.0;
+constexpr double CLOCK_SAFETY_FRACTION = 0.95;
+constexpr double CLOCK_SAFETY_SECONDS = 1.0;
+constexpr double PONDER_FACTOR = 1.25;
+constexpr double HARD_SHARE = 0.5;
+constexpr double EXTENDED_SHARE = 0.25;
+constexpr int SCALE_ONE = 256;
+constexpr int PERCENT = 100;
+constexpr int PERCENT_ROUNDING = 50;
+constexpr int TIME_ALLOCATION_MAX = 1000;
+constexpr double REPORT_INTERVAL = 1.0;
+constexpr double PERMILLE = 1000.0;
+
+// Values of one "go" line; -1 means not given.
+struct go_words {
+  long long binc, btime, depth, mate, movestogo, movetime, nodes, winc, wtime;
+  bool infinite, ponder, searchmoves;
+};
+
+// Copies the next blank-separated word (cut to WORD_SIZE - 1 characters); false at the end.
+bool next_word(const char*& p, char* word) {
+  while (*p == ' ' || *p == '\t') ++p;
+  if (*p == '\0') return false;
+  int n = 0;
+  while (*p != '\0' && *p != ' ' && *p != '\t') {
+    if (n < WORD_SIZE - 1) word[n++] = *p;
+    ++p;
+  }
+  word[n] = '\0';
+  return true;
+}
+
+long long read_number(const char* word) {
+  errno = 0;
+  char* end = nullptr;
+  const long long v = std::strtoll(word, &end, 10);
+  if (end == word) return 0;
+  return v;
+}
+
+long long argument(const char*& p, char* word) {
+  if (!next_word(p, word)) fatal_error("parse_go(): missing argument\n");
+  return read_number(word);
+}
+
+int clamp_int(long long v) {
+  return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
+}
+
+void read_searchmoves(const char*& p, char* word) {
+  move_list& list = search_limits.searchmoves;
+  list.size = 0;
+  if (!next_word(p, word)) fatal_error("parse_go(): missing argument\n");
+  do {
+    if (list.size < MAX_MOVES) list.moves[list.size++] = move_parse(word, current_position);
+  } while (next_word(p, word));
+}
+
+void read_go_words(const char* line, go_words& w) {
+  w = go_words{-1, -1, -1, -1, -1, -1, -1, -1, -1, false, false, false};
+  const char* p = line;
+  char word[WORD_SIZE];
+  next_word(p, word);  // "go"
+  while (next_word(p, word)) {
+    if (std::strcmp(word, "binc") == 0) {
+      w.binc = argument(p, word);
+    } else if (std::strcmp(word, "btime") == 0) {
+      w.btime = argument(p, word);
+    } else if (std::strcmp(word, "depth") == 0) {
+      w.depth = argument(p, word);
+    } else if (std::strcmp(word, "infinite") == 0) {
+      w.infinite = true;
+    } else if (std::strcmp(word, "mate") == 0) {
+      w.mate = argument(p, word);
+    } else if (std::strcmp(word, "movestogo") == 0) {
+      w.movestogo = argument(p, word);
+    } else if (std::strcmp(word, "movetime") == 0) {
+      w.movetime = argument(p, word);
+    } else if (std::strcmp(word, "nodes") == 0) {
+      w.nodes = argument(p, word);
+    } else if (std::strcmp(word, "ponder") == 0) {
+      w.ponder = true;
+    } else if (std::strcmp(word, "searchmoves") == 0) {
+      w.searchmoves = true;
+      read_searchmoves(p, word);
+    } else if (std::strcmp(word, "winc") == 0) {
+      w.winc = argument(p, word);
+    } else if (std::strcmp(word, "wtime") == 0) {
+      w.wtime = argument(p, word);
+    }
+  }
+}
+
+// Fills search_limits from the words (after the search-state reset).
+void apply_go_words(const go_words& w) {
+  if (w.depth >= 0) {
+    search_limits.depth_limited = true;
+    search_limits.depth_limit = clamp_int(w.depth);
+  } else if (w.mate >= 0) {
+    search_limits.depth_limited = true;
+    search_limits.depth_limit = clamp_int(2 * (w.mate > INT_MAX ? INT_MAX : w.mate) - 1);
+  }
+  if (w.nodes > 0) {
+    search_limits.nodes_limited = true;
+    search_limits.node_limit = w.nodes > NODE_LIMIT_MIN ? w.nodes : NODE_LIMIT_MIN;
+  }
+  const bool white = current_position.side_to_move == WHITE;
+  const long long clock = white ? w.wtime : w.btime;
+  long long increment = white ? w.winc : w.binc;
+  const int moves_to_go = w.movestogo >= 1 && w.movestogo <= MOVES_TO_GO_DEFAULT
+                              ? static_cast<int>(w.movestogo)
+                              : MOVES_TO_GO_DEFAULT;
+  if (increment < 0) increment = 0;
+  if (w.movetime >= 0) {
+    search_limits.time_limited = true;
+    search_limits.time_hard = w.movetime / MS_PER_SECOND;
+    search_limits.time_soft = 5.0 * search_limits.time_hard;
+  } else if (clock >= 0) {
+    search_limits.time_limited = true;
+    time_allocate(clock / MS_PER_SECOND, increment / MS_PER_SECOND, moves_to_go);
+  }
+}
+
+double capped(double value, double low, double high) {
+  if (value < low) value = low;
+  return value > high ? high : value;
+}
+
+}  // namespace
+
+long long tablebase_hits() { return 0; }
+
+void time_allocate(double time, double increment, int moves_to_go) {
+  const int percent = option_read_int_clamped("Time Allocation", 0, TIME_ALLOCATION_MAX);
+  const int scale = (percent * SCALE_ONE + PERCENT_ROUNDING) / PERCENT;
+  double available = time * CLOCK_SAFETY_FRACTION - CLOCK_SAFETY_SECONDS;
+  if (available < 0.0) available = 0.0;
+  const double total = (moves_to_go - 1) * increment + available;
+  const double per_move = total / moves_to_go;
+  const double factor = option_read_bool("Ponder") ? PONDER_FACTOR : 1.0;
+  double soft = factor * per_move * scale / SCALE_ONE;
+  if (soft > available) soft = available;
+  search_limits.time_soft = soft;
+  search_limits.time_hard = capped(total * HARD_SHARE * scale / SCALE_ONE, soft, available);
+  search_limits.time_extended = capped(total * EXTENDED_SHARE * scale / SCALE_ONE, soft, available);
+}
+
+void parse_go(const char* line) {
+  go_words w;
+  read_go_words(line, w);
+  // The search-state reset would clear the list just read: keep it aside.
+  static move_list given;
+  given = search_limits.searchmoves;
+  search_state_clear();
+  // Tablebase hit counters are reset here once tablebases exist.
+  if (w.searchmoves) {
+    search_limits.searchmoves_given = true;
+    search_limits.searchmoves = given;
+  }
+  apply_go_words(w);
+  if (w.infinite || w.ponder) {
+    search_limits.infinite = true;
+    hold_bestmove = true;
+  } else {
+    hold_bestmove = false;
+  }
+  search_running = true;
+  bestmove_pending = false;
+  search_start(current_position);
+  update_search_stats();
+  search_running = false;
+  bestmove_pending = hold_bestmove;
+  if (!bestmove_pending) report_best_move();
+}
+
+void search_poll() {
+  report_search_stats();
+  process_pending_input();
+  search_poll_limits();
+}
+
+void search_poll_limits() {
+  const double elapsed = search_stats.elapsed;
+  const search_limits_record& l = search_limits;
+  if (l.depth_limited && root.root_depth > l.depth_limit) root.limit_reached = true;
+  if (l.nodes_limited && root.root_depth > 1 &&
+      static_cast<std::int64_t>(total_nodes()) >= l.node_limit)
+    root.limit_reached = true;
+  if (l.time_limited) {
+    if (elapsed >= l.time_hard) root.limit_reached = true;
+    if (elapsed >= l.time_extended && root.root_failing) root.limit_reached = true;
+    if (elapsed >= l.time_soft && !root.score_drop && !root.score_drop_previous &&
+        !root.root_failing && root.root_move_index == 0)
+      root.limit_reached = true;
+  }
+  if (root.can_stop && !stop_request.load(std::memory_order_relaxed) && root.limit_reached &&
+      !l.infinite)
+    stop_request.store(true, std::memory_order_relaxed);
+}
+
+void report_search_stats() {
+  update_search_stats();
+  const search_statistics& s = search_stats;
+  if (s.elapsed < s.last_report + REPORT_INTERVAL) return;
+  search_stats.last_report = s.elapsed;
+  const double ms = s.elapsed * MS_PER_SECOND;
+  const long long nodes = static_cast<long long>(total_nodes());
+  if (root.show_current_line) {
+    const int threads = option_read_int_clamped("Threads", 1, MAX_THREADS);
+    for (int i = 0; i < threads; ++i) {
+      char text[PV_TEXT_SIZE];
+      pv_to_string(search_threads[i].current_line, text);
+      uci_send("info time %.0f nodes %lld nps %.0f tbhits %lld cpuload %.0f currline %d %s", ms,
+               nodes, s.nodes_per_second, tablebase_hits(), s.cpu_load * PERMILLE, i + 1, text);
+    }
+  } else {
+    uci_send("info time %.0f nodes %lld nps %.0f tbhits %lld cpuload %.0f", ms, nodes,
+             s.nodes_per_second, tablebase_hits(), s.cpu_load * PERMILLE);
+  }
+  report_hashfull();
+}
+
+void report_hashfull() { uci_send("info hashfull %.0f", tt_hashfull()); }
+
+void report_current_move() {
+  update_search_stats();
+  if (search_stats.elapsed < REPORT_INTERVAL) return;
+  char text[MOVE_TEXT_SIZE];
+  if (!move_text(root.root_move, text, sizeof text)) return;
+  uci_send("info currmove %s currmovenumber %d", text, root.root_move_index + 1);
+}
+
+void report_best_move() {
+  const search_statistics& s = search_stats;
+  uci_send("info time %.0f nodes %lld nps %.0f cpuload %.0f", s.elapsed * MS_PER_SECOND,
+           static_cast<long long>(total_nodes()), s.nodes_per_second, s.cpu_load * PERMILLE);
+  report_hashfull();
+  int chosen = 0;
+  if (option_read_bool("UCI_LimitStrength"))
+    chosen = strength_choice(strength_lines(option_read_int("UCI_Elo")));
+  const best_line& line = best_lines[chosen];
+  char best[MOVE_TEXT_SIZE];
+  if (line.move == MOVE_NONE || !move_text(static_cast<move>(line.move), best, sizeof best)) {
+    uci_send("bestmove 0000");
+    return;
+  }
+  char ponder[MOVE_TEXT_SIZE];
+  if (line.pv[0] == line.move && move_is_ok(line.pv[1]) &&
+      move_text(line.pv[1], ponder, sizeof ponder)) {
+    uci_send("bestmove %s ponder %s", best, ponder);
+  } else {
+    uci_send("bestmove %s", best);
+  }
+}

@@ -1,0 +1,140 @@
+// The "setoption" command: name/value split, button presses and the reaction of each option.
+#include <cstring>
+
+#include "eval/evaluate.h"
+#include "platform/stdin_reader.h"
+#include "search/tt.h"
+#include "shell/engine.h"
+#include "shell/options.h"
+#include "shell/output.h"
+
+namespace {
+
+constexpr int WEIGHT_MIN = 0;
+constexpr int WEIGHT_MAX = 400;
+constexpr int HASH_MIN_MEGABYTES = 4;
+
+char name_text[INPUT_BUFFER_SIZE];
+
+int weight_of(const char* name) { return option_read_int_clamped(name, WEIGHT_MIN, WEIGHT_MAX); }
+
+void press_button(const char* name) {
+  if (string_equal_nocase(name, "Clear Hash")) {
+    if (!engine_ready) return;
+    tt_clear();
+    // The learning table is replayed into the cleared table here when "Learning" is on.
+  } else if (string_equal_nocase(name, "Evaluation")) {
+    print_eval(current_position);
+  }
+}
+
+void react_hash() {
+  if (option_read_int("Hash") < HASH_MIN_MEGABYTES) return;
+  tt_alloc();
+  // The learning table is replayed here when "Learning" is on.
+}
+
+void react_threads() {
+  // The helper threads are ended and created for the new count here once they exist.
+  eval_caches_alloc();
+  material_caches_alloc();
+  pawn_caches_alloc();
+}
+
+void react_learning() {
+  tt_clear();
+  learning_explicit = option_read_bool("Learning");
+  // The learning table is emptied, and read from "LearnFile" when "Learning" is on, here.
+}
+
+// Analysis mode switches learning on for its duration unless the user had switched it on.
+void react_analyse_mode() {
+  if (option_read_bool("UCI_AnalyseMode") && !option_read_bool("Learning")) {
+    option_set_text("Learning", "true");
+    // The learning table is emptied and "LearnFile" read here.
+  }
+  if (!option_read_bool("UCI_AnalyseMode") && !learning_explicit && option_read_bool("Learning")) {
+    // The learning table is saved to "LearnFile" here.
+    option_set_text("Learning", "false");
+  }
+}
+
+// Reactions of a prepared engine, in order; every matching one runs.
+void react_prepared(const char* name) {
+  // "BookFile": the book is released and opened again here once the book exists.
+  if (string_equal_nocase(name, "Hash")) react_hash();
+  if (string_equal_nocase(name, "Threads")) react_threads();
+  if (string_equal_nocase(name, "Learning") || string_equal_nocase(name, "LearnFile")) {
+    react_learning();
+  }
+  if (string_equal_nocase(name, "UCI_AnalyseMode")) react_analyse_mode();
+}
+
+void term_activity(const char* name) {
+  set_term_weight(weight_of(name), 1);
+  pst_build();
+}
+void term_king(const char* name) {
+  set_term_weight(weight_of(name), 2);
+  pst_build();
+}
+void term_passers(const char* name) { set_term_weight(weight_of(name), 3); }
+void term_pawns(const char* name) {
+  set_pawn_weight(weight_of(name));
+  pst_build();
+}
+void material_all(const char* name) { set_material_weight(weight_of(name), 7); }
+void material_pawn(const char* name) { set_material_weight(weight_of(name), 1); }
+void material_knight(const char* name) { set_material_weight(weight_of(name), 2); }
+void material_bishop(const char* name) { set_material_weight(weight_of(name), 3); }
+void material_rook(const char* name) { set_material_weight(weight_of(name), 4); }
+void material_queen(const char* name) { set_material_weight(weight_of(name), 5); }
+void material_pair(const char* name) { set_material_weight(weight_of(name), 6); }
+
+struct reaction {
+  const char* name;
+  void (*act)(const char* name);
+};
+
+// Reactions that run prepared or not; the first matching name decides.
+// "NalimovPath", "NalimovCache" and "SyzygyPath" join this table with the tablebases.
+constexpr reaction immediate_reactions[] = {
+    {"Piece Activity", term_activity}, {"King Safety", term_king},
+    {"Passed Pawns", term_passers},    {"Pawn Structure", term_pawns},
+    {"Material", material_all},        {"Pawn", material_pawn},
+    {"Knight", material_knight},       {"Bishop", material_bishop},
+    {"Rook", material_rook},           {"Queen", material_queen},
+    {"Bishop Pair", material_pair},
+};
+
+void react_immediately(const char* name) {
+  for (const reaction& r : immediate_reactions) {
+    if (!string_equal_nocase(name, r.name)) continue;
+    r.act(r.name);
+    return;
+  }
+}
+
+}  // namespace
+
+void handle_setoption(const char* line) {
+  constexpr std::size_t NAME_MARK = 5;   // "name "
+  constexpr std::size_t VALUE_MARK = 6;  // "value "
+  const char* name_at = std::strstr(line, "name ");
+  const char* value_at = std::strstr(line, "value ");
+  if (name_at == nullptr) return;
+  const char* name = name_at + NAME_MARK;
+  if (value_at == nullptr) {
+    press_button(name);
+    return;
+  }
+  if (value_at < name_at) return;
+  // The name ends at the blank before "value "; the value runs to the end of the line.
+  std::size_t length = value_at > name ? static_cast<std::size_t>(value_at - name) - 1 : 0;
+  if (length >= sizeof name_text) length = sizeof name_text - 1;
+  std::memcpy(name_text, name, length);
+  name_text[length] = '\0';
+  option_set_text(name_text, value_at + VALUE_MARK);
+  if (engine_ready) react_prepared(name_text);
+  react_immediately(name_text);
+}

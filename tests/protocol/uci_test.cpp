@@ -1,0 +1,488 @@
+// The command loop as an interface sees it: build/vornak driven through pipes.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "board/move.h"
+#include "board/movegen.h"
+#include "shell/engine.h"
+#include "support/engine_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const BANNER = "Vornak Ascend 3.2.1 x64 UCI by the Vornak Ascend developers";
+
+// A fresh empty directory for one engine run (its log file lands there).
+struct scratch_dir {
+  fs::path path;
+  scratch_dir() {
+    char pattern[] = "/tmp/vornak-uci-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    if (made != nullptr) path = made;
+  }
+  ~scratch_dir() {
+    std::error_code ignored;
+    if (!path.empty()) fs::remove_all(path, ignored);
+  }
+  std::vector<std::string> log_lines() const {
+    std::vector<std::string> lines;
+    std::ifstream in(path / "vornak.log");
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  bool has_log() const { return fs::exists(path / "vornak.log"); }
+};
+
+// Sends the commands, closes the input and collects all output and the exit status.
+struct run_result {
+  std::vector<std::string> lines;
+  std::string errors;
+  int status;
+};
+
+run_result run_engine(const std::vector<std::string>& commands, const std::string& dir = "") {
+  engine_process engine(dir);
+  EXPECT_TRUE(engine.started());
+  for (const std::string& c : commands) engine.send(c);
+  engine.close_input();
+  run_result result;
+  result.lines = engine.read_all();
+  result.status = engine.wait();
+  result.errors = engine.error_text();
+  return result;
+}
+
+// The announced rows of the option table, in order: name, type, default, extra.
+struct announced_option {
+  const char* name;
+  const char* type;
+  const char* value;
+  const char* extra;
+};
+const announced_option ANNOUNCED[] = {
+    {"Hash", "spin", "16", "min 4 max 16384"},
+    {"Clear Hash", "button", "", ""},
+    {"NalimovPath", "string", "<empty>", ""},
+    {"NalimovCache", "spin", "8", "min 1 max 1024"},
+    {"Threads", "spin", "1", "min 1 max 16"},
+    {"Ponder", "check", "false", ""},
+    {"OwnBook", "check", "true", ""},
+    {"MultiPV", "spin", "1", "min 1 max 256"},
+    {"UCI_EngineAbout", "string", "the Vornak Ascend developers", ""},
+    {"UCI_ShowCurrLine", "check", "false", ""},
+    {"UCI_ShowRefutations", "check", "false", ""},
+    {"UCI_LimitStrength", "check", "false", ""},
+    {"UCI_Elo", "spin", "2600", "min 1000 max 2600"},
+    {"BookFile", "string", "book_small.bin", ""},
+    {"BookMode", "combo", "Normal", "var Normal var Tournament var Random"},
+    {"Persistent Hash", "check", "false", ""},
+    {"Time Allocation", "spin", "100", "min 0 max 400"},
+    {"Syzygy", "check", "true", ""},
+    {"Syzygy Depth", "spin", "4", "min 0 max 20"},
+    {"SyzygyPath", "string", "<empty>", ""},
+    {"EGTB", "check", "true", ""},
+    {"EGTB Depth", "spin", "8", "min 0 max 20"},
+    {"Learning", "check", "false", ""},
+    {"LearnFile", "string", "learn.bin", ""},
+    {"Material", "spin", "100", "min 0 max 400"},
+    {"Piece Activity", "spin", "100", "min 0 max 400"},
+    {"King Safety", "spin", "100", "min 0 max 400"},
+    {"Pawn Structure", "spin", "100", "min 0 max 400"},
+    {"Passed Pawns", "spin", "100", "min 0 max 400"},
+    {"Pawn", "spin", "100", "min 0 max 400"},
+    {"Knight", "spin", "100", "min 0 max 400"},
+    {"Bishop", "spin", "100", "min 0 max 400"},
+    {"Rook", "spin", "100", "min 0 max 400"},
+    {"Queen", "spin", "100", "min 0 max 400"},
+    {"Bishop Pair", "spin", "100", "min 0 max 400"},
+    {"Contempt Factor", "spin", "0", "min -1000 max 1000"},
+    {"Log", "check", "false", ""},
+};
+
+// The listing line of a row, in the format its extra and default texts choose.
+std::string option_line(const announced_option& o, const std::string& value) {
+  std::string line = std::string("option name ") + o.name + " type " + o.type;
+  if (*o.extra != '\0') return line + " default " + value + " " + o.extra;
+  if (*o.value == '\0') return line;
+  return line + " default " + value;
+}
+
+std::vector<std::string> expected_uci_reply(const std::string& changed_name = "",
+                                            const std::string& changed_value = "") {
+  std::vector<std::string> lines = {"id name Vornak Ascend 3.2.1 x64",
+                                    "id author the Vornak Ascend developers"};
+  for (const announced_option& o : ANNOUNCED) {
+    lines.push_back(option_line(o, o.name == changed_name ? changed_value : o.value));
+  }
+  lines.push_back("uciok");
+  return lines;
+}
+
+std::vector<std::string> without_banner(std::vector<std::string> lines) {
+  if (!lines.empty() && lines.front() == BANNER) lines.erase(lines.begin());
+  return lines;
+}
+
+TEST(UciProtocol, IdentityAndOptionListing) {
+  const run_result r = run_engine({"uci", "quit"});
+  ASSERT_FALSE(r.lines.empty());
+  EXPECT_EQ(r.lines.front(), BANNER);
+  EXPECT_EQ(without_banner(r.lines), expected_uci_reply());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(std::size(ANNOUNCED), 37u);
+}
+
+TEST(UciProtocol, ListingShowsTheCurrentValueAfterSetoption) {
+  struct {
+    const char* command;
+    const char* name;
+    const char* value;
+  } cases[] = {
+      {"setoption name MultiPV value 3", "MultiPV", "3"},
+      {"setoption name log value yes", "Log", "yes"},
+      {"setoption name BookFile value a b c.bin", "BookFile", "a b c.bin"},
+      {"setoption name BookMode value Random", "BookMode", "Random"},
+      {"setoption name Threads value 99", "Threads", "99"},  // stored as given, read clamped
+      {"setoption name Hash value ", "Hash", "16"},
+      {"setoption name SyzygyPath value ", "SyzygyPath", "<empty>"},
+  };
+  for (const auto& c : cases) {
+    const run_result r = run_engine({c.command, "uci"});
+    EXPECT_EQ(without_banner(r.lines), expected_uci_reply(c.name, c.value)) << c.command;
+    EXPECT_EQ(r.status, 0) << c.command;
+  }
+}
+
+// Each sequence is followed by "isready": the reply lines before "readyok" must be exactly these.
+TEST(UciProtocol, DispatchConditionsAndIgnoredCommands) {
+  struct {
+    const char* what;
+    std::vector<std::string> commands;
+    std::vector<std::string> reply;
+  } cases[] = {
+      {"stop with nothing running prints nothing", {"stop"}, {}},
+      {"ponderhit with nothing running prints nothing", {"ponderhit"}, {}},
+      {"a bare go is ignored", {"go"}, {}},
+      {"unknown and padded commands are ignored",
+       {"hello", " uci", "uci ", "UCI", "isready ", "quit ", "debug", "position"},
+       {}},
+      {"ucinewgame before preparation does nothing", {"ucinewgame"}, {}},
+      {"debug words other than speed and eval are ignored", {"debug on", "debug   off"}, {}},
+      {"isready answers each time", {"isready"}, {"readyok"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> commands = c.commands;
+    commands.push_back("isready");
+    const run_result r = run_engine(commands);
+    std::vector<std::string> expected = c.reply;
+    expected.push_back("readyok");
+    EXPECT_EQ(without_banner(r.lines), expected) << c.what;
+    EXPECT_EQ(r.status, 0) << c.what;
+    EXPECT_EQ(r.errors, "") << c.what;
+  }
+}
+
+TEST(UciProtocol, EndOfInputAndQuitExitWithStatusZero) {
+  struct {
+    const char* what;
+    std::vector<std::string> commands;
+    std::vector<std::string> reply;
+  } cases[] = {
+      {"end of input at once", {}, {}},
+      {"quit ends before later commands", {"quit", "isready"}, {}},
+      {"end of input after commands", {"isready", "isready"}, {"readyok", "readyok"}},
+  };
+  for (const auto& c : cases) {
+    const run_result r = run_engine(c.commands);
+    ASSERT_FALSE(r.lines.empty()) << c.what;
+    EXPECT_EQ(r.lines.front(), BANNER) << c.what;
+    EXPECT_EQ(without_banner(r.lines), c.reply) << c.what;
+    EXPECT_EQ(r.status, 0) << c.what;
+  }
+}
+
+TEST(UciProtocol, OverLongLineIsReadAsSeveralLines) {
+  // 65535 characters fill one line; what follows is the next line.
+  const std::string padding(65535, 'x');
+  const run_result r = run_engine({padding + "isready", std::string(200000, 'y'), "isready"});
+  EXPECT_EQ(without_banner(r.lines), (std::vector<std::string>{"readyok", "readyok"}));
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST(UciProtocol, LogFileMarksInputOutputAndFatalLines) {
+  scratch_dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  const run_result r = run_engine(
+      {"setoption name Log value true", "isready", "uci", "setoption name Log value false",
+       "isready", "setoption name Log value true", "debug speed"},
+      dir.path);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.errors, "parse_debug(): Missing argument\n");
+  std::vector<std::string> expected = {"< isready", "> readyok", "< uci"};
+  for (const std::string& line : expected_uci_reply()) {
+    // The listing shows "Log" as it was then: true.
+    expected.push_back("> " + (line == "option name Log type check default false"
+                                   ? std::string("option name Log type check default true")
+                                   : line));
+  }
+  expected.push_back("< setoption name Log value false");
+  expected.push_back("< debug speed");
+  expected.push_back("# parse_debug(): Missing argument");
+  EXPECT_EQ(dir.log_lines(), expected);
+}
+
+TEST(UciProtocol, NoLogFileWhenLogIsOff) {
+  scratch_dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  const run_result r =
+      run_engine({"uci", "isready", "setoption name Log value false", "debug speed"}, dir.path);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(dir.has_log());
+  EXPECT_TRUE(fs::is_empty(dir.path));
+}
+
+TEST(UciProtocol, LogFileIsAppendedAcrossRuns) {
+  scratch_dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  for (int run = 0; run < 2; ++run) {
+    const run_result r = run_engine({"setoption name Log value 1", "isready"}, dir.path);
+    EXPECT_EQ(r.status, 0);
+  }
+  EXPECT_EQ(dir.log_lines(),
+            (std::vector<std::string>{"< isready", "> readyok", "< isready", "> readyok"}));
+}
+
+// The first line of "debug eval" is the position's FEN (board display).
+std::string fen_after(const std::string& position_command) {
+  const run_result r = run_engine({position_command, "debug eval"});
+  for (const std::string& line : without_banner(r.lines)) {
+    if (line.rfind("info string", 0) != 0) return line;
+  }
+  return "";
+}
+
+TEST(UciProtocol, PositionCommandWalksItsMoveList) {
+  // The board writes 1 as the full-move number whatever the game's length.
+  const std::string start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+  struct {
+    const char* command;
+    std::string fen;
+  } cases[] = {
+      {"position startpos", start},
+      {"position anything at all", start},
+      {"position startpos moves e2e4 e7e5",
+       "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 1"},
+      {"position startpos moves e2e4  e7e5 ",
+       "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 1"},
+      {"position fen 8/P6k/8/8/8/8/8/K7 w - - 0 1", "8/P6k/8/8/8/8/8/K7 w - - 0 1"},
+      {"position fen 8/P6k/8/8/8/8/8/K7 w - - 0 1 moves a7a8q h7g6",
+       "Q7/8/6k1/8/8/8/8/K7 w - - 1 1"},
+      {"position fen 8/P6k/8/8/8/8/8/K7 w - - 0 1 moves a7a8n", "N7/7k/8/8/8/8/8/K7 b - - 0 1"},
+      {"position startpos moves e2e4 e2e5 d2d4",
+       "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"},
+      {"position startpos moves e2e4 e7e5x g1f3",
+       "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"},
+      {"position startpos moves e2e4e7e5", start},
+      {"position startpos moves e7e5", start},  // not White's move
+  };
+  for (const auto& c : cases) EXPECT_EQ(fen_after(c.command), c.fen) << c.command;
+}
+
+TEST(UciProtocol, IllegalMoveTokenIsNamedAndTheRestIgnored) {
+  const run_result r = run_engine({"position startpos moves e2e4 e2e5 d2d4", "isready"});
+  const std::vector<std::string> lines = without_banner(r.lines);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("info string"), std::string::npos);
+  EXPECT_NE(lines[0].find("e2e5"), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[0].find("d2d4"), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[1], "readyok");
+}
+
+TEST(UciProtocol, LongMoveListStaysWithinTheBoard) {
+  // 2400 knight moves: far more positions than the key history holds. Every move is played and
+  // the knights end on their start squares (the half-move clock is the board's to bound).
+  std::string command = "position startpos moves";
+  for (int i = 0; i < 600; ++i) command += " g1f3 g8f6 f3g1 f6g8";
+  const run_result r = run_engine({command, "debug eval"});
+  const std::vector<std::string> lines = without_banner(r.lines);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front().rfind("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - ", 0), 0u)
+      << lines.front();
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST(UciProtocol, BadFenOrIllegalPositionEndsTheProcess) {
+  struct {
+    const char* command;
+    const char* message_start;
+  } cases[] = {
+      {"position fen nonsense", "board_from_fen(): bad FEN (pos="},
+      {"position fen moves e2e4", "board_from_fen(): bad FEN (pos="},  // an empty FEN
+      {"position fen 8/8/8/8/8/8/8/8 w - - 0 1", "board_init_list(): illegal position\n\n"},
+  };
+  for (const auto& c : cases) {
+    const run_result r = run_engine({c.command, "isready"});
+    EXPECT_EQ(r.status, 1) << c.command;
+    EXPECT_EQ(r.errors.rfind(c.message_start, 0), 0u) << c.command << ": " << r.errors;
+    EXPECT_EQ(without_banner(r.lines), std::vector<std::string>{}) << c.command;
+  }
+}
+
+TEST(UciProtocol, DebugEvalShowsTheBoardAndItsValue) {
+  const run_result quiet = run_engine({"position startpos", "debug eval"});
+  std::vector<std::string> lines = without_banner(quiet.lines);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().rfind("info string eval =      ", 0), 0u) << lines.back();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "white to play"), lines.end());
+
+  const run_result check =
+      run_engine({"position startpos moves f2f3 e7e5 g2g4 d8h4", "debug eval"});
+  lines = without_banner(check.lines);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "Board is in check!");
+  // The "Evaluation" button does the same.
+  const run_result button =
+      run_engine({"position startpos moves f2f3 e7e5 g2g4 d8h4", "setoption name Evaluation"});
+  EXPECT_EQ(without_banner(button.lines), without_banner(check.lines));
+}
+
+TEST(UciProtocol, ReadErrorOnStandardInputIsFatal) {
+  scratch_dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  const fs::path errors = dir.path / "errors.txt";
+  // Standard input closed before the engine starts: its first read fails.
+  const std::string command =
+      std::string("'") + VORNAK_BUILD_DIR + "/vornak' <&- >/dev/null 2>'" + errors.string() + "'";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::ifstream in(errors);
+  std::string first;
+  std::getline(in, first);
+  EXPECT_EQ(first.rfind("my_file_read_line(): fgets(): ", 0), 0u) << first;
+}
+
+// Legal moves of a position in UCI text, from the board library itself.
+std::vector<std::string> legal_move_texts(const char* fen) {
+  static const bool tables_built = (engine_tables_init(), true);
+  EXPECT_TRUE(tables_built);
+  board b;
+  board_from_fen(b, fen);
+  move_list list;
+  generate_legal_moves(list, b);
+  std::vector<std::string> texts;
+  for (int i = 0; i < list.size; ++i) {
+    char text[MOVE_TEXT_SIZE];
+    if (move_text(list.moves[i], text, sizeof text)) texts.emplace_back(text);
+  }
+  return texts;
+}
+
+bool any_starts_with(const std::vector<std::string>& lines, const std::string& prefix) {
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+}
+
+TEST(UciProtocol, HeldSearchDropsCommandsUntilStop) {
+  struct {
+    const char* what;
+    const char* fen;
+  } cases[] = {
+      // Bare kings: the infinite search reaches its depth cap at once and its bestmove waits.
+      {"finished, bestmove pending", "8/8/8/8/8/8/k7/7K w - - 0 1"},
+      // The start position: the search is still running when the commands arrive.
+      {"still running", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"},
+  };
+  for (const auto& c : cases) {
+    engine_process engine;
+    ASSERT_TRUE(engine.started());
+    engine.send(std::string("position fen ") + c.fen);
+    engine.send("go infinite");
+    std::vector<std::string> lines = engine.read_until("info depth 1");
+    ASSERT_TRUE(any_starts_with(lines, "info depth 1")) << c.what;
+    for (const char* dropped :
+         {"go depth 1", "position fen 8/8/4k3/8/8/4K3/4P3/8 w - - 0 1",
+          "setoption name MultiPV value 4", "ucinewgame", "debug eval", "isready"}) {
+      engine.send(dropped);
+    }
+    lines = engine.read_until("readyok");
+    ASSERT_FALSE(lines.empty()) << c.what;
+    EXPECT_EQ(lines.back(), "readyok") << c.what << ": isready answers at once";
+    EXPECT_FALSE(any_starts_with(lines, "bestmove")) << c.what << ": no bestmove before stop";
+
+    engine.send("stop");
+    lines = engine.read_until("bestmove");
+    ASSERT_FALSE(lines.empty()) << c.what;
+    const std::string best = lines.back();
+    ASSERT_EQ(best.rfind("bestmove ", 0), 0u) << c.what;
+    const std::string played = best.substr(9, best.find(' ', 9) - 9);
+    const std::vector<std::string> legal = legal_move_texts(c.fen);
+    EXPECT_NE(std::find(legal.begin(), legal.end(), played), legal.end())
+        << c.what << ": " << best << " belongs to the searched position";
+
+    engine.send("stop");  // nothing left to stop: no output
+    engine.send("isready");
+    EXPECT_EQ(engine.read_until("readyok"), std::vector<std::string>{"readyok"}) << c.what;
+    engine.send("uci");
+    lines = engine.read_until("uciok");
+    EXPECT_TRUE(any_starts_with(lines, "option name MultiPV type spin default 1 "))
+        << c.what << ": the setoption during the search was dropped";
+    engine.send("quit");
+    EXPECT_EQ(engine.wait(), 0) << c.what;
+  }
+}
+
+TEST(UciProtocol, DebugSpeedPrintsOnlyItsSummaryButLogsEverything) {
+  struct {
+    const char* threads;
+    const char* announced;
+  } cases[] = {{"1", "Using 1 thread(s)"}, {"99", "Using 16 thread(s)"}};
+  for (const auto& c : cases) {
+    scratch_dir dir;
+    ASSERT_FALSE(dir.path.empty());
+    engine_process engine(dir.path.string());
+    ASSERT_TRUE(engine.started());
+    engine.send("setoption name Log value true");
+    engine.send("position fen 8/8/4k3/8/8/4K3/4P3/8 w - - 0 1");
+    engine.send(std::string("debug speed ") + c.threads);
+    std::vector<std::string> lines = without_banner(engine.read_until("bestmove", 60.0));
+    ASSERT_EQ(lines.size(), 4u) << c.threads;
+    EXPECT_EQ(lines[0], c.announced);
+    EXPECT_EQ(lines[1].rfind("info time ", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2].rfind("info hashfull ", 0), 0u) << lines[2];
+    EXPECT_EQ(lines[3].rfind("bestmove ", 0), 0u) << lines[3];
+
+    engine.send("uci");
+    lines = engine.read_until("uciok");
+    EXPECT_TRUE(any_starts_with(lines, "option name OwnBook type check default true"))
+        << "the book setting is restored";
+    EXPECT_TRUE(any_starts_with(
+        lines, std::string("option name Threads type spin default ") + c.threads + " "))
+        << "the thread count stays set";
+    engine.send("quit");
+    EXPECT_EQ(engine.wait(), 0);
+
+    // The log holds the per-iteration lines that stdout did not show, between the two.
+    const std::vector<std::string> log = dir.log_lines();
+    const auto using_line = std::find(log.begin(), log.end(), std::string("> ") + c.announced);
+    ASSERT_NE(using_line, log.end());
+    const auto summary = std::find_if(using_line, log.end(), [](const std::string& l) {
+      return l.rfind("> info time ", 0) == 0;
+    });
+    ASSERT_NE(summary, log.end());
+    EXPECT_TRUE(std::any_of(using_line, summary, [](const std::string& l) {
+      return l.rfind("> info depth 18", 0) == 0;
+    })) << "the benchmark's suppressed output is logged";
+  }
+}
+
+}  // namespace

@@ -1,0 +1,480 @@
+#include "search/ordering.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "board/move.h"
+#include "board/see.h"
+#include "search/search_test_setup.h"
+
+namespace {
+
+struct picked {
+  move m;
+  int class_value;
+};
+
+std::vector<picked> run_main_picker(board& b, move table_move, int height, int thread) {
+  check_info checks;
+  compute_checks(b, checks);
+  move_picker p;
+  sort_init(p, b, checks, 5, height, table_move, thread);
+  std::vector<picked> out;
+  for (move m = next_move(p, thread); m != MOVE_NONE; m = next_move(p, thread))
+    out.push_back({m, p.class_value});
+  return out;
+}
+
+std::vector<move> run_qs_picker(board& b, int depth, move table_move, int node_type) {
+  check_info checks;
+  compute_checks(b, checks);
+  qs_picker p;
+  qs_sort_init(p, b, checks, depth, table_move, node_type);
+  std::vector<move> out;
+  for (move m = qs_next_move(p, 0); m != MOVE_NONE; m = qs_next_move(p, 0)) out.push_back(m);
+  return out;
+}
+
+std::multiset<move> legal_moves(board& b) {
+  move_list list;
+  generate_legal_moves(list, b);
+  return std::multiset<move>(list.moves, list.moves + list.size);
+}
+
+// Stage rank of a main-picker class value: the order in which the stages come.
+int stage_rank(int class_value) {
+  switch (class_value) {
+    case CLASS_TABLE_MOVE:
+      return 0;
+    case CLASS_WINNING_CAPTURE:
+      return 1;
+    case CLASS_KILLER:
+      return 2;
+    case CLASS_COUNTER_MOVE:
+      return 3;
+    case CLASS_FOLLOWUP_MOVE:
+      return 4;
+    case CLASS_LOSING_CAPTURE:
+      return 6;
+    default:
+      return class_value >= 0 && class_value <= CLASS_HIT_RATIO_MAX ? 5 : 99;
+  }
+}
+
+move find_move(board& b, const char* text) {
+  const move m = move_parse(text, b);
+  EXPECT_NE(m, MOVE_NONE) << text;
+  return m;
+}
+
+// Positions with captures of every kind: winning, losing, en passant, promotions, pins, castles.
+constexpr const char* ORDERING_FENS[] = {
+    START_FEN,
+    "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4",
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    "1r2k3/P1P5/8/3pP3/8/8/6q1/4K2R w K d6 0 1",
+    "4k3/8/8/1b6/8/3N4/8/5KN1 w - - 0 1",
+    "rnb1kbnr/pppp1ppp/8/4p1q1/3PP3/8/PPP2PPP/RNBQKBNR w KQkq - 1 3",
+};
+
+}  // namespace
+
+class Ordering : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    search_test_setup();
+    ordering_clear();
+    search_state_reset();
+  }
+};
+
+TEST_F(Ordering, SortIsStableAndDescending) {
+  std::mt19937 random(12345);
+  for (int size : {0, 1, 2, 7, 40, 255, 256}) {
+    move_list list;
+    list.size = size;
+    std::vector<std::pair<int, move>> expected;
+    for (int i = 0; i < size; ++i) {
+      list.moves[i] = static_cast<move>(i + 1);
+      list.values[i] = static_cast<std::int16_t>(static_cast<int>(random() % 7) - 3);
+      expected.push_back({list.values[i], list.moves[i]});
+    }
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const auto& a, const auto& c) { return a.first > c.first; });
+    move_list_sort(list);
+    for (int i = 0; i < size; ++i) {
+      EXPECT_EQ(list.values[i], expected[i].first) << size << " @" << i;
+      EXPECT_EQ(list.moves[i], expected[i].second) << size << " @" << i;
+    }
+  }
+}
+
+TEST_F(Ordering, MainPickerYieldsEveryLegalMoveOnceInStageOrder) {
+  struct {
+    const char* fen;
+    const char* table_move;  // nullptr for none
+    const char* killer1;
+    const char* killer2;
+  } cases[] = {
+      {ORDERING_FENS[0], "g1f3", "g1f3", "e2e4"},  // killer equal to the table move
+      {ORDERING_FENS[1], "e1g1", "d2d3", nullptr},
+      {ORDERING_FENS[2], "e2a6", "a2a3", "e1c1"},
+      {ORDERING_FENS[3], nullptr, "h1h8", "e1f1"},
+      {ORDERING_FENS[4], "d3b4", "g1h3", nullptr},  // table move pinned: illegal
+      {ORDERING_FENS[5], "a1a3", "b1c3", nullptr},  // table move not pseudo-legal
+  };
+  for (const auto& c : cases) {
+    board b;
+    board_from_fen(b, c.fen);
+    const move table_move = c.table_move ? find_move(b, c.table_move) : MOVE_NONE;
+    killers[0][3][0] = c.killer1 ? find_move(b, c.killer1) : MOVE_NONE;
+    killers[0][3][1] = c.killer2 ? find_move(b, c.killer2) : MOVE_NONE;
+    const std::vector<picked> order = run_main_picker(b, table_move, 3, 0);
+
+    std::multiset<move> got;
+    for (const picked& p : order) got.insert(p.m);
+    EXPECT_EQ(got, legal_moves(b)) << c.fen;
+
+    const bool table_legal = legal_moves(b).count(table_move) > 0;
+    ASSERT_FALSE(order.empty()) << c.fen;
+    EXPECT_EQ(order[0].m == table_move, table_legal) << c.fen;
+    int previous_rank = -1;
+    int previous_capture_value = 1 << 20;
+    for (const picked& p : order) {
+      const int rank = stage_rank(p.class_value);
+      EXPECT_NE(rank, 99) << c.fen << " class " << p.class_value;
+      EXPECT_GE(rank, previous_rank) << c.fen;
+      if (rank != previous_rank) previous_capture_value = 1 << 20;
+      previous_rank = rank;
+      if (p.m == table_move) continue;
+      const bool capture = move_is_capture_or_promotion(p.m, b);
+      if (rank == 1 || rank == 6) {
+        EXPECT_TRUE(capture) << c.fen;
+      }
+      if (rank >= 2 && rank <= 5) {
+        EXPECT_FALSE(capture) << c.fen;
+      }
+      if (rank == 1) {
+        EXPECT_TRUE(capture_is_winning(p.m, b)) << c.fen;
+      }
+      if (rank == 6) {
+        EXPECT_FALSE(capture_is_winning(p.m, b)) << c.fen;
+      }
+      if (rank == 1) {
+        const int v = capture_order_value(p.m, b);
+        EXPECT_LE(v, previous_capture_value) << c.fen;
+        previous_capture_value = v;
+      }
+      if (rank == 2) {
+        EXPECT_TRUE(p.m == killers[0][3][0] || p.m == killers[0][3][1]) << c.fen;
+      }
+    }
+  }
+}
+
+TEST_F(Ordering, CounterAndFollowUpMovesComeAfterKillers) {
+  board b;
+  board_from_fen(b, ORDERING_FENS[1]);
+  // Previous moves ...Nc6 (b8c6) by black, and Bc4 (f1c4) by white before it.
+  const move previous = static_cast<move>((57 << 6) | 42);
+  const move before_previous = static_cast<move>((5 << 6) | 26);
+  search_threads[0].current_line[0] = before_previous;
+  search_threads[0].current_line[1] = previous;
+  const move counter = find_move(b, "d2d3");
+  const move followup = find_move(b, "b1c3");
+  const move killer = find_move(b, "h2h3");
+  killers[0][2][0] = killer;
+  counter_moves[0][piece_index[BLACK_KNIGHT] * 64 + 42][0] = counter;
+  counter_moves[0][piece_index[BLACK_KNIGHT] * 64 + 42][1] = killer;  // offered once only
+  followup_moves[0][piece_index[WHITE_BISHOP] * 64 + 26][0] = followup;
+  // Quiet moves: history, plus counter history under the previous move, plus follow-up history
+  // under the move before it.
+  const move by_counter = find_move(b, "a2a3"), by_followup = find_move(b, "g2g3");
+  const move by_history = find_move(b, "b2b3");
+  history[history_index(b, by_history)].store(100);
+  counter_history[piece_index[BLACK_KNIGHT] * 64 + 42][history_index(b, by_counter)].store(500);
+  followup_history[piece_index[WHITE_BISHOP] * 64 + 26][history_index(b, by_followup)].store(300);
+  const std::vector<picked> order = run_main_picker(b, MOVE_NONE, 2, 0);
+  std::vector<move> by_class[3], quiets;
+  for (const picked& p : order) {
+    if (p.class_value == CLASS_KILLER) by_class[0].push_back(p.m);
+    if (p.class_value == CLASS_COUNTER_MOVE) by_class[1].push_back(p.m);
+    if (p.class_value == CLASS_FOLLOWUP_MOVE) by_class[2].push_back(p.m);
+    if (p.class_value <= CLASS_HIT_RATIO_MAX) quiets.push_back(p.m);
+  }
+  ASSERT_GE(quiets.size(), 3u);
+  EXPECT_EQ(quiets[0], by_counter);
+  EXPECT_EQ(quiets[1], by_followup);
+  EXPECT_EQ(quiets[2], by_history);
+  EXPECT_EQ(by_class[0], std::vector<move>{killer});
+  EXPECT_EQ(by_class[1], std::vector<move>{counter});
+  EXPECT_EQ(by_class[2], std::vector<move>{followup});
+  std::multiset<move> got;
+  for (const picked& p : order) got.insert(p.m);
+  EXPECT_EQ(got, legal_moves(b));
+}
+
+TEST_F(Ordering, EvasionsArePreScoredLegalMoves) {
+  struct {
+    const char* fen;
+    const char* table_move;
+  } cases[] = {
+      {"4k3/8/8/8/1b6/1N6/8/R3K3 w Q - 0 1", "b3d2"},
+      {"4k3/8/8/8/8/5n2/8/4K2R w K - 0 1", "e1f2"},
+      {"r3k3/8/8/8/8/8/5q2/4K1R1 w - - 0 1", nullptr},
+  };
+  for (const auto& c : cases) {
+    board b;
+    board_from_fen(b, c.fen);
+    const move table_move = c.table_move ? find_move(b, c.table_move) : MOVE_NONE;
+    check_info checks;
+    compute_checks(b, checks);
+    ASSERT_GT(checks.count, 0) << c.fen;
+    move_picker p;
+    sort_init(p, b, checks, 3, 4, table_move, 0);
+    const int replies = p.list.size;
+    std::multiset<move> got;
+    int previous_value = 32767;
+    for (int i = 0; i < p.list.size; ++i) {
+      EXPECT_LE(p.list.values[i], previous_value) << c.fen;
+      previous_value = p.list.values[i];
+    }
+    for (move m = next_move(p, 0); m != MOVE_NONE; m = next_move(p, 0)) {
+      EXPECT_EQ(p.class_value, CLASS_EVASION);
+      if (got.empty() && table_move != MOVE_NONE) {
+        EXPECT_EQ(m, table_move) << c.fen;
+      }
+      got.insert(m);
+    }
+    EXPECT_EQ(got, legal_moves(b)) << c.fen;
+    EXPECT_EQ(replies, static_cast<int>(got.size())) << c.fen;
+  }
+}
+
+TEST_F(Ordering, QuiescencePickerKeepsOnlyTacticalMoves) {
+  struct {
+    const char* fen;
+    int depth;
+    int node_type;
+    const char* table_move;
+  } cases[] = {
+      {ORDERING_FENS[2], 0, CUT_NODE, "e2a6"}, {ORDERING_FENS[2], -1, CUT_NODE, "a2a3"},
+      {ORDERING_FENS[2], 0, PV_NODE, nullptr}, {ORDERING_FENS[3], 0, CUT_NODE, "a7a8q"},
+      {ORDERING_FENS[3], -2, PV_NODE, "h1h8"}, {ORDERING_FENS[5], 0, ALL_NODE, "d1g4"},
+  };
+  for (const auto& c : cases) {
+    board b;
+    board_from_fen(b, c.fen);
+    const move table_move = c.table_move ? find_move(b, c.table_move) : MOVE_NONE;
+    const std::vector<move> order = run_qs_picker(b, c.depth, table_move, c.node_type);
+    const std::multiset<move> legal = legal_moves(b);
+    std::set<move> seen;
+    for (move m : order) {
+      EXPECT_TRUE(seen.insert(m).second) << c.fen << " duplicate " << m;
+      EXPECT_EQ(legal.count(m), 1u) << c.fen << " illegal " << m;
+      const bool tactical = move_is_capture_or_promotion(m, b);
+      if (c.depth < 0) {
+        EXPECT_TRUE(tactical) << c.fen << " quiet move below depth 0";
+      }
+      if (!tactical && m != table_move) {
+        EXPECT_TRUE(move_gives_check(m, b)) << c.fen;
+      }
+      if (c.node_type != PV_NODE && m != table_move) {
+        const bool under = (m & MOVE_KIND_MASK) == MOVE_PROMOTE && (m & 0x3000) != 0x3000;
+        EXPECT_FALSE(under) << c.fen << " under-promotion at a non-PV node";
+      }
+    }
+    // Every capture the rules accept is offered.
+    for (move m : legal) {
+      if (!move_is_capture_or_promotion(m, b)) continue;
+      const bool under = (m & MOVE_KIND_MASK) == MOVE_PROMOTE && (m & 0x3000) != 0x3000;
+      const bool wanted = c.node_type == PV_NODE || (!under && capture_is_winning(m, b));
+      if (wanted) {
+        EXPECT_EQ(seen.count(m), 1u) << c.fen << " missing capture " << m;
+      }
+    }
+    if (table_move != MOVE_NONE && !order.empty()) {
+      const bool tactical = move_is_capture_or_promotion(table_move, b);
+      const bool offered = tactical || (c.depth >= 0 && move_gives_check(table_move, b));
+      EXPECT_EQ(order[0] == table_move, offered) << c.fen;
+    }
+  }
+}
+
+TEST_F(Ordering, NoteMovesScoresTableMoveCapturesKillersAndHistory) {
+  board b;
+  board_from_fen(b, ORDERING_FENS[2]);
+  move_list list;
+  generate_legal_moves(list, b);
+  const move table_move = find_move(b, "e2a6");
+  const move killer1 = find_move(b, "a2a3");
+  const move killer2 = find_move(b, "g2g3");
+  const move quiet = find_move(b, "e1f1");
+  killers[0][0][0] = killer1;
+  killers[0][0][1] = killer2;
+  history[history_index(b, quiet)].store(-77);
+  note_moves(list, b, 0, table_move, 0);
+  for (int i = 0; i < list.size; ++i) {
+    const move m = list.moves[i];
+    int expected;
+    if (m == table_move)
+      expected = 32766;
+    else if (move_is_capture_or_promotion(m, b))
+      expected = capture_order_value(m, b) + (capture_is_winning(m, b) ? 31000 : -28000);
+    else if (m == killer1)
+      expected = 30000;
+    else if (m == killer2)
+      expected = 29999;
+    else
+      expected = history[history_index(b, m)].load();
+    EXPECT_EQ(list.values[i], expected) << m;
+  }
+}
+
+TEST_F(Ordering, HistoryUpdateRewardsTheCutoffMoveAndHalvesAtTheLimit) {
+  board b;
+  board_from_fen(b, ORDERING_FENS[1]);
+  const move best = find_move(b, "d2d3");
+  const move earlier_quiet = find_move(b, "h2h3");
+  const move earlier_capture = find_move(b, "f3e5");
+  const move played[3] = {earlier_quiet, earlier_capture, best};
+  const int best_idx = history_index(b, best);
+  const int quiet_idx = history_index(b, earlier_quiet);
+  const int other_idx = history_index(b, find_move(b, "a2a3"));
+  struct {
+    int depth;
+    int start;  // history of the best move before the update
+    bool halves;
+  } cases[] = {
+      {1, 7678, false}, {1, 7679, true}, {3, 7671, true}, {3, 7670, false}, {2, 100, false}};
+  for (const auto& c : cases) {
+    ordering_clear();
+    history[best_idx].store(static_cast<std::int16_t>(c.start));
+    history[other_idx].store(101);
+    history_update(b, c.depth, 4, best, 3, played, true, false, 0);
+    const int raised = c.start + c.depth * c.depth;
+    const int lowered = -c.depth * c.depth;
+    auto halve = [](int v) { return v > 0 ? (v + 1) / 2 : (v - 1) / 2; };
+    EXPECT_EQ(history[best_idx].load(), c.halves ? halve(raised) : raised) << c.start;
+    EXPECT_EQ(history[other_idx].load(), c.halves ? 51 : 101) << c.start;
+    EXPECT_EQ(history[quiet_idx].load(), lowered) << c.start;
+    EXPECT_EQ(history_hit[best_idx].load(), 2);
+    EXPECT_EQ(history_total[best_idx].load(), 2);
+    EXPECT_EQ(history_hit[quiet_idx].load(), 1);
+    EXPECT_EQ(history_total[quiet_idx].load(), 2);
+    EXPECT_EQ(killers[0][4][0], best);
+  }
+}
+
+TEST_F(Ordering, HistoryUpdateWithoutCutoffOrInCheck) {
+  board b;
+  board_from_fen(b, ORDERING_FENS[1]);
+  const move best = find_move(b, "d2d3");
+  const move earlier = find_move(b, "h2h3");
+  const move played[2] = {earlier, best};
+  struct {
+    bool cutoff, in_check;
+    int best_history, earlier_history, best_total, earlier_total;
+    bool killer;
+  } cases[] = {
+      {false, false, 9, 0, 1, 1, false},
+      {true, true, 0, 0, 2, 2, true},
+      {false, true, 0, 0, 1, 1, false},
+  };
+  for (const auto& c : cases) {
+    ordering_clear();
+    search_threads[0].current_line[1] = static_cast<move>((57 << 6) | 42);
+    history_update(b, 3, 2, best, 2, played, c.cutoff, c.in_check, 0);
+    EXPECT_EQ(history[history_index(b, best)].load(), c.best_history);
+    EXPECT_EQ(history[history_index(b, earlier)].load(), c.earlier_history);
+    EXPECT_EQ(history_total[history_index(b, best)].load(), c.best_total);
+    EXPECT_EQ(history_total[history_index(b, earlier)].load(), c.earlier_total);
+    EXPECT_EQ(killers[0][2][0] == best, c.killer);
+    const int counter_slot = piece_index[BLACK_KNIGHT] * 64 + 42;
+    EXPECT_EQ(counter_moves[0][counter_slot][0], MOVE_NONE) << "counter only on a quiet cutoff";
+  }
+  // A quiet cutoff out of check records the counter move and its history.
+  ordering_clear();
+  search_threads[0].current_line[1] = static_cast<move>((57 << 6) | 42);
+  history_update(b, 3, 2, best, 2, played, true, false, 0);
+  const int counter_slot = piece_index[BLACK_KNIGHT] * 64 + 42;
+  EXPECT_EQ(counter_moves[0][counter_slot][0], best);
+  EXPECT_EQ(counter_history[counter_slot][history_index(b, best)].load(), 9);
+  EXPECT_EQ(counter_history[counter_slot][history_index(b, earlier)].load(), -9);
+}
+
+TEST_F(Ordering, FollowUpTablesLearnOnlyMovesConnectedToTheOwnPreviousMove) {
+  const char* after_bc4 = ORDERING_FENS[1];  // last moves: Bc4 (f1c4), ...Nf6 (g8f6)
+  const char* after_e4 = "rnbqkbnr/pppp1ppp/4p3/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2";
+  const move bc4 = static_cast<move>((5 << 6) | 26), nf6 = static_cast<move>((62 << 6) | 45);
+  const move e4 = static_cast<move>((12 << 6) | 28), e6 = static_cast<move>((52 << 6) | 44);
+  struct {
+    const char* fen;
+    move before_previous, previous;
+    const char* best;
+    bool connected;
+  } cases[] = {
+      {after_bc4, bc4, nf6, "c4b5", true},   // the bishop moves on
+      {after_bc4, bc4, nf6, "d2d3", true},   // the bishop on c4 covers d3
+      {after_bc4, bc4, nf6, "h2h3", false},  // unrelated
+      {after_bc4, bc4, nf6, "a2a3", false},
+      {after_e4, e4, e6, "e4e5", true},   // starts where the pawn landed
+      {after_e4, e4, e6, "d1e2", true},   // ends where the pawn came from
+      {after_e4, e4, e6, "g1f3", true},   // pawn "attacks" towards the side not to move
+      {after_e4, e4, e6, "d2d4", false},  // neither
+  };
+  for (const auto& c : cases) {
+    board b;
+    board_from_fen(b, c.fen);
+    ordering_clear();
+    search_threads[0].current_line[0] = c.before_previous;
+    search_threads[0].current_line[1] = c.previous;
+    const int f =
+        piece_index[b.squares[mailbox_of[c.before_previous & 63]]] * 64 + (c.before_previous & 63);
+    const int counter =
+        piece_index[b.squares[mailbox_of[c.previous & 63]]] * 64 + (c.previous & 63);
+    const move best = find_move(b, c.best);
+    const move played[1] = {best};
+    history_update(b, 4, 2, best, 1, played, true, false, 0);
+    EXPECT_EQ(followup_moves[0][f][0] == best, c.connected) << c.best;
+    EXPECT_EQ(followup_history[f][history_index(b, best)].load(), c.connected ? 16 : 0) << c.best;
+    EXPECT_EQ(counter_moves[0][counter][0], best) << c.best;
+  }
+  board b;
+  board_from_fen(b, after_bc4);
+  const move before_previous = bc4, previous = nf6;
+  const int f = piece_index[WHITE_BISHOP] * 64 + 26;
+  // Follow-up history halves its row on reaching 6144.
+  ordering_clear();
+  search_threads[0].current_line[0] = before_previous;
+  search_threads[0].current_line[1] = previous;
+  const move best = find_move(b, "c4b5");
+  const move other = find_move(b, "c4d5");
+  followup_history[f][history_index(b, best)].store(6144 - 16);
+  followup_history[f][history_index(b, other)].store(41);
+  const move played[1] = {best};
+  history_update(b, 4, 2, best, 1, played, true, false, 0);
+  EXPECT_EQ(followup_history[f][history_index(b, best)].load(), 3072);
+  EXPECT_EQ(followup_history[f][history_index(b, other)].load(), 21);
+}
+
+TEST_F(Ordering, GoodMoveKeepsTwoDistinctQuietKillers) {
+  board b;
+  board_from_fen(b, ORDERING_FENS[2]);
+  const move a = find_move(b, "a2a3"), c = find_move(b, "g2g3"), capture = find_move(b, "e2a6");
+  struct {
+    move m;
+    move expect1, expect2;
+  } steps[] = {{a, a, 0}, {a, a, 0}, {c, c, a}, {capture, c, a}, {a, a, c}};
+  for (const auto& s : steps) {
+    good_move(b, 7, s.m, 1);
+    EXPECT_EQ(killers[1][7][0], s.expect1);
+    EXPECT_EQ(killers[1][7][1], s.expect2);
+  }
+  EXPECT_EQ(killers[0][7][0], MOVE_NONE) << "killers are per thread";
+}

@@ -1,0 +1,88 @@
+#include "shell/output.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+TEST(StringHelpers, CompareBlankPrefixAndNothing) {
+  struct {
+    const char* a;
+    const char* b;
+    bool equal_nocase, has_prefix;
+  } cases[] = {
+      {"Hash", "hash", true, false},
+      {"Clear Hash", "CLEAR HASH", true, false},
+      {"Hash", "Hash ", false, false},
+      {"Hash ", "Hash", false, true},
+      {"go depth 3", "go ", false, true},
+      {"go", "go ", false, false},
+      {"", "", true, true},
+      {"Queen", "Quee", false, true},
+      {"UCI_Elo", "uci_elo", true, false},
+      {"ab", "AC", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(string_equal_nocase(c.a, c.b), c.equal_nocase) << c.a << " / " << c.b;
+    EXPECT_EQ(string_has_prefix(c.a, c.b), c.has_prefix) << c.a << " / " << c.b;
+  }
+  EXPECT_TRUE(string_is_blank(nullptr));
+  EXPECT_TRUE(string_is_blank(""));
+  EXPECT_FALSE(string_is_blank(" "));
+  struct {
+    const char* text;
+    bool nothing;
+  } names[] = {{nullptr, true},     {"", true},     {"<empty>", true}, {"<EMPTY>", true},
+               {"<empty> ", false}, {"/tb", false}, {" ", false}};
+  for (const auto& n : names) {
+    EXPECT_EQ(string_names_nothing(n.text), n.nothing) << (n.text ? n.text : "(null)");
+  }
+}
+
+TEST(StringHelpers, ReplaceCopyOwnsAFreshCopy) {
+  char* owned = nullptr;
+  char source[] = "book_small.bin";
+  string_replace_copy(&owned, source);
+  ASSERT_NE(owned, nullptr);
+  EXPECT_NE(owned, source);
+  source[0] = 'X';
+  EXPECT_STREQ(owned, "book_small.bin") << "the copy does not alias its source";
+  string_replace_copy(&owned, "");
+  EXPECT_STREQ(owned, "");
+  string_replace_copy(&owned, "a path with blanks");
+  EXPECT_STREQ(owned, "a path with blanks");
+  my_free(owned);
+}
+
+TEST(RandomBelow, StaysInRangeAndReachesEveryValue) {
+  random_seed(12345);
+  for (int n : {1, 2, 7, 100}) {
+    std::vector<int> seen(static_cast<std::size_t>(n), 0);
+    for (int i = 0; i < 200 * n; ++i) {
+      const int r = random_below(n);
+      ASSERT_GE(r, 0);
+      ASSERT_LT(r, n);
+      ++seen[static_cast<std::size_t>(r)];
+    }
+    for (int v = 0; v < n; ++v) EXPECT_GT(seen[static_cast<std::size_t>(v)], 0) << v << " of " << n;
+  }
+  random_seed(99);
+  const int first = random_below(1000);
+  random_seed(99);
+  EXPECT_EQ(random_below(1000), first) << "the seed decides the sequence";
+}
+
+TEST(MyMalloc, ReturnsWritableMemoryEvenForZeroBytes) {
+  for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{1} << 20}) {
+    auto* memory = static_cast<unsigned char*>(my_malloc(size));
+    ASSERT_NE(memory, nullptr);
+    if (size > 0) {
+      memory[0] = 1;
+      memory[size - 1] = 2;
+    }
+    my_free(memory);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+#include "shell/position.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The walk's view of chess: a token is playable when it is in `legal`; played tokens are recorded.
+std::set<std::string> legal;
+std::vector<std::string> played;
+
+bool play_recorded(const char* token, int length) {
+  const std::string text(token, static_cast<std::size_t>(length));
+  if (legal.count(text) == 0) return false;
+  played.push_back(text);
+  return true;
+}
+
+TEST(PositionMoveWalk, TokensArePlayedInOrderUntilOneIsRefused) {
+  struct {
+    const char* what;
+    const char* text;
+    std::vector<std::string> played;
+    const char* refused;  // the rest of the text from the refused token on, or nullptr
+  } cases[] = {
+      {"two plain moves", "e2e4 e7e5", {"e2e4", "e7e5"}, nullptr},
+      {"a promotion takes five characters", "a7b8q e7e5", {"a7b8q", "e7e5"}, nullptr},
+      {"move at the very end takes four", "e2e4", {"e2e4"}, nullptr},
+      {"runs of blanks and a trailing blank", "  e2e4   e7e5  ", {"e2e4", "e7e5"}, nullptr},
+      {"an illegal token stops the walk", "e2e4 e2e5 e7e5", {"e2e4"}, "e2e5 e7e5"},
+      {"a first token refused plays nothing", "zzzz e2e4", {}, "zzzz e2e4"},
+      {"glued moves are one token", "e2e4e7e5", {}, "e2e4e7e5"},
+      {"an empty list", "", {}, nullptr},
+  };
+  legal = {"e2e4", "e7e5", "a7b8q"};
+  for (const auto& c : cases) {
+    played.clear();
+    const char* refused = walk_move_list(c.text, play_recorded);
+    EXPECT_EQ(played, c.played) << c.what;
+    if (c.refused == nullptr) {
+      EXPECT_EQ(refused, nullptr) << c.what;
+    } else {
+      ASSERT_NE(refused, nullptr) << c.what;
+      EXPECT_STREQ(refused, c.refused) << c.what;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,46 @@
+// Runs build/vornak as a child process through pipes, for tests that speak UCI to the real binary.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class engine_process {
+ public:
+  // Starts the engine built next to the tests (or `program` when given) with the working directory
+  // `working_dir` ("" keeps the current one). started() tells whether it is running.
+  explicit engine_process(const std::string& working_dir = "", const std::string& program = "");
+  ~engine_process();  // kills the engine if it is still running
+  engine_process(const engine_process&) = delete;
+  engine_process& operator=(const engine_process&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  // Writes the line and a line feed to the engine's standard input.
+  void send(const std::string& line);
+  // Closes the engine's standard input (it then sees the end of input).
+  void close_input();
+  // Next line of standard output without its line feed; false on timeout or end of output.
+  bool read_line(std::string& line, double timeout_seconds = 10.0);
+  // Reads until a line beginning with `prefix` arrives; returns every line read, the match last.
+  // When the timeout or the end of output comes first, the result does not end with a match.
+  std::vector<std::string> read_until(const std::string& prefix, double timeout_seconds = 10.0);
+  // Every remaining line of standard output up to its end (or the timeout).
+  std::vector<std::string> read_all(double timeout_seconds = 10.0);
+  // Waits for the engine to exit and returns its exit status; -1 when it was ended by a signal
+  // or had to be killed after the timeout.
+  int wait(double timeout_seconds = 10.0);
+  // Everything the engine wrote to standard error so far.
+  std::string error_text();
+
+ private:
+  bool pump(double timeout_seconds);  // reads what is available; false on timeout or end
+  bool take_line(std::string& line);
+  void drain_errors();
+
+  int pid_ = -1;
+  int input_fd_ = -1;
+  int output_fd_ = -1;
+  int error_fd_ = -1;
+  int exit_status_ = -2;
+  std::string output_;
+  std::string errors_;
+};
