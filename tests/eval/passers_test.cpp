@@ -44,19 +44,25 @@ struct passer_case {
   const char* own_king;    // White's king
   const char* enemy_king;  // Black's king
   int bonus;               // 800, 60 or 0 on top of the endgame range of 120
+  int extra;               // a tenth of a winning advance, added to both stages
 };
 
 constexpr passer_case PASSERS[] = {
-    {"a7 unstoppable", "7k/P7/8/8/8/8/8/2K5 w - - 0 1", "a7", "c1", "h8", UNSTOPPABLE},
+    {"a7 unstoppable", "7k/P7/8/8/8/8/8/2K5 w - - 0 1", "a7", "c1", "h8", UNSTOPPABLE, 0},
     {"a7 unstoppable, Black to move", "7k/P7/8/8/8/8/8/2K5 b - - 0 1", "a7", "c1", "h8",
-     UNSTOPPABLE},
-    {"a7 caught by the king", "8/Pk6/8/8/8/8/8/2K5 b - - 0 1", "a7", "c1", "b7", NOT_FREE},
-    {"a7 with a6 behind it", "7k/P7/P7/8/8/8/8/2K5 w - - 0 1", "a7", "c1", "h8", UNSTOPPABLE},
-    {"rook pawn with its king in front", "7k/K7/P7/8/8/8/8/8 w - - 0 1", "a6", "a7", "h8",
-     NOT_FREE},
-    {"d7 escorted by its king", "8/2KPk3/8/8/8/8/8/8 w - - 0 1", "d7", "c7", "e7", UNSTOPPABLE},
-    {"e5 free against a knight", "k7/8/8/4P3/8/8/8/K6n w - - 0 1", "e5", "a1", "a8", FREE},
-    {"e5 advance loses the pawn", "k3r3/8/8/4P3/8/8/8/K7 w - - 0 1", "e5", "a1", "a8", NOT_FREE},
+     UNSTOPPABLE, 0},
+    {"a7 caught by the king", "8/Pk6/8/8/8/8/8/2K5 b - - 0 1", "a7", "c1", "b7", NOT_FREE, 0},
+    {"a7 with a6 behind it", "7k/P7/P7/8/8/8/8/2K5 w - - 0 1", "a7", "c1", "h8", UNSTOPPABLE, 0},
+    {"rook pawn with its king in front", "7k/K7/P7/8/8/8/8/8 w - - 0 1", "a6", "a7", "h8", NOT_FREE,
+     0},
+    {"d7 escorted by its king", "8/2KPk3/8/8/8/8/8/8 w - - 0 1", "d7", "c7", "e7", UNSTOPPABLE, 0},
+    {"e5 free against a knight", "k7/8/8/4P3/8/8/8/K6n w - - 0 1", "e5", "a1", "a8", FREE, 0},
+    {"e5 advance loses the pawn", "k3r3/8/8/4P3/8/8/8/K7 w - - 0 1", "e5", "a1", "a8", NOT_FREE, 0},
+    // promotion onto an unguarded e8 gains 940: +60 and 94 in both stages
+    {"e7 promotes freely", "k7/4P3/8/8/8/8/8/K6n w - - 0 1", "e7", "a1", "a8", FREE, 94},
+    // the same promotion by a pawn that shields its king from the d8 bishop: +60 only
+    {"e7 promotes, shielding its king", "k2b4/4P3/8/8/7K/8/8/8 w - - 0 1", "e7", "h4", "a8", FREE,
+     0},
 };
 
 struct terms {
@@ -73,7 +79,8 @@ terms expected_terms(const passer_case& c) {
   t.opening = OPENING_MIN[file] + ((OPENING_MAX[file] - OPENING_MIN[file]) * factor + 128) / 256;
   const int v = 120 + c.bonus + 20 * name_distance(c.enemy_king, front.c_str()) -
                 5 * name_distance(c.own_king, front.c_str());
-  t.endgame = 20 + (v > 0 ? (factor * v + 128) / 256 : 0);
+  t.endgame = 20 + (v > 0 ? (factor * v + 128) / 256 : 0) + c.extra;
+  t.opening += c.extra;
   return t;
 }
 

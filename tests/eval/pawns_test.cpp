@@ -100,6 +100,20 @@ constexpr structure_case STRUCTURES[] = {
     // b4 confirmed duo (conn 8 -> 3, passed linked +4/+4); c4 weak (0/-4) and a candidate
     // (+10/+20); black d6 isolated and open (-21/-16)
     {"candidate c4", "4k3/8/3p4/8/1PP5/8/8/4K3 w - - 0 1", 38, 36, 3, FILE_BIT_B, 0, 0, 0},
+    // d3 weak but covered from e4 (nothing); e4 supported and mobile (conn 12 -> 4), passed
+    // and linked +4/+4
+    {"d3 covered by e4", "4k3/8/8/8/4P3/3P4/8/4K3 w - - 0 1", 8, 4, 4, FILE_BIT_D | FILE_BIT_E, 0,
+     0, 0},
+    // c5 takes that cover away: d3 backward and open (-18/-10); e4 loses its support to the
+    // mobility test but stays passed and linked +4/+4; black c5 isolated and open (-18/-16)
+    {"d3 backward against c5", "4k3/8/8/2p5/4P3/3P4/8/4K3 w - - 0 1", 4, 10, 0, FILE_BIT_E, 0, 0,
+     0},
+    // d2 may step to d4 beside e4, e4 is covered from d2: neither weak; e4 a candidate
+    // (+10/+20); black d7 isolated (-14/-11)
+    {"d2 and e4 cover each other", "4k3/3p4/8/8/4P3/8/3P4/4K3 w - - 0 1", 24, 31, 0, 0, 0, 0, 0},
+    // d5 covered by the two-step of e2 (not weak); e2 backward, open, on its second rank
+    // (-18/-15); black d7 isolated (-14/-11)
+    {"e2 backward, d5 covered", "4k3/3p4/8/3P4/8/8/4P3/4K3 w - - 0 1", -4, -4, 0, 0, 0, 0, 0},
 };
 
 void expect_entry(const pawn_entry& e, const structure_case& c, bool flipped) {
