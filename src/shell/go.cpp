@@ -198,6 +198,10 @@ void parse_go(const char* line) {
 void search_poll() {
   report_search_stats();
   process_pending_input();
+  search_poll_limits();
+}
+
+void search_poll_limits() {
   const double elapsed = search_stats.elapsed;
   const search_limits_record& l = search_limits;
   if (l.depth_limited && root.root_depth > l.depth_limit) root.limit_reached = true;

@@ -59,6 +59,14 @@ constexpr activity_case ACTIVITY[] = {
     {"knight hit by pawn, no pin", "k2r4/8/8/8/8/3p4/4N3/4K3 w - - 0 1", -19, -31},
     // Bc1 shut in -15/-21; b2, d2 and the c3 pawn guarded by b4 on its colour ahead: -6/-12.
     {"bishop and its pawns", "k7/8/8/8/1p6/2p5/1P1P4/2B4K w - - 0 1", -21, -33},
+    // Ra1: b1-g1, a2, a3, the knight and the queen behind it, which b7 guards (9, threat
+    // 6 + 15 / 2) 23/46, open file +10; Qa6 (15 squares) 10/20; Na4 (4 squares) 0/0.
+    {"rook x-ray onto a guarded queen", "7k/1p6/q7/8/n7/8/8/R6K w - - 0 1", 23, 36},
+    // Re3 on the king's file with the queen behind it: 14 squares and the king hit (threat 40)
+    // 60/120, open +10/+10, king's file +20; Qa1 shut in -5/-24.
+    {"rook on the king's file", "4k3/8/8/8/8/4R3/PP6/QK6 b - - 0 1", 85, 106},
+    // Rd3 beside the king's file: 14 squares 20/40, open +10/+10, next to the king's file +10.
+    {"rook beside the king's file", "4k3/8/8/8/8/3R4/PP6/QK6 w - - 0 1", 35, 26},
     // Nd2: 6 squares 8/8, behind its d3 pawn +4.
     {"knight behind pawn", "k7/8/8/8/8/3P4/3N4/7K w - - 0 1", 12, 8},
 };
