@@ -137,6 +137,8 @@ void apply_go_words(const go_words& w) {
     search_limits.time_limited = true;
     search_limits.time_hard = w.movetime / MS_PER_SECOND;
     search_limits.time_soft = 5.0 * search_limits.time_hard;
+    // A fixed move time must not end at the first poll of a failing root: trouble may use it all.
+    search_limits.time_extended = search_limits.time_hard;
   } else if (clock >= 0) {
     search_limits.time_limited = true;
     time_allocate(clock / MS_PER_SECOND, increment / MS_PER_SECOND, moves_to_go);

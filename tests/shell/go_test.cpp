@@ -107,8 +107,8 @@ TEST_F(Go, KeywordsFillTheLimits) {
        56.0 / 30, 28, 14},
       {START_FEN, "go depth 1 wtime 60000 movestogo 0", true, 1, false, 0, true, 56.0 / 30, 28, 14},
       {START_FEN, "go depth 1 wtime 60000 movestogo 1", true, 1, false, 0, true, 56, 56, 56},
-      // A fixed move time: hard is the time, soft five times it, extended untouched.
-      {START_FEN, "go depth 1 movetime 5000 wtime 60000", true, 1, false, 0, true, 25, 5, 0},
+      // A fixed move time: hard and extended are the time, soft five times it.
+      {START_FEN, "go depth 1 movetime 5000 wtime 60000", true, 1, false, 0, true, 25, 5, 5},
       // Mate distance 1 gives depth 1; an explicit depth wins over mate; later keywords win.
       {START_FEN, "go mate 1", true, 1, false, 0, false, 0, 0, 0},
       {START_FEN, "go mate 3 depth 1", true, 1, false, 0, false, 0, 0, 0},
