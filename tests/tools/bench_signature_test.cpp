@@ -12,13 +12,6 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-// The instrumented build is several times slower: it checks the first positions only.
-constexpr int CHECKED_POSITIONS = 4;
-#else
-constexpr int CHECKED_POSITIONS = 0;  // all
-#endif
-
 std::string signature_path() {
   return std::string(VORNAK_SOURCE_DIR) + "/tools/bench_signature.txt";
 }
@@ -65,25 +58,74 @@ TEST(Bench, PrintsTheRecordedSignature) {
   std::remove(result.c_str());
   std::string command = std::string(VORNAK_BUILD_DIR) + "/bench --depth " +
                         std::to_string(recorded.depth) + " --record " + result;
-  if (CHECKED_POSITIONS > 0) command += " --positions " + std::to_string(CHECKED_POSITIONS);
   const int status = std::system((command + " > /dev/null").c_str());
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
   bench_signature now;
   ASSERT_TRUE(signature_read(result, now, error)) << error;
-  if (CHECKED_POSITIONS > 0) {
-    std::printf("instrumented build: comparing the first %d bench positions only\n",
-                CHECKED_POSITIONS);
-    ASSERT_EQ(now.nodes.size(), static_cast<std::size_t>(CHECKED_POSITIONS));
-    for (int i = 0; i < CHECKED_POSITIONS; ++i) {
-      EXPECT_EQ(now.nodes[i], recorded.nodes[i]) << "position " << i + 1;
-    }
-    return;
-  }
   EXPECT_EQ(now.nodes, recorded.nodes);
   EXPECT_EQ(now.total, recorded.total)
       << "the bench signature changed: if the change of behaviour is meant, record it with\n  "
       << std::string(VORNAK_BUILD_DIR) << "/bench --record tools/bench_signature.txt\nand say why "
       << "in the commit";
+}
+
+}  // namespace
+
+namespace {
+
+struct run_result {
+  int status = -1;
+  std::string output;
+};
+
+run_result run_bench(const std::string& arguments) {
+  const std::string command = std::string(VORNAK_BUILD_DIR) + "/bench " + arguments + " 2>&1";
+  run_result r;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return r;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
+  const int status = pclose(pipe);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+TEST(Bench, SumsTheNodesOfEachSearch) {
+  // The scripted engine reports 100 nodes on its first search, 200 on its second, ...
+  const std::string fake =
+      std::string(VORNAK_SOURCE_DIR) + "/tests/tools/fake_engines/scripted_uci.sh";
+  const std::string record = std::string(VORNAK_BUILD_DIR) + "/bench_fake_signature.txt";
+  run_result r = run_bench("--engine " + fake + " --depth 2 --positions 3 --record " + record);
+  ASSERT_EQ(r.status, 0) << r.output;
+  for (const char* part : {"Position  1/3:          100 nodes", "Position  3/3:          300 nodes",
+                           "Depth: 2\n", "Total nodes: 600\n", "Nodes per second: "}) {
+    EXPECT_NE(r.output.find(part), std::string::npos) << part << "\n" << r.output;
+  }
+  bench_signature written;
+  std::string error;
+  ASSERT_TRUE(signature_read(record, written, error)) << error;
+  EXPECT_EQ(written.nodes, (std::vector<long long>{100, 200, 300}));
+  EXPECT_EQ(written.total, 600);
+  EXPECT_EQ(written.depth, 2);
+}
+
+TEST(Bench, BadInputIsNamedAndFails) {
+  const struct {
+    std::string arguments;
+    int status;
+    const char* message;
+  } cases[] = {
+      {"--engine /nonexistent/engine", 2, "bench: engine '/nonexistent/engine': cannot run"},
+      {"--depth 0", 1, "--depth needs a whole number from 1 to 63"},
+      {"--positions 99", 1, "--positions needs a whole number from 1 to"},
+      {"--frobnicate 1", 1, "unknown argument '--frobnicate'"},
+  };
+  for (const auto& c : cases) {
+    run_result r = run_bench(c.arguments);
+    EXPECT_EQ(r.status, c.status) << c.arguments << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << c.arguments << "\n" << r.output;
+  }
 }
 
 }  // namespace

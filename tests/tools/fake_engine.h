@@ -31,7 +31,7 @@ inline match_settings settings(const engine_config& first, const engine_config& 
   s.tc.depth = 1;
   s.openings = {{fen, std::move(moves)}};
   s.hang_timeout = 1.0;
-  s.start_timeout = 2.0;
+  s.start_timeout = 1.0;
   s.quit_grace = 0.5;
   return s;
 }

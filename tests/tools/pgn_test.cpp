@@ -63,7 +63,9 @@ TEST(Pgn, LongMoveTextIsWrapped) {
     start = end + 1;
   }
   EXPECT_LE(longest, 80u);
-  EXPECT_TRUE(has(pgn, "20. Nf3 Nf6 1/2-1/2")) << pgn;
+  EXPECT_TRUE(has(pgn, "20. Nf3 Nf6")) << pgn;
+  EXPECT_TRUE(has(pgn, "1. Nf3 Nf6 2. Nf3")) << pgn;
+  EXPECT_EQ(pgn.substr(pgn.size() - 9), "1/2-1/2\n\n") << pgn;
   EXPECT_STREQ(termination_text(termination::rules_infraction), "rules infraction");
   EXPECT_STREQ(termination_text(termination::abandoned), "abandoned");
   EXPECT_STREQ(termination_text(termination::adjudication), "adjudication");
