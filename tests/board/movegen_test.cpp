@@ -218,6 +218,8 @@ TEST(MoveGeneration, LegalListsDropPinnedAndSelfCheckingMoves) {
       {"5rk1/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1", "e1e2"},     // castling through f1
       {"8/8/2b5/3pP3/4K3/8/8/7k w - d6 0 1", "e5d6", "e4e3"},  // the taken pawn shields
       {"8/8/2b5/3pP3/4K3/8/8/7k w - d6 0 1", "e4d5", "e4f4"},
+      // Three checkers (only a set-up position can have them): no step away from any of them.
+      {"3r4/6b1/8/8/r2K4/8/8/7k w - - 0 1", "d4c3", "d4c5"},
   };
   for (const auto& c : cases) {
     auto b = from_fen(c.fen);
