@@ -303,13 +303,13 @@ TEST_F(Ordering, QuiescencePickerKeepsOnlyTacticalMoves) {
         EXPECT_EQ(seen.count(m), 1u) << c.fen << " missing capture " << m;
       }
     }
-    if (table_move != MOVE_NONE && !order.empty()) {
+    if (table_move != MOVE_NONE) {
       const bool tactical = move_is_capture_or_promotion(table_move, b);
       const bool to_seventh = piece_is_pawn(b.squares[move_from(table_move)]) &&
                               rank_of(move_to(table_move)) == rank_of(A8) - 1;
       const bool offered =
           tactical || (c.depth >= 0 && (to_seventh || move_gives_check(table_move, b)));
-      EXPECT_EQ(order[0] == table_move, offered) << c.fen;
+      EXPECT_EQ(!order.empty() && order[0] == table_move, offered) << c.fen;
     }
   }
 }
