@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int DEFAULT_DEPTH = 8;
+constexpr int DEFAULT_DEPTH = 10;
 constexpr double READY_TIMEOUT = 30;
 constexpr double SEARCH_TIMEOUT = 600;
 constexpr double QUIT_GRACE = 2;

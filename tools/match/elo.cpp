@@ -16,7 +16,8 @@ double elo_from_score(double score) {
   const double inf = std::numeric_limits<double>::infinity();
   if (score <= 0) return -inf;
   if (score >= 1) return inf;
-  return -ELO_SCALE * std::log10(1.0 / score - 1.0);
+  const double elo = -ELO_SCALE * std::log10(1.0 / score - 1.0);
+  return elo == 0 ? 0.0 : elo;  // no negative zero for an even score
 }
 
 elo_estimate estimate_elo(const match_tally& t) {

@@ -47,7 +47,7 @@ bool parse_placement(const std::string& text, grid& g, std::string& reason) {
       }
       g[rank][file++] = c;
     } else {
-      reason = std::string("unknown piece letter '") + c + "'";
+      reason = std::string("bad character '") + c + "' in the board";
       return false;
     }
   }

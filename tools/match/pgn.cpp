@@ -98,12 +98,14 @@ std::string pgn_text(const game_record& game) {
   wrapped_text text;
   for (std::size_t i = 0; i < game.san.size(); ++i) {
     const bool first = i == 0;
+    // A move number stays on the line of its move.
     if (white_to_move) {
-      text.add(std::to_string(number) + ".");
+      text.add(std::to_string(number) + ". " + game.san[i]);
     } else if (first) {
-      text.add(std::to_string(number) + "...");
+      text.add(std::to_string(number) + "... " + game.san[i]);
+    } else {
+      text.add(game.san[i]);
     }
-    text.add(game.san[i]);
     if (i < game.notes.size() && !game.notes[i].empty()) text.add("{" + game.notes[i] + "}");
     if (!white_to_move) ++number;
     white_to_move = !white_to_move;

@@ -17,6 +17,7 @@ namespace {
 constexpr int READ_CHUNK = 4096;
 constexpr int STOP_POLL_MS = 10;
 constexpr int EXEC_FAILED_STATUS = 127;
+constexpr std::size_t MAX_LINE = 65536;
 
 void close_fd(int& fd) {
   if (fd >= 0) close(fd);
@@ -53,7 +54,12 @@ void ignore_broken_pipes() {
 
 bool take_line(child_process& child, std::string& line) {
   std::size_t end = child.pending.find('\n');
-  if (end == std::string::npos) return false;
+  if (end == std::string::npos) {
+    if (child.pending.size() < MAX_LINE) return false;
+    line.assign(child.pending, 0, MAX_LINE);  // an endless line is cut into bounded pieces
+    child.pending.erase(0, MAX_LINE);
+    return true;
+  }
   line.assign(child.pending, 0, end);
   child.pending.erase(0, end + 1);
   if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -24,6 +24,7 @@ bool process_start(child_process& child, const std::vector<std::string>& argv,
 // Writes one line and a line feed. False when the child no longer reads.
 bool process_send(child_process& child, const std::string& line);
 // Waits at most timeout_seconds for a complete line; a carriage return before the feed is dropped.
+// A line longer than 65536 bytes is returned in pieces of that size.
 read_status process_read_line(child_process& child, double timeout_seconds, std::string& line);
 // True while the child has not exited (does not reap it).
 bool process_running(const child_process& child);
