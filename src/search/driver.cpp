@@ -313,6 +313,8 @@ void limit_tests(int depth) {
 
 }  // namespace
 
+move root_fallback_move() { return root_list.size > 0 ? root_list.moves[0] : MOVE_NONE; }
+
 int strength_lines(int elo) {
   const int n = (STRENGTH_ELO_TOP - elo) / STRENGTH_ELO_STEP + 1;
   return n < 1 ? 1 : n > BEST_LINES_SIZE ? BEST_LINES_SIZE : n;
