@@ -415,6 +415,9 @@ void search_start(board& b) {
   // The opening book is asked here (when "OwnBook" is on and the search is not infinite) once
   // the book exists.
   generate_legal_moves(root_moves_all, b);
+  // The line table has one slot per root move: a constructed position with more moves than
+  // that keeps only the first ones.
+  if (root_moves_all.size > BEST_LINES_SIZE) root_moves_all.size = BEST_LINES_SIZE;
   if (root_moves_all.size < 2) {
     search_limits.depth_limited = true;
     search_limits.depth_limit = ONE_REPLY_DEPTH;
