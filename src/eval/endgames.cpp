@@ -16,8 +16,7 @@ constexpr int EDGE_A[8] = {25, 25, 15, 5, 5, 15, 25, 25};
 constexpr int EDGE_B[8] = {35, 25, 15, 5, 5, 15, 25, 35};
 
 constexpr int RANK_1 = 4, RANK_2 = 5, RANK_4 = 7, RANK_6 = 9, RANK_7 = 10, RANK_8 = 11;
-constexpr int FILE_A = 4, FILE_B = 5, FILE_C = 6, FILE_D = 7, FILE_E = 8, FILE_G = 10,
-              FILE_H = 11;
+constexpr int FILE_A = 4, FILE_B = 5, FILE_C = 6, FILE_D = 7, FILE_E = 8, FILE_G = 10, FILE_H = 11;
 
 constexpr square sq_of(int file, int rank) { return rank * 16 + file; }  // mailbox file/rank
 
@@ -187,8 +186,8 @@ int most_advanced_on_file(const board& b, colour s, int file) {
   return best;
 }
 
-void side_scale_rules(const board& b, const material_entry& mat, const pawn_entry& pawns,
-                      colour s, int scale[COLOURS]) {
+void side_scale_rules(const board& b, const material_entry& mat, const pawn_entry& pawns, colour s,
+                      int scale[COLOURS]) {
   const square first = b.pawn_list[s][0];
   if (first == NO_SQUARE) return;
   const colour o = 1 - s;
@@ -206,8 +205,8 @@ void side_scale_rules(const board& b, const material_entry& mat, const pawn_entr
       !has_bishop_on_colour(b, their_king, s))
     scale[s] = 0;
   if ((flags & SIDE_KNIGHT_PAWN) && file_of(their_king) == file &&
-      relative_rank(their_king, s) > relative_rank(first, s) &&
-      relative_rank(first, s) >= RANK_2 && relative_rank(first, s) <= RANK_6)
+      relative_rank(their_king, s) > relative_rank(first, s) && relative_rank(first, s) >= RANK_2 &&
+      relative_rank(first, s) <= RANK_6)
     scale[s] = 1;
 }
 
@@ -284,12 +283,24 @@ bool ending_score(const board& b, const material_entry& mat, int& opening, int& 
   const int id = mat.ending;
   colour strong;
   switch (id) {
-    case ENDING_KRK: case ENDING_KQK: case ENDING_KQKR: case ENDING_KRKB: case ENDING_KRKN:
-    case ENDING_KBNK: case ENDING_KBBK: case ENDING_KNNK:
+    case ENDING_KRK:
+    case ENDING_KQK:
+    case ENDING_KQKR:
+    case ENDING_KRKB:
+    case ENDING_KRKN:
+    case ENDING_KBNK:
+    case ENDING_KBBK:
+    case ENDING_KNNK:
       strong = WHITE;
       break;
-    case ENDING_KKR: case ENDING_KKQ: case ENDING_KRKQ: case ENDING_KBKR: case ENDING_KNKR:
-    case ENDING_KKBN: case ENDING_KKBB: case ENDING_KKNN:
+    case ENDING_KKR:
+    case ENDING_KKQ:
+    case ENDING_KRKQ:
+    case ENDING_KBKR:
+    case ENDING_KNKR:
+    case ENDING_KKBN:
+    case ENDING_KKBB:
+    case ENDING_KKNN:
       strong = BLACK;
       break;
     default:
@@ -301,20 +312,29 @@ bool ending_score(const board& b, const material_entry& mat, int& opening, int& 
   const int dist = distance(strong_king, weak_king);
   int v = 0;
   switch (id) {
-    case ENDING_KRK: case ENDING_KQK: case ENDING_KKR: case ENDING_KKQ:
+    case ENDING_KRK:
+    case ENDING_KQK:
+    case ENDING_KKR:
+    case ENDING_KKQ:
       v = edge_table_a[w] - DISTANCE_WEIGHT * dist + MATE_SCORE_BASE;
       break;
-    case ENDING_KQKR: case ENDING_KRKB: case ENDING_KRKN:
-    case ENDING_KRKQ: case ENDING_KBKR: case ENDING_KNKR:
+    case ENDING_KQKR:
+    case ENDING_KRKB:
+    case ENDING_KRKN:
+    case ENDING_KRKQ:
+    case ENDING_KBKR:
+    case ENDING_KNKR:
       v = edge_table_a[w] - DISTANCE_WEIGHT * dist + WON_PIECE_BASE;
       break;
-    case ENDING_KBNK: case ENDING_KKBN: {
+    case ENDING_KBNK:
+    case ENDING_KKBN: {
       const square bishop = b.piece_list[strong][1];
       const int corner = dark_square(bishop) ? w : (w ^ 7);
       v = corner_table[corner] - KBNK_DISTANCE_WEIGHT * dist + KBNK_SCORE_BASE;
       break;
     }
-    case ENDING_KBBK: case ENDING_KKBB:
+    case ENDING_KBBK:
+    case ENDING_KKBB:
       if (!same_colour(b.piece_list[strong][1], b.piece_list[strong][2]))
         v = edge_table_b[w] - DISTANCE_WEIGHT * dist + MATE_SCORE_BASE;
       break;

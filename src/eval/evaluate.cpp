@@ -80,7 +80,7 @@ void set_material_value(int kind, int weight) {
     material_value[kind][stage] = weighted(MATERIAL_BASE[kind][stage], weight);
 }
 
-constexpr const char* MATERIAL_OPTIONS[] = {"Pawn", "Knight", "Bishop", "Rook",
+constexpr const char* MATERIAL_OPTIONS[] = {"Pawn",  "Knight",      "Bishop",  "Rook",
                                             "Queen", "Bishop Pair", "Material"};
 
 // White's and Black's pawn-attack sets, 64-square index a1 = bit 0.
@@ -102,7 +102,8 @@ bool different_colours(square a, square b) {
 }  // namespace
 
 material_entry material_probe(const board& b, int thread) {
-  material_entry* slot = &material_cache.entries[thread][key_index(b.material_key) & material_cache.mask];
+  material_entry* slot =
+      &material_cache.entries[thread][key_index(b.material_key) & material_cache.mask];
   if (slot->tag == key_tag(b.material_key)) return *slot;
   material_entry e = material_compute(b);
   e.tag = key_tag(b.material_key);

@@ -6,6 +6,7 @@
 #include "board/board.h"
 #include "eval/material.h"
 #include "eval/pst_patterns.h"
+#include "eval/weights.h"
 
 struct pawn_entry;  // eval/pawns.h
 

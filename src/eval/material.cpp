@@ -1,7 +1,9 @@
 // Material signature terms: balance with corrections, phase, scales, ending id and flags.
 #include "eval/material.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 
 #include "board/psq.h"
@@ -26,9 +28,7 @@ constexpr int units(const side_count& s) {
 }
 constexpr int majors(const side_count& s) { return s.rooks + 2 * s.queens; }
 constexpr int pieces(const side_count& s) { return s.knights + s.bishops + s.rooks + s.queens; }
-constexpr bool has_heavy_or_pawn(const side_count& s) {
-  return s.pawns + s.rooks + s.queens > 0;
-}
+constexpr bool has_heavy_or_pawn(const side_count& s) { return s.pawns + s.rooks + s.queens > 0; }
 constexpr bool same(const side_count& a, const side_count& b) {
   return a.pawns == b.pawns && a.knights == b.knights && a.bishops == b.bishops &&
          a.rooks == b.rooks && a.queens == b.queens;
@@ -40,12 +40,23 @@ constexpr side_count parse_side(const char* text, int begin, int end) {
   if (begin >= end) return s;
   for (int i = begin; i < end; ++i) {
     switch (text[i]) {
-      case 'P': ++s.pawns; break;
-      case 'N': ++s.knights; break;
-      case 'B': ++s.bishops; break;
-      case 'R': ++s.rooks; break;
-      case 'Q': ++s.queens; break;
-      default: break;
+      case 'P':
+        ++s.pawns;
+        break;
+      case 'N':
+        ++s.knights;
+        break;
+      case 'B':
+        ++s.bishops;
+        break;
+      case 'R':
+        ++s.rooks;
+        break;
+      case 'Q':
+        ++s.queens;
+        break;
+      default:
+        break;
     }
   }
   return s;
@@ -72,11 +83,10 @@ constexpr ending_signature parse_ending(const char* name) {
 
 // Indexed by ending id; entry 0 is unused.
 constexpr const char* ENDING_NAMES[ENDING_COUNT] = {
-    "",      "KK",    "KBK",   "KKB",   "KNK",   "KKN",   "KPK",   "KKP",   "KRK",
-    "KKR",   "KQK",   "KKQ",   "KQKQ",  "KQKR",  "KRKQ",  "KQKP",  "KPKQ",  "KRKR",
-    "KRKB",  "KBKR",  "KRKN",  "KNKR",  "KRKP",  "KPKR",  "KBNK",  "KKBN",  "KBKB",
-    "KBBK",  "KKBB",  "KBKP",  "KPKB",  "KBPK",  "KKBP",  "KNKN",  "KNNK",  "KKNN",
-    "KNKP",  "KPKN",  "KNPK",  "KKNP",  "KRPKR", "KRKRP", "KBPKB", "KBKBP",
+    "",     "KK",   "KBK",  "KKB",  "KNK",  "KKN",  "KPK",  "KKP",   "KRK",   "KKR",   "KQK",
+    "KKQ",  "KQKQ", "KQKR", "KRKQ", "KQKP", "KPKQ", "KRKR", "KRKB",  "KBKR",  "KRKN",  "KNKR",
+    "KRKP", "KPKR", "KBNK", "KKBN", "KBKB", "KBBK", "KKBB", "KBKP",  "KPKB",  "KBPK",  "KKBP",
+    "KNKN", "KNNK", "KKNN", "KNKP", "KPKN", "KNPK", "KKNP", "KRPKR", "KRKRP", "KBPKB", "KBKBP",
 };
 
 constexpr int MAX_ENDING_MEN = 3;  // men other than kings in the largest recognised ending
@@ -227,6 +237,12 @@ void add_balance(const side_count& w, const side_count& b, int& op, int& eg) {
   }
 }
 
+// The balance is kept in 16 bits; extreme option weights saturate instead of wrapping round.
+std::int16_t saturate16(int v) {
+  return static_cast<std::int16_t>(
+      std::clamp(v, static_cast<int>(INT16_MIN), static_cast<int>(INT16_MAX)));
+}
+
 // kind_count slots follow piece_index: WP, BP, WN, BN, WB, BB, WR, BR, WQ, BQ, WK, BK.
 side_count count_side(const board& b, colour c) {
   return {b.kind_count[0 + c], b.kind_count[2 + c], b.kind_count[4 + c], b.kind_count[6 + c],
@@ -253,7 +269,7 @@ material_entry material_compute(const board& b) {
   int op = 0;
   int eg = 0;
   add_balance(w, k, op, eg);
-  e.opening = static_cast<std::int16_t>(weighted(op, material_weight));
-  e.endgame = static_cast<std::int16_t>(weighted(eg, material_weight));
+  e.opening = saturate16(weighted(op, material_weight));
+  e.endgame = saturate16(weighted(eg, material_weight));
   return e;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "eval/weights.h"  // pawn_weight scales the entry
 
 // Rank indexes are relative (4 = own first rank .. 11 = own eighth rank); a rank set holds rank
 // index r as bit r - 4. The same eq table gives the bit of a mailbox file.

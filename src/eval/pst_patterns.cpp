@@ -21,24 +21,39 @@ constexpr int KING_RANK[8] = {1, 0, -2, -3, -4, -5, -6, -7};
 constexpr int KING_LINE[8] = {-3, -1, 0, 1, 1, 0, -1, -3};
 
 // White piece indexes; Black's is one more.
-constexpr int PAWN_INDEX = 0, KNIGHT_INDEX = 2, BISHOP_INDEX = 4, ROOK_INDEX = 6,
-              QUEEN_INDEX = 8, KING_INDEX = 10;
+constexpr int PAWN_INDEX = 0, KNIGHT_INDEX = 2, BISHOP_INDEX = 4, ROOK_INDEX = 6, QUEEN_INDEX = 8,
+              KING_INDEX = 10;
 
 constexpr int sq64(int file, int rank) { return rank * 8 + file; }
 
 int pawn_centre_bonus(int sq) {
   switch (sq) {
-    case sq64(2, 2): case sq64(5, 2): return 2;                      // c3 f3
-    case sq64(3, 2): case sq64(4, 2): case sq64(3, 4): case sq64(4, 4): return 8;  // d3 e3 d5 e5
-    case sq64(2, 3): case sq64(5, 3): case sq64(2, 4): case sq64(5, 4): return 4;  // c4 f4 c5 f5
-    case sq64(3, 3): case sq64(4, 3): return 18;                     // d4 e4
-    default: return 0;
+    case sq64(2, 2):
+    case sq64(5, 2):
+      return 2;  // c3 f3
+    case sq64(3, 2):
+    case sq64(4, 2):
+    case sq64(3, 4):
+    case sq64(4, 4):
+      return 8;  // d3 e3 d5 e5
+    case sq64(2, 3):
+    case sq64(5, 3):
+    case sq64(2, 4):
+    case sq64(5, 4):
+      return 4;  // c4 f4 c5 f5
+    case sq64(3, 3):
+    case sq64(4, 3):
+      return 18;  // d4 e4
+    default:
+      return 0;
   }
 }
 
 constexpr bool on_long_diagonal(int f, int r) { return f == r || f + r == 7; }
 
-int pst_weight(const char* option) { return option_weight(option_read_int_clamped(option, 0, 400)); }
+int pst_weight(const char* option) {
+  return option_weight(option_read_int_clamped(option, 0, 400));
+}
 
 void set_entry(int index, int sq, int opening, int endgame) {
   piece_square_table[index][sq][STAGE_OPENING] = static_cast<std::int16_t>(opening);
@@ -102,8 +117,8 @@ constexpr square rel(colour c, int file, int rank) {
   return make_square(file, c == WHITE ? rank : 7 - rank);
 }
 
-constexpr int FILE_A = 0, FILE_B = 1, FILE_C = 2, FILE_D = 3, FILE_E = 4, FILE_F = 5,
-              FILE_G = 6, FILE_H = 7;
+constexpr int FILE_A = 0, FILE_B = 1, FILE_C = 2, FILE_D = 3, FILE_E = 4, FILE_F = 5, FILE_G = 6,
+              FILE_H = 7;
 
 // Opening and endgame penalties of colour c's patterns.
 void side_patterns(const board& b, colour c, int& op, int& eg) {

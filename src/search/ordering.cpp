@@ -5,34 +5,17 @@
 
 namespace {
 
-// Sequences of stage codes, each ended by STAGE_END.
-constexpr int STAGE_SEQUENCE[27] = {STAGE_EVASIONS,
-                                    STAGE_END,  // 0: evasions
-                                    STAGE_TABLE_MOVE,
-                                    STAGE_GOOD_CAPTURES,
-                                    STAGE_KILLERS,
-                                    STAGE_COUNTER_MOVES,  // 2: main
-                                    STAGE_FOLLOWUP_MOVES,
-                                    STAGE_QUIET_MOVES,
-                                    STAGE_BAD_CAPTURES,
-                                    STAGE_END,  //
-                                    STAGE_QS_EVASIONS,
-                                    STAGE_END,  // 10
-                                    STAGE_TABLE_MOVE,
-                                    STAGE_QS_CAPTURES,
-                                    STAGE_QS_CHECKS,
-                                    STAGE_END,  // 12
-                                    STAGE_TABLE_MOVE,
-                                    STAGE_QS_CAPTURES,
-                                    STAGE_END,  // 16
-                                    STAGE_END,
-                                    STAGE_END,
-                                    STAGE_END,
-                                    STAGE_END,
-                                    STAGE_END,
-                                    STAGE_END,
-                                    STAGE_END,
-                                    STAGE_END};
+// Sequences of stage codes, each ended by STAGE_END; the tail is unused.
+// clang-format off
+constexpr int STAGE_SEQUENCE[27] = {
+    STAGE_EVASIONS, STAGE_END,                                                      // 0
+    STAGE_TABLE_MOVE, STAGE_GOOD_CAPTURES, STAGE_KILLERS, STAGE_COUNTER_MOVES,      // 2
+        STAGE_FOLLOWUP_MOVES, STAGE_QUIET_MOVES, STAGE_BAD_CAPTURES, STAGE_END,
+    STAGE_QS_EVASIONS, STAGE_END,                                                   // 10
+    STAGE_TABLE_MOVE, STAGE_QS_CAPTURES, STAGE_QS_CHECKS, STAGE_END,                // 12
+    STAGE_TABLE_MOVE, STAGE_QS_CAPTURES, STAGE_END,                                 // 16
+    STAGE_END, STAGE_END, STAGE_END, STAGE_END, STAGE_END, STAGE_END, STAGE_END, STAGE_END};
+// clang-format on
 constexpr int SEQUENCE_EVASIONS = 0;
 constexpr int SEQUENCE_MAIN = 2;
 constexpr int SEQUENCE_QS_EVASIONS = 10;
@@ -274,7 +257,8 @@ int advance_main(move_picker& p, int thread) {
       break;
     }
     case STAGE_BAD_CAPTURES:
-      list = p.deferred;
+      for (int i = 0; i < p.deferred.size; ++i) list.moves[i] = p.deferred.moves[i];
+      list.size = p.deferred.size;
       break;
     default:
       break;

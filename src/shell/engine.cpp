@@ -7,10 +7,15 @@
 #include <ctime>
 
 #include "board/attack.h"
+#include "eval/evaluate.h"
+#include "eval/pawns.h"
 #include "platform/stdin_reader.h"
+#include "search/driver.h"
+#include "search/state.h"
+#include "search/tt.h"
+#include "shell/go.h"
 #include "shell/options.h"
 #include "shell/output.h"
-#include "shell/pending_links.h"
 #include "shell/position.h"
 #include "shell/stats.h"
 

@@ -1,11 +1,12 @@
 // The "setoption" command: name/value split, button presses and the reaction of each option.
 #include <cstring>
 
+#include "eval/evaluate.h"
 #include "platform/stdin_reader.h"
+#include "search/tt.h"
 #include "shell/engine.h"
 #include "shell/options.h"
 #include "shell/output.h"
-#include "shell/pending_links.h"
 
 namespace {
 

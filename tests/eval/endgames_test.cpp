@@ -70,14 +70,16 @@ TEST_F(EndgamesTest, ScaleVerdictsHoldInEveryMirroredForm) {
       {"8/PK6/8/8/4k3/8/7q/8 w - - 0 1", 1, 1, "KPKQ a7, K b7, pawn side to move: d 3"},
       {"8/PK6/8/8/4k3/8/7q/8 b - - 0 1", 16, 16, "KPKQ a7, K b7, defender to move: d 4"},
       {"8/PK6/8/8/8/8/7q/7k b - - 0 1", 1, 1, "KPKQ a7, defending king far away"},
+      {"K7/P7/8/8/8/8/8/1q4k1 b - - 0 1", 1, 1, "KPKQ a7, K a8, queen on the b-file"},
+      {"K7/P7/8/8/8/8/8/2q3k1 b - - 0 1", 16, 16, "KPKQ a7, K a8, defender to move"},
       {"8/2PK4/8/8/8/8/8/k5q1 w - - 0 1", 1, 1, "KPKQ c7, K d7: d 3"},
       {"8/2PK4/8/4k3/8/8/8/6q1 w - - 0 1", 16, 16, "KPKQ c7, K d7, king close"},
       {"8/8/2K5/3P4/7k/8/8/r7 w - - 0 1", 1, 1, "KPKR: n 3, defending king at 4"},
       {"8/8/2K5/3P4/7k/8/8/r7 b - - 0 1", 8, 16, "KPKR: n 4, defending king at 4"},
       {"8/8/K7/P7/8/8/8/r6k w - - 0 1", 8, 16, "KPKR: king in front of an a-pawn"},
-      {"8/8/8/2P5/8/7b/8/K6k w - - 0 1", 1, 1, "KPKB: bishop controls c8"},
+      {"8/8/8/2P5/8/7b/8/K6k w - - 0 1", 1, 0, "KPKB: bishop controls c8"},
       {"8/3k4/8/2P5/8/7b/8/K7 w - - 0 1", 8, 0, "KPKB: own king blocks the diagonal"},
-      {"8/8/3n4/8/1P6/8/8/K6k w - - 0 1", 1, 1, "KPKN: knight hits b5"},
+      {"8/8/3n4/8/1P6/8/8/K6k w - - 0 1", 1, 0, "KPKN: knight hits b5"},
       {"8/8/1n6/P7/8/8/8/K6k w - - 0 1", 8, 0, "KPKN: a-pawn, only a8 covered"},
       {"7n/8/8/8/1P6/8/8/K6k w - - 0 1", 8, 0, "KPKN: knight far away"},
       {"k7/P7/8/8/8/8/8/1N2K3 w - - 0 1", 1, 1, "KNPK: a7 with king on a8"},
@@ -85,7 +87,11 @@ TEST_F(EndgamesTest, ScaleVerdictsHoldInEveryMirroredForm) {
       {"2k5/8/2P5/8/8/4K3/8/R6r w - - 0 1", 1, 1, "KRPKR: king on c8, rook on the right"},
       {"2k5/8/2P5/8/8/4K3/8/r6R w - - 0 1", 16, 2, "KRPKR: king on c8, rook on the left"},
       {"8/2k5/8/2P5/8/4K3/8/R6r w - - 0 1", 1, 1, "KRPKR: king in front of the pawn"},
-      {"8/8/8/2P5/8/7b/8/K1B4k w - - 0 1", 1, 1, "KBPKB: opposite bishops, c8 covered"},
+      {"R7/P5k1/8/8/8/4K3/8/r7 w - - 0 1", 1, 1, "KRPKR: rook behind, own king far"},
+      {"R7/P5k1/1K6/8/8/8/8/r7 w - - 0 1", 16, 2, "KRPKR: rook behind, own king near"},
+      {"R7/P5k1/8/2K5/r7/8/8/8 w - - 0 1", 16, 2, "KRPKR: checking distance, king at 2"},
+      {"R7/P5k1/8/8/r7/3K4/8/8 w - - 0 1", 1, 1, "KRPKR: checking distance, king at 4"},
+      {"8/8/8/2P5/8/7b/8/K1B4k w - - 0 1", 1, 0, "KBPKB: opposite bishops, c8 covered"},
       {"8/8/8/2P5/8/7b/4B3/K6k w - - 0 1", 4, 0, "KBPKB: bishops of one colour"},
   };
   for (const verdict_case& c : cases) {
@@ -111,7 +117,7 @@ TEST_F(EndgamesTest, NormalisedListPutsThePawnSideUpTheBoardOnFilesAToD) {
   for (int i = 0; i < 5; ++i) EXPECT_EQ(list.sq[i], expected[i]) << i;
   EXPECT_TRUE(has_bishop_on_colour(from_fen("8/8/8/8/8/8/8/K1B4k w - - 0 1"), A1, WHITE));
   EXPECT_FALSE(has_bishop_on_colour(from_fen("8/8/8/8/8/8/8/K2B3k w - - 0 1"), A1, WHITE));
-  EXPECT_FALSE(has_bishop_on_colour(from_fen("8/8/8/8/8/8/8/K1Q4k w - - 0 1"), A1, WHITE));
+  EXPECT_FALSE(has_bishop_on_colour(from_fen("8/8/8/8/8/2Q5/8/K6k w - - 0 1"), A1, WHITE));
 }
 
 struct score_case {
@@ -168,6 +174,7 @@ TEST_F(EndgamesTest, KqkScoreGrowsTowardsTheEdgeAndWithCloserKings) {
   // The final bound holds even when the weights push the mating score past it.
   set_material_weight(400, MATERIAL_KIND_QUEEN);
   set_material_weight(400, MATERIAL_KIND_ALL);
+  eval_caches_clear();  // material weights leave cached evaluations alone
   const board b = from_fen(walk[0]);
   EXPECT_EQ(evaluate_full(b, 0), EVAL_LIMIT);
   EXPECT_EQ(evaluate(b, 0), TEMPO - EVAL_LIMIT);

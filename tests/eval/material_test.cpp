@@ -24,21 +24,21 @@ TEST_F(MaterialTest, EndingIdsNameExactSignaturesAndTheirMirrors) {
       {"8/8/8/4k3/8/8/8/2B1K3 w - - 0 1", ENDING_KBK},
       {"8/8/8/4k3/8/8/8/1N2K3 w - - 0 1", ENDING_KNK},
       {"8/8/8/4k3/8/8/4P3/4K3 w - - 0 1", ENDING_KPK},
-      {"8/8/8/4k3/8/8/8/Q3K3 w - - 0 1", ENDING_KQK},
-      {"q7/8/8/4k3/8/8/8/Q3K3 w - - 0 1", ENDING_KQKQ},
-      {"r7/8/8/4k3/8/8/8/Q3K3 w - - 0 1", ENDING_KQKR},
+      {"8/8/8/4k3/8/8/8/1Q2K3 w - - 0 1", ENDING_KQK},
+      {"q7/8/8/4k3/8/8/8/1Q2K3 w - - 0 1", ENDING_KQKQ},
+      {"r7/8/8/4k3/8/8/8/1Q2K3 w - - 0 1", ENDING_KQKR},
       {"8/8/8/4k3/8/8/p7/R3K3 w - - 0 1", ENDING_KRKP},
       {"8/8/8/4k3/8/8/8/1NB1K3 w - - 0 1", ENDING_KBNK},
       {"8/8/8/4k3/8/8/8/2BBK3 w - - 0 1", ENDING_KBBK},
       {"r7/8/8/4k3/8/8/P7/R3K3 w - - 0 1", ENDING_KRPKR},
-      {"b7/8/8/4k3/8/8/P7/B3K3 w - - 0 1", ENDING_KBPKB},
+      {"b7/8/8/4k3/8/8/P2B4/4K3 w - - 0 1", ENDING_KBPKB},
       {"8/8/8/4k3/8/8/P7/1N2K3 w - - 0 1", ENDING_KNPK},
       {"8/8/8/4k3/8/8/8/1NN1K3 w - - 0 1", ENDING_KNNK},
       {"8/8/8/4k3/8/8/8/4K3 w - - 0 1", ENDING_KK},
       // Not recognised: other signatures, or more men.
       {"8/p7/8/4k3/8/8/P7/4K3 w - - 0 1", ENDING_NONE},
       {"n7/8/8/4k3/8/8/8/2B1K3 w - - 0 1", ENDING_NONE},
-      {"b7/8/8/4k3/8/8/8/Q3K3 w - - 0 1", ENDING_NONE},
+      {"b7/8/8/4k3/8/8/8/1Q2K3 w - - 0 1", ENDING_NONE},
       {"r7/p7/8/4k3/8/8/P7/R3K3 w - - 0 1", ENDING_NONE},
       {START_FEN, ENDING_NONE},
   };
@@ -68,18 +68,18 @@ struct scale_case {
 TEST_F(MaterialTest, ScalesOfDrawishMaterial) {
   const scale_case cases[] = {
       {START_FEN, 16, 16},
-      {"8/8/8/4k3/8/8/8/1NN1K3 w - - 0 1", 0, 2},     // KNNK
-      {"8/p7/8/4k3/8/8/8/1NN1K3 w - - 0 1", 1, 8},    // KNNKP: Black's lone pawn
-      {"8/8/8/4k3/8/8/8/2B1K3 w - - 0 1", 0, 2},      // KBK
-      {"8/8/8/4k3/8/8/8/1N2K3 w - - 0 1", 0, 2},      // KNK
-      {"r7/8/8/4k3/8/8/8/R3K3 w - - 0 1", 0, 0},      // KRKR
-      {"q7/8/8/4k3/8/8/8/Q3K3 w - - 0 1", 0, 0},      // KQKQ
-      {"n7/8/8/4k3/8/8/8/2BBK3 w - - 0 1", 8, 0},     // KBBKN
-      {"8/8/8/4k3/8/8/8/2BBK3 w - - 0 1", 16, 2},     // KBBK: winning pair
-      {"n7/8/8/4k3/8/8/P7/2B1K3 w - - 0 1", 4, 0},    // KBPKN: minor given for the pawn
-      {"r7/8/8/4k3/8/8/P7/R3K3 w - - 0 1", 16, 2},    // KRPKR
-      {"r7/8/8/4k3/8/8/P7/Q3K3 w - - 0 1", 16, 2},    // KQPKR
-      {"8/8/8/4k3/8/8/P7/R3K3 w - - 0 1", 16, 2},     // KRPK
+      {"8/8/8/4k3/8/8/8/1NN1K3 w - - 0 1", 0, 2},    // KNNK
+      {"8/p7/8/4k3/8/8/8/1NN1K3 w - - 0 1", 1, 8},   // KNNKP: Black's lone pawn
+      {"8/8/8/4k3/8/8/8/2B1K3 w - - 0 1", 0, 2},     // KBK
+      {"8/8/8/4k3/8/8/8/1N2K3 w - - 0 1", 0, 2},     // KNK
+      {"r7/8/8/4k3/8/8/8/R3K3 w - - 0 1", 0, 0},     // KRKR
+      {"q7/8/8/4k3/8/8/8/1Q2K3 w - - 0 1", 0, 0},    // KQKQ
+      {"n7/8/8/4k3/8/8/8/2BBK3 w - - 0 1", 8, 0},    // KBBKN
+      {"8/8/8/4k3/8/8/8/2BBK3 w - - 0 1", 16, 2},    // KBBK: winning pair
+      {"n7/8/8/4k3/8/8/P7/2B1K3 w - - 0 1", 4, 0},   // KBPKN: minor given for the pawn
+      {"r7/8/8/4k3/8/8/P7/R3K3 w - - 0 1", 16, 2},   // KRPKR
+      {"r7/8/8/4k3/8/8/P7/1Q2K3 w - - 0 1", 16, 2},  // KQPKR
+      {"8/8/8/4k3/8/8/P7/R3K3 w - - 0 1", 16, 2},    // KRPK
   };
   for (const scale_case& c : cases) {
     const material_entry e = material_compute(from_fen(c.fen));
@@ -103,19 +103,17 @@ TEST_F(MaterialTest, DrawAndSideFlags) {
       {START_FEN, 0, SIDE_FACES_QUEEN | SIDE_FACES_ROOKS, SIDE_FACES_QUEEN | SIDE_FACES_ROOKS},
       {"8/8/8/4k3/8/8/8/4K3 w - - 0 1", DRAW_RECOGNISE, 0, 0},
       {"8/8/8/4k3/8/8/8/2B1K3 w - - 0 1", DRAW_RECOGNISE, 0, 0},
-      {"n7/8/8/4k3/8/8/8/2B1K3 w - - 0 1", 0, 0, 0},                    // KBKN: no id
+      {"n7/8/8/4k3/8/8/8/2B1K3 w - - 0 1", 0, 0, 0},  // KBKN: no id
       {"b7/8/8/4k3/8/8/8/2B1K3 w - - 0 1", DRAW_RECOGNISE | OPPOSITE_BISHOPS, 0, 0},
-      {"n7/8/8/4k3/8/8/8/1N2K3 w - - 0 1", DRAW_RECOGNISE, 0, 0},       // KNKN
-      {"8/8/8/4k3/8/8/8/1NN1K3 w - - 0 1", 0, 0, 0},                    // two minors
-      {"8/8/8/4k3/8/8/P7/4K3 w - - 0 1", DRAW_RECOGNISE, 0, 0},         // KPK
+      {"n7/8/8/4k3/8/8/8/1N2K3 w - - 0 1", DRAW_RECOGNISE, 0, 0},                   // KNKN
+      {"8/8/8/4k3/8/8/8/1NN1K3 w - - 0 1", 0, 0, 0},                                // two minors
+      {"8/8/8/4k3/8/8/P7/4K3 w - - 0 1", DRAW_RECOGNISE, SIDE_PAWNS_BISHOPS, 0},    // KPK
       {"8/8/8/4k3/8/8/P7/2B1K3 w - - 0 1", DRAW_RECOGNISE, SIDE_PAWNS_BISHOPS, 0},  // KBPK
       {"8/8/8/4k3/8/8/8/R3K3 w - - 0 1", 0, 0, 0},
       // Opposite bishops: pawn counts differing by two at most.
-      {"4k3/1pb5/8/8/8/8/PPP5/2B1K3 w - - 0 1",
-       OPPOSITE_BISHOPS, SIDE_PAWNS_BISHOPS | SIDE_PAWNS_ONE_BISHOP,
-       SIDE_PAWNS_BISHOPS | SIDE_PAWNS_ONE_BISHOP},
-      {"4k3/2b5/8/8/8/8/PPP5/2B1K3 w - - 0 1",
-       0, SIDE_PAWNS_BISHOPS | SIDE_PAWNS_ONE_BISHOP, 0},
+      {"4k3/1pb5/8/8/8/8/PPP5/2B1K3 w - - 0 1", OPPOSITE_BISHOPS,
+       SIDE_PAWNS_BISHOPS | SIDE_PAWNS_ONE_BISHOP, SIDE_PAWNS_BISHOPS | SIDE_PAWNS_ONE_BISHOP},
+      {"4k3/2b5/8/8/8/8/PPP5/2B1K3 w - - 0 1", 0, SIDE_PAWNS_BISHOPS | SIDE_PAWNS_ONE_BISHOP, 0},
       // Knight and pawn against a piece; two bishops and a pawn against a piece.
       {"4k3/2r5/8/8/8/8/P7/1N2K3 w - - 0 1", 0, SIDE_KNIGHT_PAWN, 0},
       {"4k3/2r5/8/8/8/8/P7/1BB1K3 w - - 0 1", 0, SIDE_PAWNS_BISHOPS, 0},
@@ -209,6 +207,58 @@ TEST_F(MaterialTest, WeightsScaleBaseValuesAndTheWholeBalance) {
   const material_entry pawns = material_compute(from_fen(fen));
   EXPECT_EQ(pawns.opening - no_knight.opening, 2 * 80);
   EXPECT_EQ(pawns.endgame - no_knight.endgame, 2 * 90);
+}
+
+TEST_F(MaterialTest, ExtremeWeightsSaturateTheSixteenBitBalance) {
+  // Seven queens at 400 % and the whole balance at 400 %: far beyond 16 bits.
+  set_material_weight(400, MATERIAL_KIND_QUEEN);
+  set_material_weight(400, MATERIAL_KIND_ALL);
+  const char* fen = "4k3/8/8/8/8/8/PPPPPPRR/QQQQQQQK w - - 0 1";
+  const material_entry e = material_compute(from_fen(fen));
+  EXPECT_EQ(e.opening, INT16_MAX);
+  EXPECT_EQ(e.endgame, INT16_MAX);
+  const material_entry f = material_compute(from_fen(flip_fen(fen)));
+  EXPECT_EQ(f.opening, INT16_MIN);
+  EXPECT_EQ(f.endgame, INT16_MIN);
+  eval_caches_clear();
+  EXPECT_EQ(evaluate_full(from_fen(fen), 0), EVAL_LIMIT);
+  EXPECT_EQ(evaluate_full(from_fen(flip_fen(fen)), 0), -EVAL_LIMIT);
+}
+
+TEST_F(MaterialTest, EachKindWeightAtZeroRemovesExactlyThatKindsValue) {
+  struct kind_case {
+    int option_kind;
+    int material_kind;
+  };
+  const kind_case cases[] = {
+      {MATERIAL_KIND_PAWN, MAT_PAWN},     {MATERIAL_KIND_KNIGHT, MAT_KNIGHT},
+      {MATERIAL_KIND_BISHOP, MAT_BISHOP}, {MATERIAL_KIND_ROOK, MAT_ROOK},
+      {MATERIAL_KIND_QUEEN, MAT_QUEEN},   {MATERIAL_KIND_BISHOP_PAIR, MAT_BISHOP_PAIR},
+  };
+  const char* fens[] = {
+      "r1b1k1n1/pppp4/8/8/8/8/PPPPPP2/RNBQKB2 w - - 0 1",
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+      "1r2k3/pp6/8/8/8/8/PPP5/1N1QK1NR w - - 0 1",
+  };
+  for (const char* fen : fens) {
+    const board b = from_fen(fen);
+    const material_entry before = material_compute(b);
+    for (const kind_case& c : cases) {
+      int diff;  // White's count minus Black's of this kind (pairs for the bishop pair)
+      if (c.material_kind == MAT_BISHOP_PAIR) {
+        diff = (b.kind_count[4] >= 2 ? 1 : 0) - (b.kind_count[5] >= 2 ? 1 : 0);
+      } else {
+        diff = b.kind_count[2 * c.material_kind] - b.kind_count[2 * c.material_kind + 1];
+      }
+      set_material_weight(0, c.option_kind);
+      const material_entry after = material_compute(b);
+      set_material_weight(100, c.option_kind);
+      EXPECT_EQ(before.opening - after.opening, diff * MATERIAL_BASE[c.material_kind][0])
+          << fen << " kind " << c.option_kind;
+      EXPECT_EQ(before.endgame - after.endgame, diff * MATERIAL_BASE[c.material_kind][1])
+          << fen << " kind " << c.option_kind;
+    }
+  }
 }
 
 struct weight_case {

@@ -34,16 +34,20 @@ void expect_rows(int piece_idx, int stage, const rank_row* rows, int count, cons
 
 TEST_F(PstPatternsTest, DefaultTablesMatchTheListedValues) {
   const rank_row pawn[] = {
-      {8, {-15, -5, 0, 5, 5, 0, -5, -15}}, {7, {-15, -5, 0, 5, 5, 0, -5, -15}},
-      {6, {-15, -5, 0, 5, 5, 0, -5, -15}}, {5, {-15, -5, 4, 13, 13, 4, -5, -15}},
+      {8, {-15, -5, 0, 5, 5, 0, -5, -15}},   {7, {-15, -5, 0, 5, 5, 0, -5, -15}},
+      {6, {-15, -5, 0, 5, 5, 0, -5, -15}},   {5, {-15, -5, 4, 13, 13, 4, -5, -15}},
       {4, {-15, -5, 4, 23, 23, 4, -5, -15}}, {3, {-15, -5, 2, 13, 13, 2, -5, -15}},
-      {2, {-15, -5, 0, 5, 5, 0, -5, -15}}, {1, {-15, -5, 0, 5, 5, 0, -5, -15}},
+      {2, {-15, -5, 0, 5, 5, 0, -5, -15}},   {1, {-15, -5, 0, 5, 5, 0, -5, -15}},
   };
   const rank_row knight[] = {
-      {8, {-135, -25, -15, -10, -10, -15, -25, -135}}, {7, {-20, -10, 0, 5, 5, 0, -10, -20}},
-      {6, {-5, 5, 15, 20, 20, 15, 5, -5}},             {5, {-5, 5, 15, 20, 20, 15, 5, -5}},
-      {4, {-10, 0, 10, 15, 15, 10, 0, -10}},           {3, {-20, -10, 0, 5, 5, 0, -10, -20}},
-      {2, {-30, -20, -10, -5, -5, -10, -20, -30}},     {1, {-45, -35, -25, -20, -20, -25, -35, -45}},
+      {8, {-135, -25, -15, -10, -10, -15, -25, -135}},
+      {7, {-20, -10, 0, 5, 5, 0, -10, -20}},
+      {6, {-5, 5, 15, 20, 20, 15, 5, -5}},
+      {5, {-5, 5, 15, 20, 20, 15, 5, -5}},
+      {4, {-10, 0, 10, 15, 15, 10, 0, -10}},
+      {3, {-20, -10, 0, 5, 5, 0, -10, -20}},
+      {2, {-30, -20, -10, -5, -5, -10, -20, -30}},
+      {1, {-45, -35, -25, -20, -20, -25, -35, -45}},
   };
   const rank_row king[] = {
       {8, {-40, -30, -50, -70, -70, -50, -30, -40}},
@@ -104,12 +108,22 @@ struct weight_case {
 
 TEST_F(PstPatternsTest, EachOptionScalesExactlyItsHalves) {
   const weight_case cases[] = {
-      {"Piece Activity", {{false, false}, {true, true}, {true, true}, {true, true}, {true, true},
-                          {false, true}}},
-      {"King Safety", {{false, false}, {false, false}, {false, false}, {false, false},
-                       {false, false}, {true, false}}},
-      {"Pawn Structure", {{true, false}, {false, false}, {false, false}, {false, false},
-                          {false, false}, {false, false}}},
+      {"Piece Activity",
+       {{false, false}, {true, true}, {true, true}, {true, true}, {true, true}, {false, true}}},
+      {"King Safety",
+       {{false, false},
+        {false, false},
+        {false, false},
+        {false, false},
+        {false, false},
+        {true, false}}},
+      {"Pawn Structure",
+       {{true, false},
+        {false, false},
+        {false, false},
+        {false, false},
+        {false, false},
+        {false, false}}},
   };
   std::int16_t reference[PIECE_KINDS][64][2];
   std::memcpy(reference, piece_square_table, sizeof(reference));
@@ -140,22 +154,22 @@ struct pattern_case {
 
 TEST_F(PstPatternsTest, PatternsAndTheirMirrors) {
   const pattern_case cases[] = {
-      {"4k3/B7/1p6/8/8/8/8/4K3 w - - 0 1", -100, -100},       // trapped on a7
-      {"1B2k3/B1p5/1p6/8/8/8/8/4K3 w - - 0 1", -100, -100},   // a7 and b8 count once
-      {"4k3/B6B/1p4p1/8/8/8/8/4K3 w - - 0 1", -200, -200},    // both wings
-      {"4k1B1/5p2/8/8/8/8/8/4K3 w - - 0 1", -100, -100},      // g8 with f7
-      {"4k3/B7/8/8/8/8/8/4K3 w - - 0 1", 0, 0},               // no pawn on b6
-      {"4k3/8/B7/1p6/8/8/8/4K3 w - - 0 1", -50, -50},         // rim a6 / b5
-      {"4k3/8/7B/6p1/8/8/8/4K3 w - - 0 1", -50, -50},         // rim h6 / g5
-      {"4k3/8/8/8/8/3n4/3P4/2B1K3 w - - 0 1", -50, 0},        // d-pawn blocked, bishop c1
-      {"4k3/8/8/8/8/3N4/3P4/2B1K3 w - - 0 1", -50, 0},        // own man blocks as well
-      {"4k3/8/8/8/8/8/3P4/2B1K3 w - - 0 1", 0, 0},            // d3 empty
-      {"4k3/8/8/8/8/4p3/4P3/4KB2 w - - 0 1", -50, 0},         // e-pawn, bishop f1
-      {"4k3/8/8/8/8/8/8/RK6 w - - 0 1", -50, 0},              // king b1 shuts rook a1
-      {"4k3/8/8/8/8/8/R7/2K5 w - - 0 1", -50, 0},             // king c1, rook a2
-      {"4k3/8/8/8/8/8/8/5KR1 w - - 0 1", -50, 0},             // king f1, rook g1
-      {"4k3/8/8/8/8/8/8/4K2R w - - 0 1", 0, 0},               // king e1 is free
-      {"5k1r/8/8/8/8/8/8/6KR w - - 0 1", 0, 0},               // both sides shut in
+      {"4k3/B7/1p6/8/8/8/8/4K3 w - - 0 1", -100, -100},      // trapped on a7
+      {"1B2k3/B1p5/1p6/8/8/8/8/4K3 w - - 0 1", -100, -100},  // a7 and b8 count once
+      {"4k3/B6B/1p4p1/8/8/8/8/4K3 w - - 0 1", -200, -200},   // both wings
+      {"4k1B1/5p2/8/8/8/8/8/4K3 w - - 0 1", -100, -100},     // g8 with f7
+      {"4k3/B7/8/8/8/8/8/4K3 w - - 0 1", 0, 0},              // no pawn on b6
+      {"4k3/8/B7/1p6/8/8/8/4K3 w - - 0 1", -50, -50},        // rim a6 / b5
+      {"4k3/8/7B/6p1/8/8/8/4K3 w - - 0 1", -50, -50},        // rim h6 / g5
+      {"4k3/8/8/8/8/3n4/3P4/2B1K3 w - - 0 1", -50, 0},       // d-pawn blocked, bishop c1
+      {"4k3/8/8/8/8/3N4/3P4/2B1K3 w - - 0 1", -50, 0},       // own man blocks as well
+      {"4k3/8/8/8/8/8/3P4/2B1K3 w - - 0 1", 0, 0},           // d3 empty
+      {"4k3/8/8/8/8/4p3/4P3/4KB2 w - - 0 1", -50, 0},        // e-pawn, bishop f1
+      {"4k3/8/8/8/8/8/8/RK6 w - - 0 1", -50, 0},             // king b1 shuts rook a1
+      {"4k3/8/8/8/8/8/R7/2K5 w - - 0 1", -50, 0},            // king c1, rook a2
+      {"4k3/8/8/8/8/8/8/5KR1 w - - 0 1", -50, 0},            // king f1, rook g1
+      {"4k3/8/8/8/8/8/8/4K2R w - - 0 1", 0, 0},              // king e1 is free
+      {"5k1r/8/8/8/8/8/8/6KR w - - 0 1", 0, 0},              // both sides shut in
   };
   for (const pattern_case& c : cases) {
     int op = 7, eg = -3;  // accumulators are added to, not overwritten

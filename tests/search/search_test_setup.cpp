@@ -1,8 +1,9 @@
 #include "search/search_test_setup.h"
 
-#if __has_include("board/movegen.cpp") && __has_include("board/see.cpp")
 #include "board/board.h"
 #include "eval/evaluate.h"
+#include "eval/pawns.h"
+#include "eval/pst_patterns.h"
 #include "search/tt.h"
 #include "shell/options.h"
 
@@ -10,9 +11,17 @@ void search_test_setup() {
   static bool done = false;
   if (done) return;
   done = true;
-  options_init();
-  board_tables_init();
+  if (!option_table_ready()) options_init();
+  board_static_init();
+  pawn_bit_tables_init();
+  option_set_text("Threads", "1");
+  pawn_setup();
+  pawn_caches_alloc();
+  material_setup();
+  material_caches_alloc();
+  pst_build();
+  eval_setup();
+  eval_caches_alloc();
   option_set_text("Hash", "4");
   tt_alloc();
 }
-#endif

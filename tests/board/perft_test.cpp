@@ -1,0 +1,295 @@
+// Perft counts at shallow depths, and properties checked at every node of shallow trees.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "board/attack.h"
+#include "board/board_test_util.h"
+#include "board/makemove.h"
+#include "board/move.h"
+#include "board/movegen.h"
+#include "board/psq.h"
+
+using namespace board_test;
+
+namespace {
+
+const char* const KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+const char* const ENDGAME = "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1";
+const char* const PROMOTIONS = "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1";
+const char* const BUGGY = "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8";
+const char* const QUIET =
+    "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10";
+
+unsigned long long perft(board& b, int depth) {
+  move_list list;
+  generate_legal_moves(list, b);
+  if (depth == 1) return static_cast<unsigned long long>(list.size);
+  unsigned long long nodes = 0;
+  for (int i = 0; i < list.size; ++i) {
+    undo_info undo;
+    make_move(b, list.moves[i], undo);
+    nodes += perft(b, depth - 1);
+    unmake_move(b, list.moves[i], undo);
+  }
+  return nodes;
+}
+
+std::vector<move> sorted_moves(const move_list& list) {
+  std::vector<move> v(list.moves, list.moves + list.size);
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+bool king_attacked_after(board& b, move m, colour king_side) {
+  undo_info undo;
+  make_move(b, m, undo);
+  const bool attacked = square_attacked(b, b.piece_list[king_side][0], king_side ^ 1);
+  unmake_move(b, m, undo);
+  return attacked;
+}
+
+// The board before a move and after its unmake: equal except history slots past key_count.
+bool same_board(const board& a, const board& b) {
+  if (std::memcmp(&a, &b, offsetof(board, key_history)) != 0) return false;
+  return std::memcmp(a.key_history, b.key_history, sizeof(hash_key) * a.key_count) == 0;
+}
+
+struct node_checker {
+  int nodes = 0;
+  int checked_nodes = 0;
+  int quiet_check_moves = 0;
+  bool check_every_move_value = false;
+
+  void check_node(board& b) {
+    ++nodes;
+    const std::string fen = fen_of(b);
+    ASSERT_EQ(rebuild_mismatch(b), "") << fen;
+    const colour me = b.side_to_move;
+    auto all = new_list();
+    generate_moves(*all, b);
+
+    // Stage generators together give exactly the pseudo-legal moves.
+    auto staged = new_list();
+    generate_captures(*staged, b, true);
+    generate_en_passant(*staged, b);
+    generate_quiet_moves(*staged, b);
+    generate_castles(*staged, b);
+    ASSERT_EQ(sorted_moves(*staged), sorted_moves(*all)) << fen;
+
+    // Legal moves: generate_legal_moves and the evasions equal the make-and-test filter.
+    // (Castling out of check is never legal; the castle generator leaves that to its callers.)
+    const bool checked = in_check(b);
+    auto legal = new_list();
+    for (int i = 0; i < all->size; ++i) {
+      const move m = all->moves[i];
+      if (checked && move_is_castle(m)) continue;
+      if (!king_attacked_after(b, m, me)) legal->moves[legal->size++] = m;
+    }
+    auto generated = new_list();
+    generate_legal_moves(*generated, b);
+    ASSERT_EQ(sorted_moves(*generated), sorted_moves(*legal)) << fen;
+    check_info info;
+    compute_checks(b, info);
+    if (info.count > 0) {
+      ++checked_nodes;
+      auto evasions = new_list();
+      generate_evasions(*evasions, b, info, true, false);
+      ASSERT_EQ(sorted_moves(*evasions), sorted_moves(*legal)) << fen;
+      auto any = new_list();
+      EXPECT_EQ(generate_evasions(*any, b, info, true, true), legal->size > 0) << fen;
+      EXPECT_EQ(is_checkmate(b), legal->size == 0) << fen;
+      // Without the legal filter the evasions still include every legal reply.
+      auto loose = new_list();
+      generate_evasions(*loose, b, info, false, false);
+      for (int i = 0; i < legal->size; ++i) EXPECT_TRUE(move_in_list(*loose, legal->moves[i]));
+    } else {
+      EXPECT_FALSE(is_checkmate(b));
+    }
+
+    // Checking moves: move_gives_check and the quiet-check generator against making the move.
+    // A king stepping next to the other king "checks" only in an illegal move; those are not
+    // expected from the quiet-check generator, every other quiet checking move is.
+    auto quiet_checks = new_list();
+    auto illegal_king_checks = new_list();
+    for (int i = 0; i < all->size; ++i) {
+      const move m = all->moves[i];
+      const bool gives = king_attacked_after(b, m, me ^ 1);
+      ASSERT_EQ(move_gives_check(m, b), gives) << fen << " " << text_of(m);
+      if (!gives || move_is_special(m) || b.squares[move_to(m)] != EMPTY) continue;
+      const bool king_next_to_king =
+          move_from(m) == b.piece_list[me][0] && distance(move_to(m), b.piece_list[me ^ 1][0]) == 1;
+      move_list& target = king_next_to_king ? *illegal_king_checks : *quiet_checks;
+      target.moves[target.size++] = m;
+    }
+    auto generated_checks = new_list();
+    generate_quiet_checks(*generated_checks, b);
+    std::vector<move> expected = sorted_moves(*quiet_checks);
+    for (move m : sorted_moves(*generated_checks)) {
+      if (move_in_list(*illegal_king_checks, m)) expected.push_back(m);
+    }
+    std::sort(expected.begin(), expected.end());
+    quiet_check_moves += generated_checks->size;
+    ASSERT_EQ(sorted_moves(*generated_checks), expected) << fen;
+
+    if (check_every_move_value) check_pseudo_legality(b, *all);
+  }
+
+  void check_pseudo_legality(const board& b, const move_list& all) {
+    auto quiet = new_list();
+    generate_quiet_moves(*quiet, b);
+    generate_castles(*quiet, b);
+    for (unsigned value = 0; value <= 0xFFFF; ++value) {
+      const move m = static_cast<move>(value);
+      ASSERT_EQ(move_is_pseudo_legal(m, b), move_in_list(all, m)) << fen_of(b) << " " << value;
+      ASSERT_EQ(quiet_move_is_pseudo_legal(m, b), move_in_list(*quiet, m))
+          << fen_of(b) << " " << value;
+    }
+  }
+
+  void walk(board& b, int depth) {
+    check_node(b);
+    if (::testing::Test::HasFatalFailure() || depth == 0) return;
+    auto list = new_list();
+    generate_legal_moves(*list, b);
+    for (int i = 0; i < list->size; ++i) {
+      const move m = list->moves[i];
+      auto before = std::make_unique<board>(b);
+      undo_info undo;
+      make_move(b, m, undo);
+      walk(b, depth - 1);
+      unmake_move(b, m, undo);
+      ASSERT_TRUE(same_board(*before, b)) << fen_of(b) << " " << text_of(m);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+  }
+};
+
+// Distinct, deterministic piece-square values so that the incremental sums are really tested.
+class PerftProperties : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::memcpy(saved_, piece_square_table, sizeof saved_);
+    for (int p = 0; p < PIECE_KINDS; ++p) {
+      for (int i = 0; i < 64; ++i) {
+        piece_square_table[p][i][STAGE_OPENING] = static_cast<std::int16_t>((p * 37 + i * 11) % 97);
+        piece_square_table[p][i][STAGE_ENDGAME] =
+            static_cast<std::int16_t>((p * 53 + i * 7) % 89 - 40);
+      }
+    }
+  }
+  void TearDown() override { std::memcpy(piece_square_table, saved_, sizeof saved_); }
+
+ private:
+  std::int16_t saved_[PIECE_KINDS][64][2];
+};
+
+}  // namespace
+
+TEST(Perft, ShallowCountsOfTheReferencePositions) {
+  struct {
+    const char* fen;
+    std::vector<unsigned long long> counts;
+  } cases[] = {
+      {START_FEN, {20, 400, 8902, 197281}},      {KIWIPETE, {48, 2039, 97862, 4085603}},
+      {ENDGAME, {14, 191, 2812, 43238, 674624}}, {PROMOTIONS, {6, 264, 9467, 422333}},
+      {BUGGY, {44, 1486, 62379, 2103487}},       {QUIET, {46, 2079, 89890}},
+  };
+  for (const auto& c : cases) {
+    auto b = from_fen(c.fen);
+    for (size_t d = 0; d < c.counts.size(); ++d) {
+      EXPECT_EQ(perft(*b, static_cast<int>(d) + 1), c.counts[d]) << c.fen << " depth " << d + 1;
+    }
+  }
+}
+
+TEST_F(PerftProperties, EveryNodeOfShallowTreesKeepsTheInvariants) {
+  struct {
+    const char* fen;
+    int depth;
+  } cases[] = {
+      {START_FEN, 2},
+      {KIWIPETE, 2},
+      {ENDGAME, 3},
+      {PROMOTIONS, 3},
+      {BUGGY, 2},
+      {QUIET, 2},
+      {"4k3/1P6/8/2Pp4/8/8/6p1/4K2R w K d6 0 1", 3},
+      {"r3k2r/8/8/8/3pP3/8/8/R3K2R b KQkq e3 0 1", 2},
+      {"8/8/8/2k5/2pP4/8/B7/4K3 b - d3 0 1", 4},
+  };
+  int checked_nodes = 0;
+  int quiet_checks = 0;
+  for (const auto& c : cases) {
+    auto b = from_fen(c.fen);
+    node_checker checker;
+    checker.walk(*b, c.depth);
+    ASSERT_FALSE(HasFatalFailure()) << c.fen;
+    EXPECT_GT(checker.nodes, 1) << c.fen;
+    checked_nodes += checker.checked_nodes;
+    quiet_checks += checker.quiet_check_moves;
+  }
+  // The trees must reach positions in check and positions with quiet checks.
+  EXPECT_GT(checked_nodes, 0);
+  EXPECT_GT(quiet_checks, 0);
+  std::printf("[ info ] %d nodes in check, %d quiet checks generated\n", checked_nodes,
+              quiet_checks);
+}
+
+TEST_F(PerftProperties, PseudoLegalityAgreesWithGenerationForEverySixteenBitValue) {
+  const char* fens[] = {START_FEN,
+                        KIWIPETE,
+                        ENDGAME,
+                        PROMOTIONS,
+                        BUGGY,
+                        QUIET,
+                        "4k3/1P6/8/2Pp4/8/8/6p1/4K2R w K d6 0 1",
+                        "r3k2r/8/8/8/3pP3/8/8/R3K2R b KQkq e3 0 1"};
+  for (const char* fen : fens) {
+    auto b = from_fen(fen);
+    node_checker checker;
+    checker.check_every_move_value = true;
+    checker.check_node(*b);
+    ASSERT_FALSE(HasFatalFailure()) << fen;
+    // And one ply further, after every legal move of the root.
+    auto list = new_list();
+    generate_legal_moves(*list, *b);
+    for (int i = 0; i < list->size; i += 8) {
+      undo_info undo;
+      make_move(*b, list->moves[i], undo);
+      checker.check_node(*b);
+      unmake_move(*b, list->moves[i], undo);
+      ASSERT_FALSE(HasFatalFailure()) << fen << " " << text_of(list->moves[i]);
+    }
+  }
+}
+
+TEST(Perft, ToolPrintsDividedCountsAndTotal) {
+  const std::string command = std::string(VORNAK_BUILD_DIR) + "/perft --divide 2 " + KIWIPETE;
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char line[256];
+  unsigned long long sum = 0;
+  int moves = 0;
+  std::string last;
+  while (std::fgets(line, sizeof line, pipe) != nullptr) {
+    last = line;
+    char text[16];
+    unsigned long long nodes = 0;
+    if (std::sscanf(line, "%15[a-h1-8qrbn]: %llu", text, &nodes) == 2) {
+      sum += nodes;
+      ++moves;
+    }
+  }
+  ASSERT_EQ(pclose(pipe), 0);
+  EXPECT_EQ(moves, 48);
+  EXPECT_EQ(sum, 2039u);
+  unsigned long long total = 0;
+  ASSERT_EQ(std::sscanf(last.c_str(), "nodes %llu", &total), 1) << last;
+  EXPECT_EQ(total, 2039u);
+  EXPECT_NE(last.find("nps"), std::string::npos);
+}

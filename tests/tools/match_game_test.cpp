@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "fake_engine.h"
+#include "match.h"
+
+namespace {
+
+using args = std::vector<std::string>;
+
+struct game_case {
+  const char* name;
+  const char* fen;
+  args white, black;  // scripted engine arguments
+  game_outcome outcome;
+  termination end;
+  const char* reason;   // part of the PGN reason
+  const char* problem;  // part of the stderr message; "" for a normal end
+};
+
+const game_case RULE_ENDINGS[] = {
+    {"mate",
+     START_FEN,
+     {"f2f3", "g2g4"},
+     {"e7e5", "d8h4"},
+     game_outcome::black_wins,
+     termination::normal,
+     "Black mates",
+     ""},
+    {"stalemate",
+     "7k/8/6K1/8/8/8/8/5Q2 w - - 0 1",
+     {"f1f7"},
+     {},
+     game_outcome::draw,
+     termination::normal,
+     "stalemate",
+     ""},
+    {"insufficient material",
+     "7k/8/8/8/8/8/1r6/K7 w - - 0 1",
+     {"a1b2"},
+     {},
+     game_outcome::draw,
+     termination::normal,
+     "insufficient material",
+     ""},
+    {"fifty moves",
+     "7k/8/8/8/8/8/R7/K7 w - - 98 60",
+     {"a2a3"},
+     {"h8g8"},
+     game_outcome::draw,
+     termination::normal,
+     "fifty-move",
+     ""},
+    {"threefold",
+     START_FEN,
+     {"g1f3", "f3g1", "g1f3", "f3g1"},
+     {"g8f6", "f6g8", "g8f6", "f6g8"},
+     game_outcome::draw,
+     termination::normal,
+     "threefold",
+     ""},
+};
+
+const game_case FAULTS[] = {
+    {"illegal move",
+     START_FEN,
+     {"e2e5"},
+     {},
+     game_outcome::black_wins,
+     termination::rules_infraction,
+     "White makes an illegal move: e2e5",
+     "illegal move e2e5"},
+    {"wrong side's move",
+     START_FEN,
+     {"e2e4"},
+     {"d2d4"},
+     game_outcome::white_wins,
+     termination::rules_infraction,
+     "Black makes an illegal move: d2d4",
+     "(black)"},
+    {"no move named",
+     START_FEN,
+     {"--garbage"},
+     {},
+     game_outcome::black_wins,
+     termination::rules_infraction,
+     "illegal move: (none)",
+     "(white)"},
+    {"crash",
+     START_FEN,
+     {"--crash-at", "2", "e2e4", "d2d4"},
+     {"e7e5"},
+     game_outcome::black_wins,
+     termination::abandoned,
+     "White's engine crashed",
+     "crashed"},
+    {"hang",
+     START_FEN,
+     {"e2e4"},
+     {"--hang-at", "1"},
+     game_outcome::white_wins,
+     termination::abandoned,
+     "Black stopped answering",
+     "hang"},
+    {"no handshake",
+     START_FEN,
+     {"e2e4"},
+     {"--no-uciok"},
+     game_outcome::white_wins,
+     termination::abandoned,
+     "Black did not start",
+     "uciok"},
+};
+
+game_report play(const game_case& c) {
+  match_settings s =
+      fake::settings(fake::engine("white", c.white), fake::engine("black", c.black), c.fen);
+  return play_game(s, 0);
+}
+
+void check(const game_case& c, const game_report& r) {
+  SCOPED_TRACE(c.name);
+  EXPECT_TRUE(r.counted);
+  EXPECT_EQ(r.record.outcome, c.outcome) << r.record.reason;
+  EXPECT_EQ(r.record.end, c.end) << r.record.reason;
+  EXPECT_NE(r.record.reason.find(c.reason), std::string::npos) << r.record.reason;
+  if (*c.problem == '\0') {
+    EXPECT_TRUE(r.problem.empty()) << r.problem;
+  } else {
+    EXPECT_NE(r.problem.find(c.problem), std::string::npos) << r.problem;
+  }
+}
+
+TEST(MatchGame, EndsByTheRulesWithScriptedEngines) {
+  for (const game_case& c : RULE_ENDINGS) check(c, play(c));
+}
+
+TEST(MatchGame, ScoresFaultsAgainstTheOffender) {
+  for (const game_case& c : FAULTS) check(c, play(c));
+}
+
+TEST(MatchGame, ScoresTimeLossesAgainstTheSlowSide) {
+  const struct {
+    const char* name;
+    limit_kind kind;
+    bool white_slow;
+  } cases[] = {{"clock", limit_kind::clock, true}, {"move time", limit_kind::move_time, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const args slow = {"--delay", "0.6", "e2e4", "d2d4"};
+    const args quick = {"e7e5", "d7d5"};
+    match_settings s = fake::settings(fake::engine("a", c.white_slow ? slow : args{"e2e4"}),
+                                      fake::engine("b", c.white_slow ? quick : slow), START_FEN);
+    s.tc = time_control{};
+    s.tc.kind = c.kind;
+    s.tc.base = 0.3;
+    s.tc.move_time = 0.2;
+    s.time_margin = 0.1;
+    game_report r = play_game(s, 0);
+    EXPECT_EQ(r.record.outcome, c.white_slow ? game_outcome::black_wins : game_outcome::white_wins);
+    EXPECT_EQ(r.record.end, termination::time_forfeit);
+    EXPECT_NE(r.record.reason.find("loses on time"), std::string::npos) << r.record.reason;
+    EXPECT_NE(r.problem.find("loses on time"), std::string::npos) << r.problem;
+  }
+}
+
+TEST(MatchGame, OddGamesSwapColoursAndPlayTheOpeningFirst) {
+  // Each engine plays the same reply list; the opening's two moves come first.
+  match_settings s =
+      fake::settings(fake::engine("first", {"f2f3", "g2g4"}),
+                     fake::engine("second", {"f2f3", "g2g4"}), START_FEN, {"e2e4", "e7e5"});
+  for (int index : {0, 1}) {
+    game_report r = play_game(s, index);
+    EXPECT_EQ(r.white_engine, index % 2);
+    EXPECT_EQ(r.record.white, index == 0 ? "first" : "second");
+    EXPECT_EQ(r.record.black, index == 0 ? "second" : "first");
+    EXPECT_EQ(r.record.round, index + 1);
+    ASSERT_GE(r.record.san.size(), 3u);
+    EXPECT_EQ(r.record.san[0], "e4");
+    EXPECT_EQ(r.record.san[1], "e5");
+    EXPECT_EQ(r.record.san[2], "f3");
+    // Black's scripted f2f3 is not its move: black loses whichever engine it is.
+    EXPECT_EQ(r.record.outcome, game_outcome::white_wins);
+    match_tally t;
+    tally_add(t, r);
+    EXPECT_EQ(t.wins, index == 0 ? 1 : 0);
+    EXPECT_EQ(t.losses, index == 0 ? 0 : 1);
+  }
+}
+
+TEST(MatchGame, EnginesThatCannotStart) {
+  engine_config ghost;
+  ghost.name = "ghost";
+  ghost.argv = {"/nonexistent/engine"};
+  match_settings one = fake::settings(fake::engine("ok", {"e2e4"}), ghost, START_FEN);
+  game_report r = play_game(one, 0);
+  EXPECT_TRUE(r.counted);
+  EXPECT_EQ(r.record.outcome, game_outcome::white_wins);
+  EXPECT_NE(r.problem.find("ghost"), std::string::npos) << r.problem;
+  std::string error;
+  EXPECT_FALSE(probe_engines(one, error));
+  EXPECT_NE(error.find("ghost"), std::string::npos) << error;
+  EXPECT_NE(error.find("No such file"), std::string::npos) << error;
+
+  match_settings none = fake::settings(ghost, ghost, START_FEN);
+  r = play_game(none, 0);
+  EXPECT_FALSE(r.counted);
+  match_tally t;
+  tally_add(t, r);
+  EXPECT_EQ(tally_games(t), 0);
+}
+
+TEST(MatchGame, MoveLimitAdjudicatesADraw) {
+  match_settings s = fake::settings(fake::engine("a", {"g1f3", "f3g1"}),
+                                    fake::engine("b", {"g8f6", "f6g8"}), START_FEN);
+  s.max_plies = 3;
+  game_report r = play_game(s, 0);
+  EXPECT_EQ(r.record.outcome, game_outcome::draw);
+  EXPECT_EQ(r.record.end, termination::adjudication);
+  EXPECT_EQ(r.record.san.size(), 3u);
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+// bench: a fixed-depth search of fixed positions through UCI; the total node count is the
+// engine's behaviour signature.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "positions.h"
+#include "signature.h"
+#include "uci_engine.h"
+
+namespace {
+
+constexpr int DEFAULT_DEPTH = 10;
+constexpr double READY_TIMEOUT = 30;
+constexpr double SEARCH_TIMEOUT = 600;
+constexpr double QUIT_GRACE = 2;
+
+constexpr const char* USAGE =
+    "usage: bench [--engine PROGRAM] [--depth N] [--positions K] [--record FILE]\n"
+    "Searches the bench positions to a fixed depth with default options (no book) and prints\n"
+    "each position's nodes, the total nodes (the signature) and the nodes per second.\n"
+    "--positions K searches only the first K positions; --record writes the signature file.\n";
+
+struct bench_settings {
+  std::string engine;
+  int depth = DEFAULT_DEPTH;
+  int positions = 0;  // 0: all
+  std::string record_path;
+};
+
+[[noreturn]] void usage_error(const std::string& message) {
+  std::fprintf(stderr, "bench: %s\n%s", message.c_str(), USAGE);
+  std::exit(1);
+}
+
+// build/vornak beside this program.
+std::string default_engine() {
+  char path[4096];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return "vornak";
+  path[n] = '\0';
+  std::string self = path;
+  std::size_t slash = self.find_last_of('/');
+  return self.substr(0, slash + 1) + "vornak";
+}
+
+int read_count(const std::string& flag, const char* text, int most) {
+  char* end = nullptr;
+  long value = std::strtol(text, &end, 10);
+  if (*text == '\0' || *end != '\0' || value < 1 || value > most) {
+    usage_error(flag + " needs a whole number from 1 to " + std::to_string(most));
+  }
+  return static_cast<int>(value);
+}
+
+bench_settings parse_arguments(int argc, char** argv) {
+  bench_settings s;
+  s.engine = default_engine();
+  for (int i = 1; i < argc; ++i) {
+    const std::string flag = argv[i];
+    if (flag == "--help" || flag == "-h") {
+      std::fputs(USAGE, stdout);
+      std::exit(0);
+    }
+    if (i + 1 >= argc) usage_error("unknown argument or missing value: '" + flag + "'");
+    const char* value = argv[++i];
+    if (flag == "--engine") {
+      s.engine = value;
+    } else if (flag == "--depth") {
+      s.depth = read_count(flag, value, 63);
+    } else if (flag == "--positions") {
+      s.positions = read_count(flag, value, static_cast<int>(bench_positions().size()));
+    } else if (flag == "--record") {
+      s.record_path = value;
+    } else {
+      usage_error("unknown argument '" + flag + "'");
+    }
+  }
+  return s;
+}
+
+[[noreturn]] void engine_failure(uci_engine& engine, const std::string& what) {
+  std::fprintf(stderr, "bench: engine '%s': %s\n", engine.config->name.c_str(), what.c_str());
+  engine_close(engine, QUIT_GRACE);
+  std::exit(2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bench_settings s = parse_arguments(argc, argv);
+  engine_config config;
+  config.name = s.engine;
+  config.argv = {s.engine};
+  config.options = {{"OwnBook", "false"}};  // a book move would skip the search
+  uci_engine engine;
+  std::string error;
+  if (!engine_open(engine, config, READY_TIMEOUT, error)) engine_failure(engine, error);
+
+  const std::vector<const char*>& positions = bench_positions();
+  const std::size_t count =
+      s.positions > 0 ? static_cast<std::size_t>(s.positions) : positions.size();
+  bench_signature signature;
+  signature.depth = s.depth;
+  double seconds = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!engine_new_game(engine, READY_TIMEOUT, error)) engine_failure(engine, error);
+    go_answer answer = engine_go(engine, std::string("position fen ") + positions[i],
+                                 "go depth " + std::to_string(s.depth), SEARCH_TIMEOUT);
+    if (answer.status != go_status::move) {
+      engine_failure(engine, std::string(answer.status == go_status::timeout
+                                             ? "no bestmove within the time limit"
+                                             : "ended during the search") +
+                                 " on position " + std::to_string(i + 1));
+    }
+    seconds += answer.seconds;
+    signature.nodes.push_back(answer.report.nodes);
+    signature.total += answer.report.nodes;
+    std::printf("Position %2zu/%zu: %12lld nodes  bestmove %-5s  %s\n", i + 1, count,
+                answer.report.nodes, answer.bestmove.c_str(), positions[i]);
+    std::fflush(stdout);
+  }
+  engine_close(engine, QUIT_GRACE);
+  const double nps = seconds > 0 ? static_cast<double>(signature.total) / seconds : 0;
+  std::printf("Depth: %d\nTotal time (s): %.3f\nNodes per second: %.0f\nTotal nodes: %lld\n",
+              s.depth, seconds, nps, signature.total);
+  if (!s.record_path.empty()) {
+    std::ofstream out(s.record_path);
+    out << signature_text(signature);
+    if (!out) {
+      std::fprintf(stderr, "bench: cannot write '%s'\n", s.record_path.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
