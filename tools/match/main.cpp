@@ -13,9 +13,10 @@ constexpr int EXIT_ENGINE = 2;
 constexpr const char* DEFAULT_TIME_CONTROL = "10+0.1";
 
 constexpr const char* USAGE =
-    "usage: match --engine cmd=PROGRAM [name=NAME] [dir=DIR] [arg=ARG]... [option.NAME=VALUE]...\n"
-    "             --engine ... [--tc [MOVES/]SECONDS[+INC] | --st SECONDS | --nodes N | --depth "
-    "N]\n"
+    "usage: match --engine cmd=PROGRAM [name=NAME] [proto=uci|xboard] [dir=DIR] [arg=ARG]...\n"
+    "                      [option.NAME=VALUE]...\n"
+    "             --engine ...\n"
+    "             [--tc [MOVES/]SECONDS[+INC] | --st SECONDS | --nodes N | --depth N]\n"
     "             [--games N] [--concurrency K] [--openings FILE] [--pgn FILE]\n"
     "             [--timemargin SECONDS] [--hang-timeout SECONDS] [--start-timeout SECONDS]\n"
     "             [--maxplies N] [--event TEXT]\n"
@@ -60,6 +61,9 @@ int parse_engine(int argc, char** argv, int at, engine_config& config) {
       command = value;
     } else if (key == "name") {
       config.name = value;
+    } else if (key == "proto") {
+      if (value != "uci" && value != "xboard") usage_error("proto= is uci or xboard, not " + value);
+      config.protocol = value == "xboard" ? protocol_kind::xboard : protocol_kind::uci;
     } else if (key == "dir") {
       config.dir = value;
     } else if (key == "arg") {

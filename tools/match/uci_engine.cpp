@@ -1,8 +1,7 @@
-#include "uci_engine.h"
-
 #include <cstdlib>
 #include <sstream>
 
+#include "uci_engine.h"
 #include "platform/clock.h"
 
 namespace {
@@ -10,7 +9,7 @@ namespace {
 bool starts_with(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
 // Reads lines until one equals `wanted` or starts with it followed by a blank.
-bool wait_for(uci_engine& engine, const char* wanted, double timeout_seconds, std::string& error,
+bool wait_for(engine_handle& engine, const char* wanted, double timeout_seconds, std::string& error,
               std::string* found = nullptr) {
   const double deadline = tick_seconds() + timeout_seconds;
   const std::string word = wanted;
@@ -34,7 +33,7 @@ bool wait_for(uci_engine& engine, const char* wanted, double timeout_seconds, st
   }
 }
 
-bool send_or_fail(uci_engine& engine, const std::string& line, std::string& error) {
+bool send_or_fail(engine_handle& engine, const std::string& line, std::string& error) {
   if (process_send(engine.process, line)) return true;
   error = "does not read its input (it has ended)";
   return false;
@@ -68,7 +67,7 @@ void parse_info_line(const std::string& line, search_report& report) {
   }
 }
 
-bool engine_open(uci_engine& engine, const engine_config& config, double timeout_seconds,
+bool engine_open(engine_handle& engine, const engine_config& config, double timeout_seconds,
                  std::string& error) {
   engine.config = &config;
   if (!process_start(engine.process, config.argv, config.dir, error)) return false;
@@ -81,13 +80,13 @@ bool engine_open(uci_engine& engine, const engine_config& config, double timeout
   return wait_for(engine, "readyok", timeout_seconds, error);
 }
 
-bool engine_new_game(uci_engine& engine, double timeout_seconds, std::string& error) {
+bool engine_new_game(engine_handle& engine, double timeout_seconds, std::string& error) {
   if (!send_or_fail(engine, "ucinewgame", error)) return false;
   if (!send_or_fail(engine, "isready", error)) return false;
   return wait_for(engine, "readyok", timeout_seconds, error);
 }
 
-go_answer engine_go(uci_engine& engine, const std::string& position, const std::string& go,
+go_answer engine_go(engine_handle& engine, const std::string& position, const std::string& go,
                     double timeout_seconds) {
   go_answer answer;
   if (!process_send(engine.process, position)) return answer;
@@ -118,7 +117,7 @@ go_answer engine_go(uci_engine& engine, const std::string& position, const std::
   }
 }
 
-void engine_close(uci_engine& engine, double grace_seconds) {
+void engine_close(engine_handle& engine, double grace_seconds) {
   if (engine.process.pid > 0) process_send(engine.process, "quit");
   process_stop(engine.process, grace_seconds);
 }
