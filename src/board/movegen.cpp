@@ -31,19 +31,60 @@ inline int relative_rank(square sq, colour c) { return rank_of(sq) ^ rank_flip[c
 inline bool is_king(piece p) { return (p & KING_FLAG) != 0; }
 inline bool is_knight(piece p) { return (p & KNIGHT_FLAG) != 0; }
 
-// Moves of one non-pawn piece to empty squares, in step order.
-void add_quiet_piece_moves(move_list& list, const board& b, square from) {
-  const piece p = b.squares[from];
-  const int* steps = piece_steps[p];
-  if (piece_is_slider(p)) {
-    for (; *steps != 0; ++steps) {
-      for (square t = from + *steps; b.squares[t] == EMPTY; t += *steps) add(list, from, t);
+// Which targets a piece generator emits.
+enum class targets { all, captures, quiet };
+
+template <targets T, int N>
+inline void slide(move_list& list, const board& b, square from, const int (&steps)[N],
+                  piece enemy) {
+  for (int i = 0; i < N - 1; ++i) {
+    const int s = steps[i];
+    square t = from + s;
+    for (; b.squares[t] == EMPTY; t += s) {
+      if (T != targets::captures) add(list, from, t);
     }
-  } else {
-    for (; *steps != 0; ++steps) {
-      if (b.squares[from + *steps] == EMPTY) add(list, from, from + *steps);
+    if (T != targets::quiet && (b.squares[t] & enemy)) add(list, from, t);
+  }
+}
+
+template <targets T, int N>
+inline void leap(move_list& list, const board& b, square from, const int (&steps)[N], piece enemy) {
+  for (int i = 0; i < N - 1; ++i) {
+    const square t = from + steps[i];
+    const piece q = b.squares[t];
+    if (q == EMPTY ? T != targets::captures : (T != targets::quiet && (q & enemy))) {
+      add(list, from, t);
     }
   }
+}
+
+// The moves of one non-pawn piece in step order, written out per kind.
+template <targets T>
+inline void piece_moves(move_list& list, const board& b, square from, piece enemy) {
+  switch (b.squares[from] & (KNIGHT_FLAG | SLIDER_FLAGS | KING_FLAG)) {
+    case KNIGHT_FLAG:
+      leap<T>(list, b, from, KNIGHT_STEPS, enemy);
+      break;
+    case BISHOP_FLAG:
+      slide<T>(list, b, from, BISHOP_STEPS, enemy);
+      break;
+    case ROOK_FLAG:
+      slide<T>(list, b, from, ROOK_STEPS, enemy);
+      break;
+    case QUEEN_FLAGS:
+      slide<T>(list, b, from, KING_STEPS, enemy);
+      break;
+    case KING_FLAG:
+      leap<T>(list, b, from, KING_STEPS, enemy);
+      break;
+    default:
+      break;
+  }
+}
+
+// Moves of one non-pawn piece to empty squares, in step order.
+void add_quiet_piece_moves(move_list& list, const board& b, square from) {
+  piece_moves<targets::quiet>(list, b, from, 0);
 }
 
 void add_pawn_push(move_list& list, const board& b, square from, colour me) {
@@ -185,21 +226,7 @@ void generate_moves(move_list& list, const board& b) {
   const colour me = b.side_to_move;
   const piece enemy = colour_flag(me ^ 1);
   for (const int* pl = b.piece_list[me]; *pl != 0; ++pl) {
-    const square from = *pl;
-    const piece p = b.squares[from];
-    const int* steps = piece_steps[p];
-    if (piece_is_slider(p)) {
-      for (; *steps != 0; ++steps) {
-        square t = from + *steps;
-        for (; b.squares[t] == EMPTY; t += *steps) add(list, from, t);
-        if (b.squares[t] & enemy) add(list, from, t);
-      }
-    } else {
-      for (; *steps != 0; ++steps) {
-        const piece q = b.squares[from + *steps];
-        if (q == EMPTY || (q & enemy)) add(list, from, from + *steps);
-      }
-    }
+    piece_moves<targets::all>(list, b, *pl, enemy);
   }
   for (const int* pl = b.pawn_list[me]; *pl != 0; ++pl) {
     const square from = *pl;
@@ -234,20 +261,7 @@ void generate_captures(move_list& list, const board& b, bool with_push_promotion
   const colour me = b.side_to_move;
   const piece enemy = colour_flag(me ^ 1);
   for (const int* pl = b.piece_list[me]; *pl != 0; ++pl) {
-    const square from = *pl;
-    const piece p = b.squares[from];
-    const int* steps = piece_steps[p];
-    if (piece_is_slider(p)) {
-      for (; *steps != 0; ++steps) {
-        square t = from + *steps;
-        while (b.squares[t] == EMPTY) t += *steps;
-        if (b.squares[t] & enemy) add(list, from, t);
-      }
-    } else {
-      for (; *steps != 0; ++steps) {
-        if (b.squares[from + *steps] & enemy) add(list, from, from + *steps);
-      }
-    }
+    piece_moves<targets::captures>(list, b, *pl, enemy);
   }
   for (const int* pl = b.pawn_list[me]; *pl != 0; ++pl) {
     const square t = *pl + pawn_step[me];

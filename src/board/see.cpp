@@ -98,7 +98,7 @@ struct exchange {
 int static_exchange(move m, const board& b) {
   const square from = move_from(m);
   const square to = move_to(m);
-  const colour me = b.side_to_move;
+  const colour me = colour_of(b.squares[from]);  // the mover need not be the side to move
   const colour opp = me ^ 1;
   const bool promotion = move_is_promotion(m);
   int stake = piece_value[promotion ? move_promote_piece(m) : b.squares[from]];

@@ -1,7 +1,9 @@
 // Material signature terms: balance with corrections, phase, scales, ending id and flags.
 #include "eval/material.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 
 #include "board/psq.h"
@@ -235,6 +237,12 @@ void add_balance(const side_count& w, const side_count& b, int& op, int& eg) {
   }
 }
 
+// The balance is kept in 16 bits; extreme option weights saturate instead of wrapping round.
+std::int16_t saturate16(int v) {
+  return static_cast<std::int16_t>(
+      std::clamp(v, static_cast<int>(INT16_MIN), static_cast<int>(INT16_MAX)));
+}
+
 // kind_count slots follow piece_index: WP, BP, WN, BN, WB, BB, WR, BR, WQ, BQ, WK, BK.
 side_count count_side(const board& b, colour c) {
   return {b.kind_count[0 + c], b.kind_count[2 + c], b.kind_count[4 + c], b.kind_count[6 + c],
@@ -261,7 +269,7 @@ material_entry material_compute(const board& b) {
   int op = 0;
   int eg = 0;
   add_balance(w, k, op, eg);
-  e.opening = static_cast<std::int16_t>(weighted(op, material_weight));
-  e.endgame = static_cast<std::int16_t>(weighted(eg, material_weight));
+  e.opening = saturate16(weighted(op, material_weight));
+  e.endgame = saturate16(weighted(eg, material_weight));
   return e;
 }

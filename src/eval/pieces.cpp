@@ -34,21 +34,26 @@ constexpr int THREAT_ROOK = 10;
 constexpr int THREAT_QUEEN = 15;
 constexpr int THREAT_KING = 40;
 
+// Mobility by counted squares. A count never exceeds the squares the piece reaches on an empty
+// board (8, 13, 14, 27), so every index stays in range.
 constexpr int KNIGHT_MOBILITY[2][9] = {{-16, -12, -8, -4, 0, 4, 8, 12, 16},
                                        {-22, -14, -8, -4, 0, 4, 8, 12, 16}};
 constexpr int BISHOP_MOBILITY[2][14] = {{-15, -10, -5, 0, 5, 10, 15, 20, 25, 30, 35, 40, 45, 50},
                                         {-21, -12, -5, 0, 5, 10, 15, 20, 25, 30, 35, 40, 45, 50}};
 constexpr int ROOK_MOBILITY[2][15] = {{-11, -7, -4, -2, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20},
                                       {-19, -13, -8, -4, 0, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40}};
-constexpr int QUEEN_MOBILITY_MAX = 27;
 constexpr int QUEEN_EARLY_ENDGAME[5] = {-24, -17, -11, -7, -3};
 constexpr int QUEEN_MOBILITY_PIVOT = 5;
 
-constexpr int outpost_base_white(int file, int rank) {
-  if (rank == RANK_4) return file >= FILE_C && file <= FILE_F ? 160 : 0;
+// Outpost base by relative rank and file; 0 outside the outpost region.
+constexpr int OUTPOST_BASE = 160;
+constexpr int OUTPOST_ADVANCED = 192;  // fifth and sixth ranks, c- to f-files
+constexpr int outpost_base(int file, int rank) {
+  const bool centre = file >= FILE_C && file <= FILE_F;
+  if (rank == RANK_4) return centre ? OUTPOST_BASE : 0;
   if (rank == RANK_5 || rank == RANK_6) {
-    if (file >= FILE_C && file <= FILE_F) return 192;
-    if (file == FILE_B || file == FILE_G) return 160;
+    if (centre) return OUTPOST_ADVANCED;
+    if (file == FILE_B || file == FILE_G) return OUTPOST_BASE;
   }
   return 0;
 }
@@ -187,7 +192,7 @@ void knight_outpost(const piece_context& ctx, square sq, side_score& s, bool& pr
   const pawn_bit_table_set& t = pawn_bit_tables;
   const int f = file_of(sq);
   const int r = relative_rank(sq, ctx.c);
-  const int base = outpost_base_white(f, r);
+  const int base = outpost_base(f, r);
   protected_outpost = false;
   if (base == 0 || !ctx.safe(sq)) return;
   const bool guarded = (ctx.own_attacks & bit_of(sq)) != 0;

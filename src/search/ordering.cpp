@@ -257,7 +257,8 @@ int advance_main(move_picker& p, int thread) {
       break;
     }
     case STAGE_BAD_CAPTURES:
-      list = p.deferred;
+      for (int i = 0; i < p.deferred.size; ++i) list.moves[i] = p.deferred.moves[i];
+      list.size = p.deferred.size;
       break;
     default:
       break;

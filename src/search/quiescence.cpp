@@ -163,6 +163,7 @@ int quiescence_search(board& b, int alpha, int beta, int depth, int height, move
     }
     undo_info undo;
     make_move(b, m, undo);
+    tt_prefetch(b.key);
     const int v =
         -quiescence_search(b, -beta, -alpha, depth - 1, height + 1, child_pv, node_type, thread);
     unmake_move(b, m, undo);

@@ -20,18 +20,11 @@ move followup_moves[MAX_THREADS][HISTORY_SLOTS][2];
 
 void search_state_reset() {
   for (search_thread& t : search_threads) {
-    t.nodes.store(0, std::memory_order_relaxed);
     t.max_height.store(0, std::memory_order_relaxed);
     for (move& m : t.current_line) m = MOVE_NONE;
   }
   check_interval = CHECK_INTERVAL;
   check_countdown = CHECK_INTERVAL;
-}
-
-std::uint64_t search_total_nodes() {
-  std::uint64_t total = 0;
-  for (const search_thread& t : search_threads) total += t.nodes.load(std::memory_order_relaxed);
-  return total;
 }
 
 int search_max_height() {

@@ -33,16 +33,15 @@ struct board;
 bool recognised_draw(const board& b, int thread);
 
 // One record per thread; each is written only by its own thread.
+// Node counters are the statistics' (shell/stats.h).
 struct search_thread {
-  std::atomic<std::uint64_t> nodes;
   std::atomic<int> max_height;
   move current_line[HEIGHT_MAX + 2];  // move played at each height, 0 after the last
 };
 extern search_thread search_threads[MAX_THREADS];
 
-// Clears node counters, maximum heights and current lines of every thread, and the countdown.
+// Clears maximum heights and current lines of every thread, and the poll countdown.
 void search_state_reset();
-std::uint64_t search_total_nodes();
 int search_max_height();  // over all threads, for "seldepth"
 
 // A split point on the thread's chain has been stopped (always false with one thread).
@@ -56,8 +55,7 @@ inline bool search_aborted(int thread) {
 // Node entry bookkeeping: count, raise the maximum height, and on thread 0 run the poll countdown.
 inline void search_node_enter(int thread, int height) {
   search_thread& t = search_threads[thread];
-  t.nodes.store(t.nodes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-  count_node(thread);  // the statistics' counter, read by total_nodes
+  count_node(thread);
   if (height > t.max_height.load(std::memory_order_relaxed))
     t.max_height.store(height, std::memory_order_relaxed);
   if (thread == 0 && check_countdown-- <= 0) {

@@ -119,6 +119,13 @@ void tt_new_search() {
   date = static_cast<std::uint8_t>(date + 1);
 }
 
+void tt_prefetch(hash_key key) {
+  if (table == nullptr) return;
+  const tt_entry* bucket = bucket_of(key);
+  __builtin_prefetch(bucket);
+  __builtin_prefetch(bucket + TT_SPARE);  // a bucket may straddle two cache lines
+}
+
 bool tt_probe(hash_key key, tt_hit& out) {
   out.hit = false;
   if (table == nullptr) return false;

@@ -47,6 +47,8 @@ void tt_alloc();
 void tt_clear();
 void tt_new_search();
 bool tt_probe(hash_key key, tt_hit& out);
+// Starts loading the key's bucket into the cache (call right after the move that leads to it).
+void tt_prefetch(hash_key key);
 void tt_store(hash_key key, move best_move, int depth, int min_value, int max_value, int eval);
 
 int value_to_tt(int value, int height);

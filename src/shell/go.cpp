@@ -137,6 +137,8 @@ void apply_go_words(const go_words& w) {
     search_limits.time_limited = true;
     search_limits.time_hard = w.movetime / MS_PER_SECOND;
     search_limits.time_soft = 5.0 * search_limits.time_hard;
+    // A fixed move time must not end at the first poll of a failing root: trouble may use it all.
+    search_limits.time_extended = search_limits.time_hard;
   } else if (clock >= 0) {
     search_limits.time_limited = true;
     time_allocate(clock / MS_PER_SECOND, increment / MS_PER_SECOND, moves_to_go);
@@ -198,6 +200,10 @@ void parse_go(const char* line) {
 void search_poll() {
   report_search_stats();
   process_pending_input();
+  search_poll_limits();
+}
+
+void search_poll_limits() {
   const double elapsed = search_stats.elapsed;
   const search_limits_record& l = search_limits;
   if (l.depth_limited && root.root_depth > l.depth_limit) root.limit_reached = true;

@@ -31,6 +31,8 @@ void parse_go(const char* line);
 void time_allocate(double time, double increment, int moves_to_go);
 // Every check interval of thread 0: statistics, pending input and the stop tests.
 void search_poll();
+// The stop tests of search_poll, on the statistics of the last refresh.
+void search_poll_limits();
 // Final statistics, hashfull and "bestmove".
 void report_best_move();
 

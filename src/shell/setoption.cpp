@@ -2,13 +2,9 @@
 #include <cstring>
 
 #include "eval/evaluate.h"
-#include "eval/pawns.h"
 #include "platform/stdin_reader.h"
-#include "search/driver.h"
-#include "search/state.h"
 #include "search/tt.h"
 #include "shell/engine.h"
-#include "shell/go.h"
 #include "shell/options.h"
 #include "shell/output.h"
 

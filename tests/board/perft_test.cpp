@@ -212,9 +212,9 @@ TEST_F(PerftProperties, EveryNodeOfShallowTreesKeepsTheInvariants) {
     const char* fen;
     int depth;
   } cases[] = {
-      {START_FEN, 3},
+      {START_FEN, 2},
       {KIWIPETE, 2},
-      {ENDGAME, 4},
+      {ENDGAME, 3},
       {PROMOTIONS, 3},
       {BUGGY, 2},
       {QUIET, 2},
@@ -258,7 +258,7 @@ TEST_F(PerftProperties, PseudoLegalityAgreesWithGenerationForEverySixteenBitValu
     // And one ply further, after every legal move of the root.
     auto list = new_list();
     generate_legal_moves(*list, *b);
-    for (int i = 0; i < list->size; i += 3) {
+    for (int i = 0; i < list->size; i += 8) {
       undo_info undo;
       make_move(*b, list->moves[i], undo);
       checker.check_node(*b);

@@ -209,6 +209,58 @@ TEST_F(MaterialTest, WeightsScaleBaseValuesAndTheWholeBalance) {
   EXPECT_EQ(pawns.endgame - no_knight.endgame, 2 * 90);
 }
 
+TEST_F(MaterialTest, ExtremeWeightsSaturateTheSixteenBitBalance) {
+  // Seven queens at 400 % and the whole balance at 400 %: far beyond 16 bits.
+  set_material_weight(400, MATERIAL_KIND_QUEEN);
+  set_material_weight(400, MATERIAL_KIND_ALL);
+  const char* fen = "4k3/8/8/8/8/8/PPPPPPRR/QQQQQQQK w - - 0 1";
+  const material_entry e = material_compute(from_fen(fen));
+  EXPECT_EQ(e.opening, INT16_MAX);
+  EXPECT_EQ(e.endgame, INT16_MAX);
+  const material_entry f = material_compute(from_fen(flip_fen(fen)));
+  EXPECT_EQ(f.opening, INT16_MIN);
+  EXPECT_EQ(f.endgame, INT16_MIN);
+  eval_caches_clear();
+  EXPECT_EQ(evaluate_full(from_fen(fen), 0), EVAL_LIMIT);
+  EXPECT_EQ(evaluate_full(from_fen(flip_fen(fen)), 0), -EVAL_LIMIT);
+}
+
+TEST_F(MaterialTest, EachKindWeightAtZeroRemovesExactlyThatKindsValue) {
+  struct kind_case {
+    int option_kind;
+    int material_kind;
+  };
+  const kind_case cases[] = {
+      {MATERIAL_KIND_PAWN, MAT_PAWN},     {MATERIAL_KIND_KNIGHT, MAT_KNIGHT},
+      {MATERIAL_KIND_BISHOP, MAT_BISHOP}, {MATERIAL_KIND_ROOK, MAT_ROOK},
+      {MATERIAL_KIND_QUEEN, MAT_QUEEN},   {MATERIAL_KIND_BISHOP_PAIR, MAT_BISHOP_PAIR},
+  };
+  const char* fens[] = {
+      "r1b1k1n1/pppp4/8/8/8/8/PPPPPP2/RNBQKB2 w - - 0 1",
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+      "1r2k3/pp6/8/8/8/8/PPP5/1N1QK1NR w - - 0 1",
+  };
+  for (const char* fen : fens) {
+    const board b = from_fen(fen);
+    const material_entry before = material_compute(b);
+    for (const kind_case& c : cases) {
+      int diff;  // White's count minus Black's of this kind (pairs for the bishop pair)
+      if (c.material_kind == MAT_BISHOP_PAIR) {
+        diff = (b.kind_count[4] >= 2 ? 1 : 0) - (b.kind_count[5] >= 2 ? 1 : 0);
+      } else {
+        diff = b.kind_count[2 * c.material_kind] - b.kind_count[2 * c.material_kind + 1];
+      }
+      set_material_weight(0, c.option_kind);
+      const material_entry after = material_compute(b);
+      set_material_weight(100, c.option_kind);
+      EXPECT_EQ(before.opening - after.opening, diff * MATERIAL_BASE[c.material_kind][0])
+          << fen << " kind " << c.option_kind;
+      EXPECT_EQ(before.endgame - after.endgame, diff * MATERIAL_BASE[c.material_kind][1])
+          << fen << " kind " << c.option_kind;
+    }
+  }
+}
+
 struct weight_case {
   int value;
   int weight;

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "board/move.h"
+#include "board/movegen.h"
+#include "shell/engine.h"
 #include "support/engine_process.h"
 
 namespace {
@@ -366,6 +369,147 @@ TEST(UciProtocol, ReadErrorOnStandardInputIsFatal) {
   std::string first;
   std::getline(in, first);
   EXPECT_EQ(first.rfind("my_file_read_line(): fgets(): ", 0), 0u) << first;
+}
+
+// Legal moves of a position in UCI text, from the board library itself.
+std::vector<std::string> legal_move_texts(const char* fen) {
+  static const bool tables_built = (engine_tables_init(), true);
+  EXPECT_TRUE(tables_built);
+  board b;
+  board_from_fen(b, fen);
+  move_list list;
+  generate_legal_moves(list, b);
+  std::vector<std::string> texts;
+  for (int i = 0; i < list.size; ++i) {
+    char text[MOVE_TEXT_SIZE];
+    if (move_text(list.moves[i], text, sizeof text)) texts.emplace_back(text);
+  }
+  return texts;
+}
+
+bool any_starts_with(const std::vector<std::string>& lines, const std::string& prefix) {
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+}
+
+TEST(UciProtocol, HeldSearchDropsCommandsUntilStop) {
+  struct {
+    const char* what;
+    const char* fen;
+  } cases[] = {
+      // Bare kings: the infinite search reaches its depth cap at once and its bestmove waits.
+      {"finished, bestmove pending", "8/8/8/8/8/8/k7/7K w - - 0 1"},
+      // The start position: the search is still running when the commands arrive.
+      {"still running", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"},
+  };
+  for (const auto& c : cases) {
+    engine_process engine;
+    ASSERT_TRUE(engine.started());
+    engine.send(std::string("position fen ") + c.fen);
+    engine.send("go infinite");
+    std::vector<std::string> lines = engine.read_until("info depth 1");
+    ASSERT_TRUE(any_starts_with(lines, "info depth 1")) << c.what;
+    for (const char* dropped :
+         {"go depth 1", "position fen 8/8/4k3/8/8/4K3/4P3/8 w - - 0 1",
+          "setoption name MultiPV value 4", "ucinewgame", "debug eval", "uci", "isready"}) {
+      engine.send(dropped);
+    }
+    lines = engine.read_until("readyok");
+    ASSERT_FALSE(lines.empty()) << c.what;
+    EXPECT_EQ(lines.back(), "readyok") << c.what << ": isready answers at once";
+    EXPECT_FALSE(any_starts_with(lines, "bestmove")) << c.what << ": no bestmove before stop";
+    EXPECT_TRUE(any_starts_with(lines, "uciok")) << c.what << ": uci answers during a search";
+
+    engine.send("stop");
+    lines = engine.read_until("bestmove");
+    ASSERT_FALSE(lines.empty()) << c.what;
+    const std::string best = lines.back();
+    ASSERT_EQ(best.rfind("bestmove ", 0), 0u) << c.what;
+    const std::string played = best.substr(9, best.find(' ', 9) - 9);
+    const std::vector<std::string> legal = legal_move_texts(c.fen);
+    EXPECT_NE(std::find(legal.begin(), legal.end(), played), legal.end())
+        << c.what << ": " << best << " belongs to the searched position";
+
+    engine.send("stop");  // nothing left to stop: no output
+    engine.send("isready");
+    EXPECT_EQ(engine.read_until("readyok"), std::vector<std::string>{"readyok"}) << c.what;
+    engine.send("uci");
+    lines = engine.read_until("uciok");
+    EXPECT_TRUE(any_starts_with(lines, "option name MultiPV type spin default 1 "))
+        << c.what << ": the setoption during the search was dropped";
+    engine.send("quit");
+    EXPECT_EQ(engine.wait(), 0) << c.what;
+  }
+}
+
+TEST(UciProtocol, DebugSpeedPrintsOnlyItsSummaryButLogsEverything) {
+  struct {
+    const char* threads;
+    const char* announced;
+  } cases[] = {{"1", "Using 1 thread(s)"}, {"99", "Using 16 thread(s)"}};
+  for (const auto& c : cases) {
+    scratch_dir dir;
+    ASSERT_FALSE(dir.path.empty());
+    engine_process engine(dir.path.string());
+    ASSERT_TRUE(engine.started());
+    engine.send("setoption name Log value true");
+    engine.send("position fen 8/8/4k3/8/8/4K3/4P3/8 w - - 0 1");
+    engine.send(std::string("debug speed ") + c.threads);
+    std::vector<std::string> lines = without_banner(engine.read_until("bestmove", 60.0));
+    ASSERT_EQ(lines.size(), 4u) << c.threads;
+    EXPECT_EQ(lines[0], c.announced);
+    EXPECT_EQ(lines[1].rfind("info time ", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2].rfind("info hashfull ", 0), 0u) << lines[2];
+    EXPECT_EQ(lines[3].rfind("bestmove ", 0), 0u) << lines[3];
+
+    engine.send("uci");
+    lines = engine.read_until("uciok");
+    EXPECT_TRUE(any_starts_with(lines, "option name OwnBook type check default true"))
+        << "the book setting is restored";
+    EXPECT_TRUE(any_starts_with(
+        lines, std::string("option name Threads type spin default ") + c.threads + " "))
+        << "the thread count stays set";
+    engine.send("quit");
+    EXPECT_EQ(engine.wait(), 0);
+
+    // The log holds the per-iteration lines that stdout did not show, between the two.
+    const std::vector<std::string> log = dir.log_lines();
+    const auto using_line = std::find(log.begin(), log.end(), std::string("> ") + c.announced);
+    ASSERT_NE(using_line, log.end());
+    const auto summary = std::find_if(using_line, log.end(), [](const std::string& l) {
+      return l.rfind("> info time ", 0) == 0;
+    });
+    ASSERT_NE(summary, log.end());
+    EXPECT_TRUE(std::any_of(using_line, summary, [](const std::string& l) {
+      return l.rfind("> info depth 18", 0) == 0;
+    })) << "the benchmark's suppressed output is logged";
+  }
+}
+
+TEST(UciProtocol, DebugSpeedRefusesCommandsThatWouldChangeTheSearch) {
+  const char* fen = "4k3/pp6/8/8/8/8/PP6/4K3 w - - 0 1";
+  engine_process engine;
+  ASSERT_TRUE(engine.started());
+  engine.send(std::string("position fen ") + fen);
+  engine.send("debug speed 1");
+  // Read by the benchmark's input polling: none of these may run inside it.
+  for (const char* refused : {"position startpos", "setoption name MultiPV value 5", "go depth 1",
+                              "debug eval", "ucinewgame", "stop"}) {
+    engine.send(refused);
+  }
+  std::vector<std::string> lines = without_banner(engine.read_until("bestmove", 60.0));
+  ASSERT_EQ(lines.size(), 4u) << "only the benchmark's own four lines";
+  EXPECT_EQ(lines[0], "Using 1 thread(s)");
+  EXPECT_EQ(lines[3].rfind("bestmove ", 0), 0u) << lines[3];
+  engine.send("debug eval");
+  lines = engine.read_until("info string eval");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), fen) << "the position was not replaced";
+  engine.send("uci");
+  lines = engine.read_until("uciok");
+  EXPECT_TRUE(any_starts_with(lines, "option name MultiPV type spin default 1 "));
+  engine.send("quit");
+  EXPECT_EQ(engine.wait(), 0);
 }
 
 }  // namespace

@@ -1,5 +1,3 @@
-// Built once the board implementation has landed.
-#if __has_include("board/movegen.cpp") && __has_include("board/see.cpp")
 #include "search/ordering.h"
 
 #include <gtest/gtest.h>
@@ -194,13 +192,25 @@ TEST_F(Ordering, CounterAndFollowUpMovesComeAfterKillers) {
   counter_moves[0][piece_index[BLACK_KNIGHT] * 64 + 42][0] = counter;
   counter_moves[0][piece_index[BLACK_KNIGHT] * 64 + 42][1] = killer;  // offered once only
   followup_moves[0][piece_index[WHITE_BISHOP] * 64 + 26][0] = followup;
+  // Quiet moves: history, plus counter history under the previous move, plus follow-up history
+  // under the move before it.
+  const move by_counter = find_move(b, "a2a3"), by_followup = find_move(b, "g2g3");
+  const move by_history = find_move(b, "b2b3");
+  history[history_index(b, by_history)].store(100);
+  counter_history[piece_index[BLACK_KNIGHT] * 64 + 42][history_index(b, by_counter)].store(500);
+  followup_history[piece_index[WHITE_BISHOP] * 64 + 26][history_index(b, by_followup)].store(300);
   const std::vector<picked> order = run_main_picker(b, MOVE_NONE, 2, 0);
-  std::vector<move> by_class[3];
+  std::vector<move> by_class[3], quiets;
   for (const picked& p : order) {
     if (p.class_value == CLASS_KILLER) by_class[0].push_back(p.m);
     if (p.class_value == CLASS_COUNTER_MOVE) by_class[1].push_back(p.m);
     if (p.class_value == CLASS_FOLLOWUP_MOVE) by_class[2].push_back(p.m);
+    if (p.class_value <= CLASS_HIT_RATIO_MAX) quiets.push_back(p.m);
   }
+  ASSERT_GE(quiets.size(), 3u);
+  EXPECT_EQ(quiets[0], by_counter);
+  EXPECT_EQ(quiets[1], by_followup);
+  EXPECT_EQ(quiets[2], by_history);
   EXPECT_EQ(by_class[0], std::vector<move>{killer});
   EXPECT_EQ(by_class[1], std::vector<move>{counter});
   EXPECT_EQ(by_class[2], std::vector<move>{followup});
@@ -398,6 +408,61 @@ TEST_F(Ordering, HistoryUpdateWithoutCutoffOrInCheck) {
   EXPECT_EQ(counter_history[counter_slot][history_index(b, earlier)].load(), -9);
 }
 
+TEST_F(Ordering, FollowUpTablesLearnOnlyMovesConnectedToTheOwnPreviousMove) {
+  const char* after_bc4 = ORDERING_FENS[1];  // last moves: Bc4 (f1c4), ...Nf6 (g8f6)
+  const char* after_e4 = "rnbqkbnr/pppp1ppp/4p3/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2";
+  const move bc4 = static_cast<move>((5 << 6) | 26), nf6 = static_cast<move>((62 << 6) | 45);
+  const move e4 = static_cast<move>((12 << 6) | 28), e6 = static_cast<move>((52 << 6) | 44);
+  struct {
+    const char* fen;
+    move before_previous, previous;
+    const char* best;
+    bool connected;
+  } cases[] = {
+      {after_bc4, bc4, nf6, "c4b5", true},   // the bishop moves on
+      {after_bc4, bc4, nf6, "d2d3", true},   // the bishop on c4 covers d3
+      {after_bc4, bc4, nf6, "h2h3", false},  // unrelated
+      {after_bc4, bc4, nf6, "a2a3", false},
+      {after_e4, e4, e6, "e4e5", true},   // starts where the pawn landed
+      {after_e4, e4, e6, "d1e2", true},   // ends where the pawn came from
+      {after_e4, e4, e6, "g1f3", true},   // pawn "attacks" towards the side not to move
+      {after_e4, e4, e6, "d2d4", false},  // neither
+  };
+  for (const auto& c : cases) {
+    board b;
+    board_from_fen(b, c.fen);
+    ordering_clear();
+    search_threads[0].current_line[0] = c.before_previous;
+    search_threads[0].current_line[1] = c.previous;
+    const int f =
+        piece_index[b.squares[mailbox_of[c.before_previous & 63]]] * 64 + (c.before_previous & 63);
+    const int counter =
+        piece_index[b.squares[mailbox_of[c.previous & 63]]] * 64 + (c.previous & 63);
+    const move best = find_move(b, c.best);
+    const move played[1] = {best};
+    history_update(b, 4, 2, best, 1, played, true, false, 0);
+    EXPECT_EQ(followup_moves[0][f][0] == best, c.connected) << c.best;
+    EXPECT_EQ(followup_history[f][history_index(b, best)].load(), c.connected ? 16 : 0) << c.best;
+    EXPECT_EQ(counter_moves[0][counter][0], best) << c.best;
+  }
+  board b;
+  board_from_fen(b, after_bc4);
+  const move before_previous = bc4, previous = nf6;
+  const int f = piece_index[WHITE_BISHOP] * 64 + 26;
+  // Follow-up history halves its row on reaching 6144.
+  ordering_clear();
+  search_threads[0].current_line[0] = before_previous;
+  search_threads[0].current_line[1] = previous;
+  const move best = find_move(b, "c4b5");
+  const move other = find_move(b, "c4d5");
+  followup_history[f][history_index(b, best)].store(6144 - 16);
+  followup_history[f][history_index(b, other)].store(41);
+  const move played[1] = {best};
+  history_update(b, 4, 2, best, 1, played, true, false, 0);
+  EXPECT_EQ(followup_history[f][history_index(b, best)].load(), 3072);
+  EXPECT_EQ(followup_history[f][history_index(b, other)].load(), 21);
+}
+
 TEST_F(Ordering, GoodMoveKeepsTwoDistinctQuietKillers) {
   board b;
   board_from_fen(b, ORDERING_FENS[2]);
@@ -413,4 +478,3 @@ TEST_F(Ordering, GoodMoveKeepsTwoDistinctQuietKillers) {
   }
   EXPECT_EQ(killers[0][7][0], MOVE_NONE) << "killers are per thread";
 }
-#endif

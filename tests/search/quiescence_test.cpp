@@ -1,6 +1,3 @@
-// Built once the board, the evaluation and the full search have landed.
-#if __has_include("board/movegen.cpp") && __has_include("eval/evaluate.cpp") && \
-                                                        __has_include("search/full_search.cpp")
 #include "search/quiescence.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +12,7 @@
 #include "search/search_test_setup.h"
 #include "search/state.h"
 #include "search/tt.h"
+#include "shell/stats.h"
 
 namespace {
 
@@ -148,15 +146,32 @@ TEST_F(Quiescence, InCheckEveryEvasionIsSearchedAtAnyDepth) {
   }
 }
 
+TEST_F(Quiescence, InCheckTheChildStillSearchesChecks) {
+  // After the only evasion the child runs at quiescence depth 0 (table depth -1), not below it.
+  for (int depth : {0, -1}) {
+    tt_clear();
+    tt_new_search();
+    board b;
+    board_from_fen(b, "4k3/4Q2p/8/8/8/8/7P/R3K3 b - - 0 1");
+    run_full_window(b, depth, 2);
+    const move evasion = find_move(b, "e8e7");
+    undo_info undo;
+    make_move(b, evasion, undo);
+    tt_hit e{};
+    ASSERT_TRUE(tt_probe(b.key, e)) << depth;
+    EXPECT_EQ(e.min_depth, depth == 0 ? -1 : -2) << depth;
+  }
+}
+
 TEST_F(Quiescence, CorneredBareKingIsStalemateWithoutContempt) {
   const char* stalemates[] = {"k7/8/1Q6/8/8/8/7P/7K b - - 0 1", "k7/p7/8/8/8/6q1/8/7K w - - 0 1",
                               "7k/5K2/6Q1/8/8/8/P7/8 b - - 0 1"};
   for (const char* fen : stalemates) {
     board b;
     board_from_fen(b, fen);
+    const std::uint64_t nodes_before = total_nodes();
     EXPECT_EQ(run_full_window(b).value, 0) << fen;
-    EXPECT_EQ(search_total_nodes(), 1u) << fen << ": no move is searched";
-    search_state_reset();
+    EXPECT_EQ(total_nodes() - nodes_before, 1u) << fen << ": no move is searched";
   }
 }
 
@@ -251,4 +266,3 @@ TEST_F(Quiescence, StopRequestReturnsZeroAtOnce) {
   EXPECT_FALSE(tt_probe(b.key, e));
   stop_request.store(false);
 }
-#endif

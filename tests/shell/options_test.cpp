@@ -6,6 +6,7 @@
 #include <string>
 
 #include "shell/engine.h"
+#include "shell/output.h"
 
 namespace {
 
@@ -135,6 +136,18 @@ TEST(SetOption, AnalysisModeSwitchesLearningUnlessSetExplicitly) {
   engine_ready = false;
   handle_setoption("setoption name UCI_AnalyseMode value true");
   EXPECT_STREQ(option_get("Learning"), "false") << "an unprepared engine only stores the value";
+}
+
+TEST(FatalErrors, NameTheFailingFunctionAndExitWithStatusOne) {
+  options_init();
+  EXPECT_EXIT(option_get("No Such Option"), testing::ExitedWithCode(1),
+              "^option_get\\(\\): unknown option \"No Such Option\"\n\n$");
+  EXPECT_EXIT(fatal_error("parse_debug(): Missing argument"), testing::ExitedWithCode(1),
+              "^parse_debug\\(\\): Missing argument\n$");
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer's allocator reports such a request itself
+  EXPECT_EXIT(my_malloc(static_cast<std::size_t>(-1) / 2), testing::ExitedWithCode(1),
+              "^my_malloc\\(\\): malloc\\(\\): .+\n\n$");
+#endif
 }
 
 }  // namespace

@@ -1,0 +1,183 @@
+#include "board/makemove.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "board/board_test_util.h"
+#include "board/keys.h"
+#include "board/move.h"
+
+using namespace board_test;
+
+namespace {
+
+bool same_position(const board& a, const board& b) {
+  return std::memcmp(&a, &b, offsetof(board, key_history)) == 0;
+}
+
+}  // namespace
+
+TEST(MakeMove, ClocksEnPassantAndHistory) {
+  auto b = from_fen(START_FEN);
+  const hash_key start_key = b->key;
+  play(*b, "e2e4");
+  EXPECT_EQ(b->ep_square, 0);
+  EXPECT_EQ(b->halfmove_clock, 0);
+  EXPECT_EQ(b->key_count, 1);
+  EXPECT_EQ(b->key_history[0], start_key);
+  play(*b, "g8f6");
+  EXPECT_EQ(b->halfmove_clock, 1);
+  EXPECT_EQ(b->key_count, 2);
+  play(*b, "g1f3 f6e4");
+  EXPECT_EQ(b->halfmove_clock, 0);  // a capture
+  EXPECT_EQ(b->capture_square, sq("e4"));
+  EXPECT_EQ(b->captured_piece, WHITE_PAWN);
+  play(*b, "d2d4");
+  EXPECT_EQ(b->ep_square, 0);  // no black pawn beside d4
+  EXPECT_EQ(b->capture_square, 0);
+  EXPECT_EQ(b->captured_piece, 0);
+  EXPECT_EQ(rebuild_mismatch(*b), "");
+}
+
+TEST(MakeMove, CastlingMovesTheRookInItsSlotAndBack) {
+  struct {
+    const char* fen;
+    const char* move;
+    const char* rook_from;
+    const char* rook_to;
+    int flags_after;
+  } cases[] = {
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1g1", "h1", "f1", 12},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1c1", "a1", "d1", 12},
+      {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8g8", "h8", "f8", 3},
+      {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8c8", "a8", "d8", 3},
+  };
+  for (const auto& c : cases) {
+    auto b = from_fen(c.fen);
+    auto before = std::make_unique<board>(*b);
+    const int slot = b->list_index[sq(c.rook_from)];
+    const move m = find_move(*b, c.move);
+    ASSERT_TRUE(move_is_castle(m));
+    undo_info undo;
+    make_move(*b, m, undo);
+    EXPECT_EQ(b->castle_flags, c.flags_after) << c.move;
+    EXPECT_EQ(b->squares[sq(c.rook_from)], EMPTY);
+    EXPECT_EQ(b->list_index[sq(c.rook_to)], slot);
+    EXPECT_EQ(b->piece_list[before->side_to_move][slot], sq(c.rook_to));
+    EXPECT_EQ(rebuild_mismatch(*b), "") << c.move;
+    unmake_move(*b, m, undo);
+    EXPECT_TRUE(same_position(*before, *b)) << c.move;
+  }
+}
+
+TEST(MakeMove, CastlingRightsLostByMovesAndCaptures) {
+  struct {
+    const char* fen;
+    const char* moves;
+    int flags;
+  } cases[] = {
+      {"r3k2r/8/8/8/8/8/8/B3K2R w Kkq - 0 1", "a1h8", 1 | 8},  // rook taken on h8
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "h1h2", 2 | 4 | 8},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "a1a8", 1 | 4},  // both queen-side rooks
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1d1", 4 | 8},
+      {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8e7", 1 | 2},
+      {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "h8h1", 2 | 8},
+  };
+  for (const auto& c : cases) {
+    auto b = from_fen(c.fen);
+    play(*b, c.moves);
+    EXPECT_EQ(b->castle_flags, c.flags) << c.fen << " " << c.moves;
+    EXPECT_EQ(rebuild_mismatch(*b), "") << c.moves;
+  }
+}
+
+TEST(MakeMove, EnPassantCaptureAndItsUnmake) {
+  auto b = from_fen("4k3/8/8/1pPp4/8/8/8/4K3 w - d6 0 1");
+  auto before = std::make_unique<board>(*b);
+  const int slot = b->list_index[sq("d5")];
+  const move m = find_move(*b, "c5d6");
+  ASSERT_TRUE(move_is_en_passant(m));
+  undo_info undo;
+  make_move(*b, m, undo);
+  EXPECT_EQ(b->squares[sq("d5")], EMPTY);
+  EXPECT_EQ(b->squares[sq("d6")], WHITE_PAWN);
+  EXPECT_EQ(b->capture_square, sq("d6"));
+  EXPECT_EQ(b->captured_piece, BLACK_PAWN);
+  EXPECT_EQ(b->pawn_count[BLACK], 1);
+  EXPECT_EQ(rebuild_mismatch(*b), "");
+  unmake_move(*b, m, undo);
+  EXPECT_EQ(b->list_index[sq("d5")], slot);
+  EXPECT_TRUE(same_position(*before, *b));
+}
+
+TEST(MakeMove, PromotionsTakeTheirSlotInThePieceList) {
+  struct {
+    const char* fen;
+    const char* move;
+    int slot;  // expected slot of the new piece
+  } cases[] = {
+      {"4k3/P7/8/8/8/8/8/1NN1K1R1 w - - 0 1", "a7a8n", 4},  // after both knights
+      {"4k3/P7/8/8/8/8/8/1NN1K1R1 w - - 0 1", "a7a8q", 1},  // directly after the king
+      {"4k3/P7/8/8/8/8/8/1NN1K1R1 w - - 0 1", "a7a8r", 2},  // after the rook
+      {"4k3/P7/8/8/8/8/8/1NN1K1R1 w - - 0 1", "a7a8b", 2},  // before the knights
+      {"1r2k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7b8q", 1},
+      {"4k3/8/8/8/8/8/p7/4K2Q b - - 0 1", "a2a1q", 1},
+  };
+  for (const auto& c : cases) {
+    auto b = from_fen(c.fen);
+    auto before = std::make_unique<board>(*b);
+    const colour me = b->side_to_move;
+    const int pawn_slot = b->list_index[move_from(find_move(*b, c.move))];
+    const move m = find_move(*b, c.move);
+    ASSERT_TRUE(move_is_promotion(m));
+    undo_info undo;
+    make_move(*b, m, undo);
+    EXPECT_EQ(b->list_index[move_to(m)], c.slot) << c.move;
+    EXPECT_EQ(b->squares[move_to(m)], move_promote_piece(m));
+    EXPECT_EQ(b->capture_square, move_to(m));
+    EXPECT_EQ(b->halfmove_clock, 0);
+    EXPECT_EQ(b->pawn_count[me], before->pawn_count[me] - 1);
+    EXPECT_EQ(rebuild_mismatch(*b), "") << c.move;
+    unmake_move(*b, m, undo);
+    EXPECT_EQ(b->list_index[move_from(m)], pawn_slot);
+    EXPECT_TRUE(same_position(*before, *b)) << c.move;
+  }
+}
+
+TEST(MakeMove, NullMoveClearsEnPassantAndRestores) {
+  auto b = from_fen("4k3/8/8/3pP3/8/8/8/4K3 w - d6 4 1");
+  auto before = std::make_unique<board>(*b);
+  undo_info undo;
+  make_null_move(*b, undo);
+  EXPECT_EQ(b->key ^ before->key,
+            random_table[RANDOM_TURN] ^ random_table[768 + file_of(sq("d6"))]);
+  EXPECT_EQ(b->ep_square, 0);
+  EXPECT_EQ(b->side_to_move, BLACK);
+  EXPECT_EQ(b->halfmove_clock, 0);
+  EXPECT_EQ(b->key_count, before->key_count + 1);
+  EXPECT_EQ(b->key, compute_key(*b));
+  unmake_null_move(*b, undo);
+  EXPECT_TRUE(same_position(*before, *b));
+}
+
+TEST(MakeMove, RepetitionsSeenOnlyWithinTheReversiblePlies) {
+  auto b = from_fen(START_FEN);
+  play(*b, "g1f3 g8f6 f3g1");
+  EXPECT_FALSE(position_repeats(*b));
+  play(*b, "f6g8");
+  EXPECT_TRUE(position_repeats(*b));  // fourth ply back is the start position
+  play(*b, "e2e4");
+  EXPECT_FALSE(position_repeats(*b));
+
+  // The same cycle with null moves instead of the black knight moves is not a repetition.
+  auto n = from_fen(START_FEN);
+  undo_info undo;
+  play(*n, "g1f3");
+  make_null_move(*n, undo);
+  play(*n, "f3g1");
+  make_null_move(*n, undo);
+  EXPECT_EQ(n->key, from_fen(START_FEN)->key);
+  EXPECT_EQ(n->key_count, 4);
+  EXPECT_FALSE(position_repeats(*n));
+}

@@ -1,0 +1,281 @@
+// Searching as an interface sees it: "go" and its keywords, "stop", "ponderhit", "isready" and
+// "quit" during a search, and the info and bestmove lines, on build/vornak through pipes.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/engine_process.h"
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+const std::regex PV_LINE(
+    "info multipv (\\d+) depth (\\d+) seldepth \\d+ score (cp|mate) (-?\\d+)( lowerbound| "
+    "upperbound)? time \\d+ nodes \\d+ tbhits \\d+ pv ([a-h][1-8][a-h][1-8][nbrq]?)( "
+    "[a-h][1-8][a-h][1-8][nbrq]?)*");
+const std::regex DEPTH_END(
+    "info depth (\\d+) seldepth \\d+ time \\d+ nodes \\d+ nps \\d+ tbhits \\d+");
+const std::regex FINAL_STATS("info time \\d+ nodes (\\d+) nps \\d+ cpuload \\d+");
+const std::regex HASHFULL("info hashfull \\d+");
+const std::regex BESTMOVE_PONDER(
+    "bestmove ([a-h][1-8][a-h][1-8][nbrq]?) ponder [a-h][1-8][a-h][1-8][nbrq]?");
+const std::regex BESTMOVE("bestmove (\\S+)( ponder \\S+)?");
+
+double seconds_since(clock_type::time_point start) {
+  return std::chrono::duration<double>(clock_type::now() - start).count();
+}
+
+// An engine with the usual set-up sent.
+struct session {
+  engine_process engine;
+  session(const std::vector<std::string>& setup = {}) {
+    EXPECT_TRUE(engine.started());
+    engine.send("uci");
+    engine.read_until("uciok");
+    engine.send("setoption name OwnBook value false");
+    for (const std::string& line : setup) engine.send(line);
+    engine.send("isready");
+    engine.read_until("readyok");
+  }
+  std::vector<std::string> until_bestmove(double timeout = 30.0) {
+    return engine.read_until("bestmove", timeout);
+  }
+};
+
+bool ends_with_bestmove(const std::vector<std::string>& lines) {
+  return !lines.empty() && lines.back().rfind("bestmove", 0) == 0;
+}
+
+int last_depth(const std::vector<std::string>& lines) {
+  int depth = -1;
+  std::smatch m;
+  for (const std::string& line : lines)
+    if (std::regex_match(line, m, DEPTH_END)) depth = std::stoi(m[1]);
+  return depth;
+}
+
+TEST(SearchProtocol, DepthSearchPrintsEveryLineInItsFormat) {
+  session s;
+  s.engine.send("position startpos moves e2e4");
+  s.engine.send("go depth 5");
+  const std::vector<std::string> lines = s.until_bestmove();
+  ASSERT_TRUE(ends_with_bestmove(lines));
+  int started = 0, pv_lines = 0, ended = 0;
+  for (const std::string& line : lines) {
+    if (line.rfind("info depth ", 0) == 0 && line.find("seldepth") == std::string::npos) {
+      ++started;
+      EXPECT_EQ(line, "info depth " + std::to_string(started)) << "iterations count up from 1";
+    }
+    if (line.rfind("info multipv", 0) == 0) {
+      ++pv_lines;
+      EXPECT_TRUE(std::regex_match(line, PV_LINE)) << line;
+    }
+    if (std::regex_match(line, DEPTH_END)) ++ended;
+  }
+  EXPECT_EQ(started, 5);
+  EXPECT_EQ(ended, 5);
+  EXPECT_GE(pv_lines, 5);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_TRUE(std::regex_match(lines[lines.size() - 3], FINAL_STATS)) << lines[lines.size() - 3];
+  EXPECT_TRUE(std::regex_match(lines[lines.size() - 2], HASHFULL)) << lines[lines.size() - 2];
+  EXPECT_TRUE(std::regex_match(lines.back(), BESTMOVE_PONDER)) << lines.back();
+  s.engine.send("quit");
+  EXPECT_EQ(s.engine.wait(), 0);
+}
+
+TEST(SearchProtocol, TimeAndNodeLimits) {
+  {
+    session s;
+    s.engine.send("position startpos");
+    const auto start = clock_type::now();
+    s.engine.send("go movetime 500");
+    const std::vector<std::string> lines = s.until_bestmove(10.0);
+    const double elapsed = seconds_since(start);
+    ASSERT_TRUE(ends_with_bestmove(lines));
+    EXPECT_GE(elapsed, 0.45) << "movetime 500 uses its half second";
+    EXPECT_LT(elapsed, 3.0) << "movetime 500 answers in about half a second";
+  }
+  {
+    session s;
+    s.engine.send("position startpos");
+    s.engine.send("go nodes 10");
+    const std::vector<std::string> lines = s.until_bestmove();
+    ASSERT_TRUE(ends_with_bestmove(lines));
+    std::smatch m;
+    long long nodes = -1;
+    for (const std::string& line : lines)
+      if (std::regex_match(line, m, FINAL_STATS)) nodes = std::stoll(m[1]);
+    EXPECT_GE(nodes, 1000) << "the limit is raised to 1000 and not applied in the first iteration";
+    EXPECT_LT(nodes, 60000) << "the search stops soon after 1000 nodes";
+  }
+}
+
+TEST(SearchProtocol, InfiniteAndPonderWaitForTheInterface) {
+  {
+    session s;
+    s.engine.send("position startpos");
+    s.engine.send("go infinite");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto start = clock_type::now();
+    s.engine.send("isready");
+    const std::vector<std::string> ready = s.engine.read_until("readyok", 5.0);
+    ASSERT_FALSE(ready.empty());
+    EXPECT_EQ(ready.back(), "readyok") << "isready is answered during the search";
+    EXPECT_LT(seconds_since(start), 2.0);
+    for (const std::string& line : ready) EXPECT_EQ(line.rfind("bestmove", 0), std::string::npos);
+    s.engine.send("stop");
+    const std::vector<std::string> lines = s.until_bestmove(5.0);
+    ASSERT_TRUE(ends_with_bestmove(lines));
+    EXPECT_TRUE(std::regex_match(lines.back(), BESTMOVE_PONDER)) << lines.back();
+  }
+  {
+    // A held search of a mated position ends at once but says nothing until "stop".
+    session s;
+    s.engine.send("position fen R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
+    s.engine.send("go infinite");
+    const std::vector<std::string> early = s.engine.read_until("bestmove", 0.5);
+    for (const std::string& line : early) EXPECT_EQ(line.rfind("bestmove", 0), std::string::npos);
+    s.engine.send("stop");
+    const std::vector<std::string> lines = s.until_bestmove(5.0);
+    ASSERT_TRUE(ends_with_bestmove(lines));
+    EXPECT_EQ(lines.back(), "bestmove 0000");
+  }
+  {
+    session s;
+    s.engine.send("position startpos moves e2e4");
+    s.engine.send("go ponder wtime 3000 btime 3000");
+    const std::vector<std::string> early = s.engine.read_until("bestmove", 1.0);
+    for (const std::string& line : early) EXPECT_EQ(line.rfind("bestmove", 0), std::string::npos);
+    const auto start = clock_type::now();
+    s.engine.send("ponderhit");
+    const std::vector<std::string> lines = s.until_bestmove(10.0);
+    ASSERT_TRUE(ends_with_bestmove(lines)) << "after ponderhit the clock ends the search";
+    EXPECT_LT(seconds_since(start), 3.0);
+  }
+}
+
+TEST(SearchProtocol, QuitDuringASearchExitsCleanly) {
+  session s;
+  s.engine.send("position startpos");
+  s.engine.send("go infinite");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  s.engine.send("quit");
+  EXPECT_EQ(s.engine.wait(5.0), 0);
+}
+
+TEST(SearchProtocol, RootRestrictionsAndSeveralLines) {
+  {
+    session s;
+    s.engine.send("position startpos");
+    s.engine.send("go depth 1 searchmoves a2a3 h2h3");
+    const std::vector<std::string> lines = s.until_bestmove();
+    ASSERT_TRUE(ends_with_bestmove(lines));
+    std::set<std::string> outside;
+    std::smatch m;
+    for (const std::string& line : lines) {
+      if (!std::regex_match(line, m, PV_LINE)) continue;
+      const std::string first = m[6];
+      if (first != "a2a3" && first != "h2h3") outside.insert(first);
+    }
+    EXPECT_LE(outside.size(), 1u) << "only the last root move joins the listed ones";
+  }
+  {
+    session s({"setoption name MultiPV value 3"});
+    s.engine.send("position startpos");
+    s.engine.send("go depth 5");
+    const std::vector<std::string> lines = s.until_bestmove();
+    ASSERT_TRUE(ends_with_bestmove(lines));
+    // The last report of the last iteration: lines 1, 2 and 3 in a row at depth 5.
+    std::vector<int> numbers;
+    std::smatch m;
+    for (const std::string& line : lines)
+      if (std::regex_match(line, m, PV_LINE) && m[2] == "5") numbers.push_back(std::stoi(m[1]));
+    ASSERT_GE(numbers.size(), 3u);
+    const std::vector<int> tail(numbers.end() - 3, numbers.end());
+    EXPECT_EQ(tail, (std::vector<int>{1, 2, 3}));
+  }
+  {
+    session s({"setoption name MultiPV value 3"});
+    s.engine.send("position fen k7/8/8/8/8/8/1P6/K7 w - - 0 1");
+    s.engine.send("go depth 3");
+    const std::vector<std::string> lines = s.until_bestmove();
+    ASSERT_TRUE(ends_with_bestmove(lines));
+    int highest = 0;
+    std::smatch m;
+    for (const std::string& line : lines)
+      if (std::regex_match(line, m, PV_LINE)) highest = std::max(highest, std::stoi(m[1]));
+    EXPECT_EQ(highest, 3) << "four legal moves, three lines";
+  }
+}
+
+TEST(SearchProtocol, RootsWithoutChoice) {
+  struct root_case {
+    const char* fen;
+    const char* info;
+    const char* bestmove;
+  };
+  const root_case cases[] = {
+      {"R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", "info depth 0 score mate 0", "bestmove 0000"},
+      {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "info depth 0 score cp 0", "bestmove 0000"},
+  };
+  for (const root_case& c : cases) {
+    session s;
+    s.engine.send(std::string("position fen ") + c.fen);
+    const auto start = clock_type::now();
+    s.engine.send("go wtime 60000 btime 60000");
+    const std::vector<std::string> lines = s.until_bestmove(5.0);
+    ASSERT_TRUE(ends_with_bestmove(lines)) << c.fen;
+    EXPECT_LT(seconds_since(start), 2.0) << c.fen;
+    EXPECT_EQ(lines.back(), c.bestmove) << c.fen;
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.info), lines.end()) << c.fen;
+  }
+  {
+    // One legal move: searched to depth 4 whatever the clock.
+    session s;
+    s.engine.send("position fen k7/8/8/8/8/8/1q6/K7 w - - 0 1");
+    s.engine.send("go wtime 600000 btime 600000");
+    const std::vector<std::string> lines = s.until_bestmove(10.0);
+    ASSERT_TRUE(ends_with_bestmove(lines));
+    EXPECT_EQ(last_depth(lines), 4);
+    EXPECT_EQ(lines.back().substr(0, 13), "bestmove a1b2");
+  }
+}
+
+TEST(SearchProtocol, StrengthLimitAndContempt) {
+  {
+    // Elo 2600: one line, and the bestmove is its move.
+    session s({"setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value 2600"});
+    s.engine.send("position startpos");
+    s.engine.send("go depth 5");
+    const std::vector<std::string> lines = s.until_bestmove();
+    ASSERT_TRUE(ends_with_bestmove(lines));
+    std::string last_first_move;
+    std::smatch m;
+    for (const std::string& line : lines)
+      if (std::regex_match(line, m, PV_LINE)) last_first_move = m[6];
+    std::smatch b;
+    ASSERT_TRUE(std::regex_match(lines.back(), b, BESTMOVE));
+    EXPECT_EQ(b[1], last_first_move);
+  }
+  {
+    // A bare king against a queen at the 99th half-move: every move draws by the fifty-move rule.
+    session s({"setoption name Contempt Factor value 20"});
+    s.engine.send("position fen 7k/8/8/8/8/8/q7/7K w - - 99 120");
+    s.engine.send("go depth 3");
+    const std::vector<std::string> lines = s.until_bestmove();
+    ASSERT_TRUE(ends_with_bestmove(lines));
+    std::smatch m;
+    std::string score;
+    for (const std::string& line : lines)
+      if (std::regex_match(line, m, PV_LINE)) score = std::string(m[3]) + " " + std::string(m[4]);
+    EXPECT_EQ(score, "cp 20") << "the root side scores the draw +20";
+  }
+}
+
+}  // namespace

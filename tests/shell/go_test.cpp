@@ -1,0 +1,265 @@
+// "go" keywords into search limits, the time allocation, the stop tests of the poll and the
+// bestmove choice.
+#include "shell/go.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+#include "board/move.h"
+#include "search/driver.h"
+#include "search/state.h"
+#include "shell/engine.h"
+#include "shell/options.h"
+#include "shell/output.h"
+#include "shell/stats.h"
+
+namespace {
+
+constexpr double TOLERANCE = 1e-9;
+
+void engine_setup() {
+  static bool done = false;
+  if (!done) {
+    done = true;
+    engine_startup();
+    engine_prepare();
+  }
+  quiet_output = true;
+}
+
+class Go : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine_setup();
+    option_set_text("Time Allocation", "100");
+    option_set_text("Ponder", "false");
+    option_set_text("UCI_LimitStrength", "false");
+    board_from_fen(current_position, START_FEN);
+  }
+  void TearDown() override {
+    option_set_text("Time Allocation", "100");
+    option_set_text("Ponder", "false");
+    option_set_text("UCI_LimitStrength", "false");
+    option_set_text("UCI_Elo", "2600");
+  }
+};
+
+struct allocation_case {
+  double time, increment;
+  int moves_to_go;
+  const char* ponder;
+  const char* allocation;
+  double soft, hard, extended;
+};
+
+TEST_F(Go, TimeAllocationFollowsTheClockFormula) {
+  // available = 0.95 t - 1 (>= 0); total = (mtg - 1) inc + available; soft = factor total / mtg;
+  // hard = total / 2 and extended = total / 4, both between soft and available; all scaled.
+  const allocation_case cases[] = {
+      {60, 0, 30, "false", "100", 56.0 / 30, 28, 14},
+      {60, 1, 30, "false", "100", 85.0 / 30, 42.5, 21.25},
+      {60, 1, 30, "true", "100", 1.25 * 85.0 / 30, 42.5, 21.25},
+      {1.0, 0, 30, "false", "100", 0, 0, 0},
+      {60, 1, 30, "false", "0", 0, 0, 0},
+      {10, 5, 2, "false", "100", 6.75, 6.75, 6.75},
+      {2, 10, 30, "false", "100", 0.9, 0.9, 0.9},
+      {60, 0, 30, "false", "200", 2 * 56.0 / 30, 56, 28},
+      {60, 0, 1, "false", "100", 56, 56, 56},
+  };
+  for (const allocation_case& c : cases) {
+    option_set_text("Ponder", c.ponder);
+    option_set_text("Time Allocation", c.allocation);
+    search_limits = search_limits_record{};
+    time_allocate(c.time, c.increment, c.moves_to_go);
+    const std::string label = std::to_string(c.time) + " s + " + std::to_string(c.increment) +
+                              " / " + std::to_string(c.moves_to_go) + " ponder " + c.ponder +
+                              " at " + c.allocation + "%";
+    EXPECT_NEAR(search_limits.time_soft, c.soft, TOLERANCE) << label;
+    EXPECT_NEAR(search_limits.time_hard, c.hard, TOLERANCE) << label;
+    EXPECT_NEAR(search_limits.time_extended, c.extended, TOLERANCE) << label;
+  }
+}
+
+struct go_case {
+  const char* fen;
+  const char* line;
+  bool depth_limited;
+  int depth_limit;
+  bool nodes_limited;
+  long long node_limit;
+  bool time_limited;
+  double soft, hard, extended;
+};
+
+TEST_F(Go, KeywordsFillTheLimits) {
+  const char* black = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1";
+  const go_case cases[] = {
+      // The worked example: 60 s each, 1 s increments.
+      {START_FEN, "go depth 1 wtime 60000 btime 60000 winc 1000 binc 1000", true, 1, false, 0, true,
+       85.0 / 30, 42.5, 21.25},
+      // Black to move takes btime and binc even though wtime comes too.
+      {black, "go depth 1 wtime 60000 btime 30000 winc 1000 binc 0", true, 1, false, 0, true,
+       27.5 / 30, 13.75, 6.875},
+      // Forty moves to go count as thirty; a negative increment as none.
+      {START_FEN, "go depth 1 wtime 60000 movestogo 40 winc -500", true, 1, false, 0, true,
+       56.0 / 30, 28, 14},
+      {START_FEN, "go depth 1 wtime 60000 movestogo 0", true, 1, false, 0, true, 56.0 / 30, 28, 14},
+      {START_FEN, "go depth 1 wtime 60000 movestogo 1", true, 1, false, 0, true, 56, 56, 56},
+      // A fixed move time: hard and extended are the time, soft five times it.
+      {START_FEN, "go depth 1 movetime 5000 wtime 60000", true, 1, false, 0, true, 25, 5, 5},
+      // Mate distance 1 gives depth 1; an explicit depth wins over mate; later keywords win.
+      {START_FEN, "go mate 1", true, 1, false, 0, false, 0, 0, 0},
+      {START_FEN, "go mate 3 depth 1", true, 1, false, 0, false, 0, 0, 0},
+      {START_FEN, "go depth 3 depth 0", true, 0, false, 0, false, 0, 0, 0},
+      // Node limits are raised to 1000; zero or negative counts are none.
+      {START_FEN, "go depth 1 nodes 10", true, 1, true, 1000, false, 0, 0, 0},
+      {START_FEN, "go depth 1 nodes 123456789012", true, 1, true, 123456789012LL, false, 0, 0, 0},
+      {START_FEN, "go depth 1 nodes 0", true, 1, false, 0, false, 0, 0, 0},
+      // Unknown words and runs of blanks are skipped; a non-numeric clock reads as 0.
+      {START_FEN, "go   bogus  depth   1 wtime x", true, 1, false, 0, true, 0, 0, 0},
+  };
+  for (const go_case& c : cases) {
+    board_from_fen(current_position, c.fen);
+    parse_go(c.line);
+    const search_limits_record& l = search_limits;
+    EXPECT_EQ(l.depth_limited, c.depth_limited) << c.line;
+    if (c.depth_limited) {
+      EXPECT_EQ(l.depth_limit, c.depth_limit) << c.line;
+    }
+    EXPECT_EQ(l.nodes_limited, c.nodes_limited) << c.line;
+    if (c.nodes_limited) {
+      EXPECT_EQ(l.node_limit, c.node_limit) << c.line;
+    }
+    EXPECT_EQ(l.time_limited, c.time_limited) << c.line;
+    EXPECT_NEAR(l.time_soft, c.soft, TOLERANCE) << c.line;
+    EXPECT_NEAR(l.time_hard, c.hard, TOLERANCE) << c.line;
+    EXPECT_NEAR(l.time_extended, c.extended, TOLERANCE) << c.line;
+    EXPECT_FALSE(l.infinite) << c.line;
+    EXPECT_FALSE(search_running) << c.line;
+    EXPECT_FALSE(bestmove_pending) << c.line;
+    EXPECT_NE(best_lines[0].move, MOVE_NONE) << c.line << ": the search produced a move";
+  }
+}
+
+TEST_F(Go, SearchmovesTakesEveryRemainingWordBounded) {
+  struct searchmoves_case {
+    std::string line;
+    int size;
+  };
+  std::string many = "go depth 1 searchmoves";
+  for (int i = 0; i < MAX_MOVES + 50; ++i) many += " e2e4";
+  const searchmoves_case cases[] = {
+      {"go depth 1 searchmoves e2e4 d2d4", 2},
+      {"go depth 1 searchmoves e2e4 zz9 d2d4", 3},  // a word that is no move still takes a slot
+      {many, MAX_MOVES},
+  };
+  for (const searchmoves_case& c : cases) {
+    parse_go(c.line.c_str());
+    EXPECT_TRUE(search_limits.searchmoves_given) << c.line.substr(0, 40);
+    EXPECT_EQ(search_limits.searchmoves.size, c.size) << c.line.substr(0, 40);
+    EXPECT_EQ(search_limits.searchmoves.moves[0], move_parse("e2e4", current_position));
+  }
+  parse_go("go depth 1");
+  EXPECT_FALSE(search_limits.searchmoves_given) << "the next go forgets the list";
+}
+
+TEST_F(Go, MissingArgumentIsFatal) {
+  const char* lines[] = {"go depth", "go wtime 1000 btime", "go searchmoves", "go nodes"};
+  for (const char* line : lines) {
+    EXPECT_EXIT(parse_go(line), ::testing::ExitedWithCode(1), "parse_go\\(\\): missing argument")
+        << line;
+  }
+}
+
+struct poll_case {
+  const char* label;
+  search_limits_record limits;
+  double elapsed;
+  int root_depth;
+  int root_move_index;
+  bool score_drop, score_drop_previous, root_failing, can_stop;
+  long long nodes;
+  bool limit_expected;
+  bool stop_expected;
+};
+
+TEST_F(Go, PollStopTests) {
+  search_limits_record depth3{};
+  depth3.depth_limited = true;
+  depth3.depth_limit = 3;
+  search_limits_record nodes{};
+  nodes.nodes_limited = true;
+  nodes.node_limit = 1000;
+  search_limits_record timed{};
+  timed.time_limited = true;
+  timed.time_soft = 1.0;
+  timed.time_hard = 5.0;
+  timed.time_extended = 2.0;
+  search_limits_record timed_infinite = timed;
+  timed_infinite.infinite = true;
+  const poll_case cases[] = {
+      {"depth passed", depth3, 0, 4, 0, false, false, false, true, 0, true, true},
+      {"depth not passed", depth3, 0, 3, 0, false, false, false, true, 0, false, false},
+      {"nodes in first iteration", nodes, 0, 1, 0, false, false, false, true, 5000, false, false},
+      {"nodes later", nodes, 0, 2, 0, false, false, false, true, 1000, true, true},
+      {"nodes below", nodes, 0, 2, 0, false, false, false, true, 999, false, false},
+      {"hard", timed, 5.0, 5, 7, true, true, true, true, 0, true, true},
+      {"extended while failing", timed, 2.0, 5, 7, false, false, true, true, 0, true, true},
+      {"extended calm", timed, 2.0, 5, 7, false, false, false, true, 0, false, false},
+      {"soft first move", timed, 1.0, 5, 0, false, false, false, true, 0, true, true},
+      {"soft later move", timed, 1.0, 5, 1, false, false, false, true, 0, false, false},
+      {"soft score drop", timed, 1.0, 5, 0, true, false, false, true, 0, false, false},
+      {"soft earlier drop", timed, 1.0, 5, 0, false, true, false, true, 0, false, false},
+      {"no move yet", timed, 5.0, 1, 0, false, false, false, false, 0, true, false},
+      {"infinite", timed_infinite, 5.0, 5, 0, false, false, false, true, 0, true, false},
+  };
+  for (const poll_case& c : cases) {
+    search_state_clear();
+    search_limits = c.limits;
+    search_stats.elapsed = c.elapsed;
+    root.root_depth = c.root_depth;
+    root.root_move_index = c.root_move_index;
+    root.score_drop = c.score_drop;
+    root.score_drop_previous = c.score_drop_previous;
+    root.root_failing = c.root_failing;
+    root.can_stop = c.can_stop;
+    node_counters[0].store(static_cast<std::uint64_t>(c.nodes));
+    search_poll_limits();
+    EXPECT_EQ(root.limit_reached, c.limit_expected) << c.label;
+    EXPECT_EQ(stop_request.load(), c.stop_expected) << c.label;
+  }
+  search_state_clear();
+}
+
+TEST_F(Go, StrengthLimitedBestmoveStaysWithinFourCentipawnsPerLine) {
+  struct strength_case {
+    const char* elo;
+    int lines;
+  };
+  const strength_case cases[] = {{"2600", 1}, {"2000", 4}, {"1000", 9}};
+  for (const strength_case& c : cases) {
+    EXPECT_EQ(strength_lines(std::stoi(c.elo)), c.lines) << c.elo;
+    option_set_text("UCI_Elo", c.elo);
+    option_set_text("UCI_LimitStrength", "true");
+    board_from_fen(current_position, START_FEN);
+    parse_go("go depth 3");
+    for (int i = 0; i < c.lines; ++i) {
+      EXPECT_NE(best_lines[i].move, MOVE_NONE) << c.elo << ": line " << i << " searched";
+      EXPECT_EQ(best_lines[i].depth, 3) << c.elo << ": line " << i << " at the last depth";
+    }
+    const int chosen = strength_choice(c.lines);
+    EXPECT_LT(chosen, c.lines) << c.elo;
+    EXPECT_NE(best_lines[chosen].move, MOVE_NONE) << c.elo;
+    EXPECT_GT(best_lines[chosen].value, best_lines[0].value - 4 * c.lines) << c.elo;
+    for (int i = chosen + 1; i < c.lines; ++i)
+      EXPECT_LE(best_lines[i].value, best_lines[0].value - 4 * c.lines)
+          << c.elo << ": a later line within the margin would be chosen";
+    if (c.lines == 1) {
+      EXPECT_EQ(chosen, 0) << "2600 always plays the best line";
+    }
+  }
+}
+
+}  // namespace
