@@ -42,10 +42,12 @@ bool read_positive_int(const std::string& text, int most, int& value) {
   return value >= 1 && value <= most;
 }
 
-bool read_seconds(const std::string& text, double& value) {
+// A number of seconds below a million; zero only when allowed.
+bool read_seconds(const std::string& text, bool zero_allowed, double& value) {
   char* end = nullptr;
   value = std::strtod(text.c_str(), &end);
-  return !text.empty() && *end == '\0' && value > 0 && value < 1e6;
+  return !text.empty() && *end == '\0' && (value > 0 || (zero_allowed && value == 0)) &&
+         value < 1e6;
 }
 
 // Reads "key=value" words up to the next "--" flag.
@@ -134,8 +136,10 @@ match_settings parse_arguments(int argc, char** argv) {
       double* target = flag == "--timemargin"     ? &s.time_margin
                        : flag == "--hang-timeout" ? &s.hang_timeout
                                                   : &s.start_timeout;
-      ok = read_seconds(value, *target);
-      error = flag + " needs a positive number of seconds, not '" + value + "'";
+      const bool margin = flag == "--timemargin";
+      ok = read_seconds(value, margin, *target);
+      error = flag + " needs a " + (margin ? "non-negative" : "positive") +
+              " number of seconds, not '" + value + "'";
     } else {
       usage_error("unknown argument '" + flag + "'");
     }

@@ -13,7 +13,7 @@ namespace {
 
 const char* side_name(colour side) { return side == WHITE ? "White" : "Black"; }
 
-std::string seconds_text(double seconds) {
+std::string short_seconds(double seconds) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%.2fs", seconds);
   return buffer;
@@ -31,7 +31,7 @@ std::string move_note(const go_answer& answer) {
     }
     note = std::string(buffer) + "/" + std::to_string(answer.report.depth) + " ";
   }
-  return note + seconds_text(answer.seconds);
+  return note + short_seconds(answer.seconds);
 }
 
 long long milliseconds(double seconds) {
@@ -149,11 +149,11 @@ bool play_move(const match_settings& s, engine_handle& engine, colour side, game
     if (time_limited(s.tc)) {
       end_game(report, loss_for(side), std::string(side_name(side)) + " loses on time",
                termination::time_forfeit,
-               who + " gave no move within " + seconds_text(deadline) + " and loses on time");
+               who + " gave no move within " + short_seconds(deadline) + " and loses on time");
     } else {
       end_game(report, loss_for(side), std::string(side_name(side)) + " stopped answering",
                termination::abandoned,
-               who + " gave no move within " + seconds_text(deadline) + " (hang)");
+               who + " gave no move within " + short_seconds(deadline) + " (hang)");
     }
     return false;
   }
@@ -164,7 +164,7 @@ bool play_move(const match_settings& s, engine_handle& engine, colour side, game
   if (over_clock || over_move_time) {
     end_game(report, loss_for(side), std::string(side_name(side)) + " loses on time",
              termination::time_forfeit,
-             who + " used " + seconds_text(answer.seconds) + " and loses on time");
+             who + " used " + short_seconds(answer.seconds) + " and loses on time");
     return false;
   }
   std::string san;

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "elo.h"
-#include "uci_engine.h"
 #include "openings.h"
 #include "pgn.h"
 #include "time_control.h"
+#include "uci_engine.h"
 
 struct match_settings {
   engine_config engines[2];

@@ -1,7 +1,8 @@
+#include "uci_engine.h"
+
 #include <cstdlib>
 #include <sstream>
 
-#include "uci_engine.h"
 #include "platform/clock.h"
 
 namespace {
@@ -22,7 +23,7 @@ bool wait_for(engine_handle& engine, const char* wanted, double timeout_seconds,
       return false;
     }
     if (status == read_status::timeout) {
-      error = "no '" + word + "' within " + std::to_string(timeout_seconds) + " s";
+      error = "no '" + word + "' within " + seconds_text(timeout_seconds);
       return false;
     }
     if (starts_with(line, "id name ")) engine.id_name = line.substr(8);

@@ -68,7 +68,7 @@ bool synchronise(engine_handle& engine, double timeout_seconds, std::string& err
       return false;
     }
     if (status == read_status::timeout) {
-      error = "no '" + pong + "' within " + std::to_string(timeout_seconds) + " s";
+      error = "no '" + pong + "' within " + seconds_text(timeout_seconds);
       return false;
     }
     if (line == pong) return true;
@@ -141,7 +141,7 @@ bool xboard_open(engine_handle& engine, const engine_config& config, double time
     }
   }
   if (waiting) {
-    error = "no 'feature done=1' within " + std::to_string(timeout_seconds) + " s";
+    error = "no 'feature done=1' within " + seconds_text(timeout_seconds);
     return false;
   }
   for (const auto& [name, value] : config.options) {
