@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr double STOP_WAIT = 1.0;  // how long a late engine may take to answer "stop"
+
 const char* side_name(colour side) { return side == WHITE ? "White" : "Black"; }
 
 std::string short_seconds(double seconds) {
@@ -147,9 +149,13 @@ bool play_move(const match_settings& s, engine_handle& engine, colour side, game
   }
   if (answer.status == go_status::timeout) {
     if (time_limited(s.tc)) {
+      // A late engine answers "stop"; one that does not has hung (the result is the same).
+      const bool hung =
+          engine.config->protocol == protocol_kind::uci && !engine_answers_stop(engine, STOP_WAIT);
       end_game(report, loss_for(side), std::string(side_name(side)) + " loses on time",
                termination::time_forfeit,
-               who + " gave no move within " + short_seconds(deadline) + " and loses on time");
+               who + " gave no move within " + short_seconds(deadline) + " and loses on time" +
+                   (hung ? "; it did not answer 'stop' either (hang)" : ""));
     } else {
       end_game(report, loss_for(side), std::string(side_name(side)) + " stopped answering",
                termination::abandoned,

@@ -118,6 +118,19 @@ go_answer engine_go(engine_handle& engine, const std::string& position, const st
   }
 }
 
+bool engine_answers_stop(engine_handle& engine, double timeout_seconds) {
+  if (!process_send(engine.process, "stop")) return false;
+  const double deadline = tick_seconds() + timeout_seconds;
+  std::string line;
+  for (;;) {
+    const double left = deadline - tick_seconds();
+    if (process_read_line(engine.process, left > 0 ? left : 0, line) != read_status::line) {
+      return false;
+    }
+    if (line == "bestmove" || starts_with(line, "bestmove ")) return true;
+  }
+}
+
 void engine_close(engine_handle& engine, double grace_seconds) {
   if (engine.process.pid > 0) process_send(engine.process, "quit");
   process_stop(engine.process, grace_seconds);

@@ -57,6 +57,8 @@ bool engine_new_game(engine_handle& engine, double timeout_seconds, std::string&
 // Sends the position and the go line and waits at most timeout_seconds for "bestmove".
 go_answer engine_go(engine_handle& engine, const std::string& position, const std::string& go,
                     double timeout_seconds);
+// After a move that came too late: "stop", and true when a bestmove follows within the wait.
+bool engine_answers_stop(engine_handle& engine, double timeout_seconds);
 // "quit", then a bounded wait and a kill of whatever is left.
 void engine_close(engine_handle& engine, double grace_seconds);
 
