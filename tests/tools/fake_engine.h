@@ -21,6 +21,20 @@ inline engine_config engine(const std::string& name, const std::vector<std::stri
   return config;
 }
 
+inline std::string xboard_script_path() {
+  return std::string(VORNAK_SOURCE_DIR) + "/tests/tools/fake_engines/scripted_xboard.sh";
+}
+
+// The scripted xboard engine under bash.
+inline engine_config xboard_engine(const std::string& name, const std::vector<std::string>& args) {
+  engine_config config;
+  config.name = name;
+  config.protocol = protocol_kind::xboard;
+  config.argv = {"bash", xboard_script_path()};
+  for (const std::string& a : args) config.argv.push_back(a);
+  return config;
+}
+
 // Depth-limited games with short waits, one opening.
 inline match_settings settings(const engine_config& first, const engine_config& second,
                                const std::string& fen, std::vector<std::string> moves = {}) {

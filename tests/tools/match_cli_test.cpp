@@ -64,6 +64,8 @@ TEST(MatchCommandLine, BadInputIsNamedAndFails) {
        2, "engine 'mute' cannot be used: no 'uciok'"},
       {"one engine", scripted("a", ""), 1, "two engines are needed"},
       {"games", engines + " --games zero", 1, "--games needs a positive whole number"},
+      {"time margin", engines + " --timemargin -1", 1, "--timemargin needs a non-negative number"},
+      {"hang timeout", engines + " --hang-timeout 0", 1, "--hang-timeout needs a positive number"},
       {"unknown flag", engines + " --frobnicate 3", 1, "unknown argument '--frobnicate'"},
       {"third engine", engines + " --engine cmd=x", 1, "more than two engines"},
       {"engine setting", "--engine frob", 1, "engine setting 'frob' is not KEY=VALUE"},

@@ -143,27 +143,46 @@ TEST(MatchGame, ScoresFaultsAgainstTheOffender) {
 }
 
 TEST(MatchGame, ScoresTimeLossesAgainstTheSlowSide) {
+  const args slow = {"--delay", "0.6", "e2e4", "d2d4"};
+  const args hung = {"--hang-at", "1"};
   const struct {
     const char* name;
     limit_kind kind;
-    bool white_slow;
-  } cases[] = {{"clock", limit_kind::clock, true}, {"move time", limit_kind::move_time, false}};
+    args white, black;
+    game_outcome outcome;
+    const char* problem;
+  } cases[] = {
+      {"clock", limit_kind::clock, slow, {"e7e5"}, game_outcome::black_wins, "loses on time"},
+      {"move time",
+       limit_kind::move_time,
+       {"e2e4"},
+       slow,
+       game_outcome::white_wins,
+       "loses on time"},
+      {"hang under a clock",
+       limit_kind::clock,
+       {"e2e4"},
+       hung,
+       game_outcome::white_wins,
+       "did not answer 'stop' either (hang)"},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const args slow = {"--delay", "0.6", "e2e4", "d2d4"};
-    const args quick = {"e7e5", "d7d5"};
-    match_settings s = fake::settings(fake::engine("a", c.white_slow ? slow : args{"e2e4"}),
-                                      fake::engine("b", c.white_slow ? quick : slow), START_FEN);
+    match_settings s =
+        fake::settings(fake::engine("a", c.white), fake::engine("b", c.black), START_FEN);
     s.tc = time_control{};
     s.tc.kind = c.kind;
     s.tc.base = 0.3;
     s.tc.move_time = 0.2;
     s.time_margin = 0.1;
     game_report r = play_game(s, 0);
-    EXPECT_EQ(r.record.outcome, c.white_slow ? game_outcome::black_wins : game_outcome::white_wins);
+    EXPECT_EQ(r.record.outcome, c.outcome);
     EXPECT_EQ(r.record.end, termination::time_forfeit);
     EXPECT_NE(r.record.reason.find("loses on time"), std::string::npos) << r.record.reason;
-    EXPECT_NE(r.problem.find("loses on time"), std::string::npos) << r.problem;
+    EXPECT_NE(r.problem.find(c.problem), std::string::npos) << r.problem;
+    if (std::string(c.problem).find("hang") == std::string::npos) {
+      EXPECT_EQ(r.problem.find("hang"), std::string::npos) << r.problem;  // it answered "stop"
+    }
   }
 }
 

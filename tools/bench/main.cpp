@@ -82,7 +82,7 @@ bench_settings parse_arguments(int argc, char** argv) {
   return s;
 }
 
-[[noreturn]] void engine_failure(uci_engine& engine, const std::string& what) {
+[[noreturn]] void engine_failure(engine_handle& engine, const std::string& what) {
   std::fprintf(stderr, "bench: engine '%s': %s\n", engine.config->name.c_str(), what.c_str());
   engine_close(engine, QUIT_GRACE);
   std::exit(2);
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
   config.name = s.engine;
   config.argv = {s.engine};
   config.options = {{"OwnBook", "false"}};  // a book move would skip the search
-  uci_engine engine;
+  engine_handle engine;
   std::string error;
   if (!engine_open(engine, config, READY_TIMEOUT, error)) engine_failure(engine, error);
 

@@ -13,9 +13,10 @@ constexpr int EXIT_ENGINE = 2;
 constexpr const char* DEFAULT_TIME_CONTROL = "10+0.1";
 
 constexpr const char* USAGE =
-    "usage: match --engine cmd=PROGRAM [name=NAME] [dir=DIR] [arg=ARG]... [option.NAME=VALUE]...\n"
-    "             --engine ... [--tc [MOVES/]SECONDS[+INC] | --st SECONDS | --nodes N | --depth "
-    "N]\n"
+    "usage: match --engine cmd=PROGRAM [name=NAME] [proto=uci|xboard] [dir=DIR] [arg=ARG]...\n"
+    "                      [option.NAME=VALUE]...\n"
+    "             --engine ...\n"
+    "             [--tc [MOVES/]SECONDS[+INC] | --st SECONDS | --nodes N | --depth N]\n"
     "             [--games N] [--concurrency K] [--openings FILE] [--pgn FILE]\n"
     "             [--timemargin SECONDS] [--hang-timeout SECONDS] [--start-timeout SECONDS]\n"
     "             [--maxplies N] [--event TEXT]\n"
@@ -41,10 +42,12 @@ bool read_positive_int(const std::string& text, int most, int& value) {
   return value >= 1 && value <= most;
 }
 
-bool read_seconds(const std::string& text, double& value) {
+// A number of seconds below a million; zero only when allowed.
+bool read_seconds(const std::string& text, bool zero_allowed, double& value) {
   char* end = nullptr;
   value = std::strtod(text.c_str(), &end);
-  return !text.empty() && *end == '\0' && value > 0 && value < 1e6;
+  return !text.empty() && *end == '\0' && (value > 0 || (zero_allowed && value == 0)) &&
+         value < 1e6;
 }
 
 // Reads "key=value" words up to the next "--" flag.
@@ -60,6 +63,9 @@ int parse_engine(int argc, char** argv, int at, engine_config& config) {
       command = value;
     } else if (key == "name") {
       config.name = value;
+    } else if (key == "proto") {
+      if (value != "uci" && value != "xboard") usage_error("proto= is uci or xboard, not " + value);
+      config.protocol = value == "xboard" ? protocol_kind::xboard : protocol_kind::uci;
     } else if (key == "dir") {
       config.dir = value;
     } else if (key == "arg") {
@@ -130,8 +136,10 @@ match_settings parse_arguments(int argc, char** argv) {
       double* target = flag == "--timemargin"     ? &s.time_margin
                        : flag == "--hang-timeout" ? &s.hang_timeout
                                                   : &s.start_timeout;
-      ok = read_seconds(value, *target);
-      error = flag + " needs a positive number of seconds, not '" + value + "'";
+      const bool margin = flag == "--timemargin";
+      ok = read_seconds(value, margin, *target);
+      error = flag + " needs a " + (margin ? "non-negative" : "positive") +
+              " number of seconds, not '" + value + "'";
     } else {
       usage_error("unknown argument '" + flag + "'");
     }

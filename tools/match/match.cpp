@@ -7,12 +7,15 @@
 #include <thread>
 
 #include "referee.h"
+#include "xboard_engine.h"
 
 namespace {
 
+constexpr double STOP_WAIT = 1.0;  // how long a late engine may take to answer "stop"
+
 const char* side_name(colour side) { return side == WHITE ? "White" : "Black"; }
 
-std::string seconds_text(double seconds) {
+std::string short_seconds(double seconds) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%.2fs", seconds);
   return buffer;
@@ -30,7 +33,7 @@ std::string move_note(const go_answer& answer) {
     }
     note = std::string(buffer) + "/" + std::to_string(answer.report.depth) + " ";
   }
-  return note + seconds_text(answer.seconds);
+  return note + short_seconds(answer.seconds);
 }
 
 long long milliseconds(double seconds) {
@@ -88,16 +91,28 @@ void end_game(game_report& report, game_outcome outcome, const std::string& reas
   report.problem = problem;
 }
 
+void close_engine(engine_handle& engine, double grace) {
+  if (engine.config != nullptr && engine.config->protocol == protocol_kind::xboard) {
+    xboard_close(engine, grace);
+  } else {
+    engine_close(engine, grace);
+  }
+}
+
 // The engine of `side` failed to start or to get ready: it loses (or nobody plays).
-bool open_both(const match_settings& s, uci_engine engines[COLOURS], game_report& report) {
+bool open_both(const match_settings& s, engine_handle engines[COLOURS], game_report& report) {
   std::string error;
   bool ok[COLOURS];
   std::string problems[COLOURS];
   for (colour side : {WHITE, BLACK}) {
     const engine_config& config =
         s.engines[side == WHITE ? report.white_engine : 1 - report.white_engine];
-    ok[side] = engine_open(engines[side], config, s.start_timeout, error) &&
-               engine_new_game(engines[side], s.start_timeout, error);
+    ok[side] = config.protocol == protocol_kind::xboard
+                   ? xboard_open(engines[side], config, s.start_timeout, error) &&
+                         xboard_new_game(engines[side], s.tc, report.record.start_fen,
+                                         s.start_timeout, error)
+                   : engine_open(engines[side], config, s.start_timeout, error) &&
+                         engine_new_game(engines[side], s.start_timeout, error);
     if (!ok[side]) problems[side] = "engine '" + config.name + "' did not start: " + error;
   }
   if (ok[WHITE] && ok[BLACK]) return true;
@@ -114,12 +129,19 @@ bool open_both(const match_settings& s, uci_engine engines[COLOURS], game_report
 }
 
 // One move of `side`; false when the game ended on it.
-bool play_move(const match_settings& s, uci_engine& engine, colour side, game_position& game,
+bool play_move(const match_settings& s, engine_handle& engine, colour side, game_position& game,
                clock_state& clock, game_report& report) {
   const std::string who = std::string(side_name(side)) + " (" + engine.config->name + ")";
   const double deadline = move_deadline(s, clock, side);
   go_answer answer =
-      engine_go(engine, game_uci_position(game), go_line(s.tc, clock, side), deadline);
+      engine.config->protocol == protocol_kind::xboard
+          ? xboard_move(engine, game, clock.left[side], clock.left[1 - side], deadline)
+          : engine_go(engine, game_uci_position(game), go_line(s.tc, clock, side), deadline);
+  if (answer.status == go_status::resign) {
+    end_game(report, loss_for(side), std::string(side_name(side)) + " resigns",
+             termination::normal);
+    return false;
+  }
   if (answer.status == go_status::closed) {
     end_game(report, loss_for(side), std::string(side_name(side)) + "'s engine crashed",
              termination::abandoned, who + " ended (crashed or quit) during its move");
@@ -127,13 +149,17 @@ bool play_move(const match_settings& s, uci_engine& engine, colour side, game_po
   }
   if (answer.status == go_status::timeout) {
     if (time_limited(s.tc)) {
+      // A late engine answers "stop"; one that does not has hung (the result is the same).
+      const bool hung =
+          engine.config->protocol == protocol_kind::uci && !engine_answers_stop(engine, STOP_WAIT);
       end_game(report, loss_for(side), std::string(side_name(side)) + " loses on time",
                termination::time_forfeit,
-               who + " gave no move within " + seconds_text(deadline) + " and loses on time");
+               who + " gave no move within " + short_seconds(deadline) + " and loses on time" +
+                   (hung ? "; it did not answer 'stop' either (hang)" : ""));
     } else {
       end_game(report, loss_for(side), std::string(side_name(side)) + " stopped answering",
                termination::abandoned,
-               who + " gave no move within " + seconds_text(deadline) + " (hang)");
+               who + " gave no move within " + short_seconds(deadline) + " (hang)");
     }
     return false;
   }
@@ -144,7 +170,7 @@ bool play_move(const match_settings& s, uci_engine& engine, colour side, game_po
   if (over_clock || over_move_time) {
     end_game(report, loss_for(side), std::string(side_name(side)) + " loses on time",
              termination::time_forfeit,
-             who + " used " + seconds_text(answer.seconds) + " and loses on time");
+             who + " used " + short_seconds(answer.seconds) + " and loses on time");
     return false;
   }
   std::string san;
@@ -165,7 +191,7 @@ bool play_move(const match_settings& s, uci_engine& engine, colour side, game_po
   return true;
 }
 
-void play_moves(const match_settings& s, uci_engine engines[COLOURS], game_position& game,
+void play_moves(const match_settings& s, engine_handle engines[COLOURS], game_position& game,
                 game_report& report) {
   clock_state clock;
   clock.left[WHITE] = clock.left[BLACK] = s.tc.base;
@@ -213,9 +239,9 @@ game_report play_game(const match_settings& s, int index) {
     record.san.push_back(san);
     record.notes.push_back("");
   }
-  uci_engine engines[COLOURS];
+  engine_handle engines[COLOURS];
   if (open_both(s, engines, report)) play_moves(s, engines, game, report);
-  for (uci_engine& e : engines) engine_close(e, s.quit_grace);
+  for (engine_handle& e : engines) close_engine(e, s.quit_grace);
   return report;
 }
 
@@ -237,10 +263,13 @@ void tally_add(match_tally& tally, const game_report& report) {
 
 bool probe_engines(const match_settings& s, std::string& error) {
   for (const engine_config& config : s.engines) {
-    uci_engine engine;
+    engine_handle engine;
     std::string why;
-    bool ok = engine_open(engine, config, s.start_timeout, why);
-    engine_close(engine, s.quit_grace);
+    const bool xboard = config.protocol == protocol_kind::xboard;
+    bool ok = xboard
+                  ? xboard_supports(s.tc, why) && xboard_open(engine, config, s.start_timeout, why)
+                  : engine_open(engine, config, s.start_timeout, why);
+    close_engine(engine, s.quit_grace);
     if (!ok) {
       error = "engine '" + config.name + "' cannot be used: " + why;
       return false;

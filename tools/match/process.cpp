@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "platform/clock.h"
 
@@ -67,6 +68,12 @@ bool take_line(child_process& child, std::string& line) {
 }
 
 }  // namespace
+
+std::string seconds_text(double seconds) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%g s", seconds);
+  return buffer;
+}
 
 std::vector<std::string> split_command(const std::string& command) {
   std::vector<std::string> words;

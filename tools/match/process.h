@@ -31,5 +31,7 @@ bool process_running(const child_process& child);
 // Closes the child's input, waits at most grace_seconds for it to exit, then kills its process
 // group. Always reaps the child; safe to call twice.
 void process_stop(child_process& child, double grace_seconds);
+// "2.5 s": a duration for messages.
+std::string seconds_text(double seconds);
 // Splits a command line on blanks into program and arguments (no quoting).
 std::vector<std::string> split_command(const std::string& command);

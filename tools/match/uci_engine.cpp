@@ -10,7 +10,7 @@ namespace {
 bool starts_with(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
 // Reads lines until one equals `wanted` or starts with it followed by a blank.
-bool wait_for(uci_engine& engine, const char* wanted, double timeout_seconds, std::string& error,
+bool wait_for(engine_handle& engine, const char* wanted, double timeout_seconds, std::string& error,
               std::string* found = nullptr) {
   const double deadline = tick_seconds() + timeout_seconds;
   const std::string word = wanted;
@@ -23,7 +23,7 @@ bool wait_for(uci_engine& engine, const char* wanted, double timeout_seconds, st
       return false;
     }
     if (status == read_status::timeout) {
-      error = "no '" + word + "' within " + std::to_string(timeout_seconds) + " s";
+      error = "no '" + word + "' within " + seconds_text(timeout_seconds);
       return false;
     }
     if (starts_with(line, "id name ")) engine.id_name = line.substr(8);
@@ -34,7 +34,7 @@ bool wait_for(uci_engine& engine, const char* wanted, double timeout_seconds, st
   }
 }
 
-bool send_or_fail(uci_engine& engine, const std::string& line, std::string& error) {
+bool send_or_fail(engine_handle& engine, const std::string& line, std::string& error) {
   if (process_send(engine.process, line)) return true;
   error = "does not read its input (it has ended)";
   return false;
@@ -68,7 +68,7 @@ void parse_info_line(const std::string& line, search_report& report) {
   }
 }
 
-bool engine_open(uci_engine& engine, const engine_config& config, double timeout_seconds,
+bool engine_open(engine_handle& engine, const engine_config& config, double timeout_seconds,
                  std::string& error) {
   engine.config = &config;
   if (!process_start(engine.process, config.argv, config.dir, error)) return false;
@@ -81,13 +81,13 @@ bool engine_open(uci_engine& engine, const engine_config& config, double timeout
   return wait_for(engine, "readyok", timeout_seconds, error);
 }
 
-bool engine_new_game(uci_engine& engine, double timeout_seconds, std::string& error) {
+bool engine_new_game(engine_handle& engine, double timeout_seconds, std::string& error) {
   if (!send_or_fail(engine, "ucinewgame", error)) return false;
   if (!send_or_fail(engine, "isready", error)) return false;
   return wait_for(engine, "readyok", timeout_seconds, error);
 }
 
-go_answer engine_go(uci_engine& engine, const std::string& position, const std::string& go,
+go_answer engine_go(engine_handle& engine, const std::string& position, const std::string& go,
                     double timeout_seconds) {
   go_answer answer;
   if (!process_send(engine.process, position)) return answer;
@@ -118,7 +118,20 @@ go_answer engine_go(uci_engine& engine, const std::string& position, const std::
   }
 }
 
-void engine_close(uci_engine& engine, double grace_seconds) {
+bool engine_answers_stop(engine_handle& engine, double timeout_seconds) {
+  if (!process_send(engine.process, "stop")) return false;
+  const double deadline = tick_seconds() + timeout_seconds;
+  std::string line;
+  for (;;) {
+    const double left = deadline - tick_seconds();
+    if (process_read_line(engine.process, left > 0 ? left : 0, line) != read_status::line) {
+      return false;
+    }
+    if (line == "bestmove" || starts_with(line, "bestmove ")) return true;
+  }
+}
+
+void engine_close(engine_handle& engine, double grace_seconds) {
   if (engine.process.pid > 0) process_send(engine.process, "quit");
   process_stop(engine.process, grace_seconds);
 }
