@@ -16,7 +16,7 @@ while [ $i -lt $parallel ]; do
   count=$per
   if [ $(( first + count )) -gt $games ]; then count=$(( games - first )); fi
   if [ $count -gt 0 ]; then
-    "$here/build/glaurung_games" "$engine" /usr/games/glaurung $first $count > "$out/part$i.txt" &
+    "${GAMES_TOOL:-$here/build/glaurung_games}" "$engine" /usr/games/glaurung $first $count > "$out/part$i.txt" &
   fi
   i=$(( i + 1 ))
 done

@@ -150,6 +150,64 @@ void store_result(const board& b, move best_move, int depth, int best, int entry
   tt_store(b.key, best_move, depth, min_value, max_value, static_value);
 }
 
+// A table entry that decides a non-PV node: its value in `value`.
+bool table_cutoff(const tt_hit& e, const board& b, int depth, int height, int alpha, int beta,
+                  int thread, int& value) {
+  if (e.min_value == TT_MIN_NONE && e.max_value == TT_MAX_NONE) return false;
+  const int min_d = e.min_value > VALUE_EVAL_LIMIT ? depth : e.min_depth;
+  const int max_d = e.max_value < -VALUE_EVAL_LIMIT ? depth : e.max_depth;
+  int lo = 0, hi = 0;
+  if (min_d >= depth) {
+    lo = value_from_tt(e.min_value, height);
+    if (lo >= beta && (e.max_value == TT_MAX_NONE || min_d >= max_d)) {
+      if (move_is_ok(e.best_move) && min_d == e.move_depth)
+        good_move(b, height, e.best_move, thread);
+      value = lo;
+      return true;
+    }
+  }
+  if (max_d >= depth) {
+    hi = value_from_tt(e.max_value, height);
+    if (hi <= alpha && (e.min_value == TT_MIN_NONE || max_d >= min_d)) {
+      value = hi;
+      return true;
+    }
+  }
+  if (min_d >= depth && max_d >= depth && lo == hi && min_d == max_d) {
+    value = lo;
+    return true;
+  }
+  return false;
+}
+
+// Futility and move-count pruning of a move at a shallow non-PV node not in check: true when
+// the move is skipped; best may rise to the futility value, which also clears the line.
+bool futile_move(move m, board& b, int depth, int searched, int class_value, int s, int alpha,
+                 int& best, move* pv) {
+  int fv;
+  if (is_capture(m, b)) {
+    if (depth >= CAPTURE_FUTILITY_DEPTH || dangerous_capture(m, b)) return false;
+    fv = s + futility_margin(depth) + CAPTURE_FUTILITY_SLACK + capture_gain(m, b);
+  } else {
+    if (protected_pawn_move(m, b)) return false;
+    if (depth < CAPTURE_FUTILITY_DEPTH && searched >= 2 * depth + 5) return true;
+    int d = depth;
+    if (searched >= 2 * depth + 1 && class_value < CLASS_HIT_RATIO_MAX) {
+      for (int i = 0; i < 3; ++i) {
+        if (class_value < HIT_RATIO_STEPS[i]) {
+          d -= HIT_RATIO_DEPTH_CUT[i];
+          break;
+        }
+      }
+    }
+    fv = s + futility_margin(d);
+  }
+  if (fv > alpha) return false;
+  if (fv > best) best = fv;
+  pv[0] = MOVE_NONE;
+  return true;
+}
+
 // ---- drawn small endings ----
 
 struct coords {
@@ -370,25 +428,9 @@ int full_search(board& b, int alpha, int beta, int depth, int height, move* pv, 
   if (tt_probe(b.key, e)) {
     table_move = e.best_move;
     table_eval = e.eval;
-    const bool bounded = e.min_value != TT_MIN_NONE || e.max_value != TT_MAX_NONE;
-    if (bounded && node_type != PV_NODE) {
-      const int min_d = e.min_value > VALUE_EVAL_LIMIT ? depth : e.min_depth;
-      const int max_d = e.max_value < -VALUE_EVAL_LIMIT ? depth : e.max_depth;
-      int lo = 0, hi = 0;
-      if (min_d >= depth) {
-        lo = value_from_tt(e.min_value, height);
-        if (lo >= beta && (e.max_value == TT_MAX_NONE || min_d >= max_d)) {
-          if (move_is_ok(table_move) && min_d == e.move_depth)
-            good_move(b, height, table_move, thread);
-          return lo;
-        }
-      }
-      if (max_d >= depth) {
-        hi = value_from_tt(e.max_value, height);
-        if (hi <= alpha && (e.min_value == TT_MIN_NONE || max_d >= min_d)) return hi;
-      }
-      if (min_d >= depth && max_d >= depth && lo == hi && min_d == max_d) return lo;
-    }
+    int value;
+    if (node_type != PV_NODE && table_cutoff(e, b, depth, height, alpha, beta, thread, value))
+      return value;
   }
   // Tablebase probes (Nalimov, Syzygy) go here once the tablebase code exists.
   const int entry_alpha = alpha;
@@ -467,36 +509,9 @@ int full_search(board& b, int alpha, int beta, int depth, int height, move* pv, 
       if (!pv_node && !in_check && reducible(class_value, searched, m, b))
         search_depth = reduced_depth(depth, new_depth, searched, class_value);
 
-      // Futility and move-count pruning.
-      if (depth < FUTILITY_DEPTH && !pv_node && !in_check && !extended && m != table_move) {
-        if (is_capture(m, b)) {
-          if (depth < CAPTURE_FUTILITY_DEPTH && !dangerous_capture(m, b)) {
-            const int fv = s + futility_margin(depth) + CAPTURE_FUTILITY_SLACK + capture_gain(m, b);
-            if (fv <= alpha) {
-              if (fv > best) best = fv;
-              pv[0] = MOVE_NONE;
-              continue;
-            }
-          }
-        } else if (!protected_pawn_move(m, b)) {
-          if (depth < CAPTURE_FUTILITY_DEPTH && searched >= 2 * depth + 5) continue;
-          int d = depth;
-          if (searched >= 2 * depth + 1 && class_value < CLASS_HIT_RATIO_MAX) {
-            for (int i = 0; i < 3; ++i) {
-              if (class_value < HIT_RATIO_STEPS[i]) {
-                d -= HIT_RATIO_DEPTH_CUT[i];
-                break;
-              }
-            }
-          }
-          const int fv = s + futility_margin(d);
-          if (fv <= alpha) {
-            if (fv > best) best = fv;
-            pv[0] = MOVE_NONE;
-            continue;
-          }
-        }
-      }
+      if (depth < FUTILITY_DEPTH && !pv_node && !in_check && !extended && m != table_move &&
+          futile_move(m, b, depth, searched, class_value, s, alpha, best, pv))
+        continue;
 
       undo_info undo;
       make_move(b, m, undo);

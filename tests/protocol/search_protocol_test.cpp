@@ -74,7 +74,12 @@ TEST(SearchProtocol, DepthSearchPrintsEveryLineInItsFormat) {
     }
     if (line.rfind("info multipv", 0) == 0) {
       ++pv_lines;
-      EXPECT_TRUE(std::regex_match(line, PV_LINE)) << line;
+      std::smatch m;
+      EXPECT_TRUE(std::regex_match(line, m, PV_LINE)) << line;
+      if (m[5].matched) {
+        EXPECT_EQ(line.substr(line.find(" pv ") + 4), std::string(m[6]))
+            << "a bound shows only its first move: " << line;
+      }
     }
     if (std::regex_match(line, DEPTH_END)) ++ended;
   }
