@@ -37,13 +37,7 @@ void prepare_engine() {
   options_init();
   board_static_init();
   pawn_bit_tables_init();
-  pawn_setup();
-  pawn_caches_alloc();
-  material_setup();
-  material_caches_alloc();
-  pst_build();
-  eval_setup();
-  eval_caches_alloc();
+  eval_prepare();
 }
 
 template <std::size_t N>

@@ -45,8 +45,8 @@ bool pinned_immobile(const board& b, square sq, colour c);
 void compute_checks(const board& b, check_info& info);
 // Is the side to move in check.
 bool in_check(const board& b);
-// Does the pseudo-legal move of the side to move give check (makes special moves on a copy-free
-// make/unmake, so the board is taken by reference and left unchanged).
+// Does the pseudo-legal move of the side to move give check. Castling, promotions and en passant
+// are made and unmade on the board, which is left as it was.
 bool move_gives_check(move m, board& b);
 bool attacks_if_vacated(const board& b, square vacated, square target, piece p, square from,
                         colour c);

@@ -153,6 +153,14 @@ struct evasion_sink {
   }
 };
 
+// An enemy slider looking at the king from the side opposite to the step: the king cannot step
+// away along that line. (Only needed beyond the two recorded checkers.)
+bool slider_behind(const board& b, square king, int towards, piece enemy) {
+  square t = king + towards;
+  while (b.squares[t] == EMPTY) t += towards;
+  return (b.squares[t] & enemy) != 0 && (b.squares[t] & slider_flags(towards)) != 0;
+}
+
 bool pinned(const board& b, square sq, bool legal) {
   return legal && shields_king(b, sq, b.side_to_move);
 }
@@ -178,7 +186,7 @@ bool evasion_moves(evasion_sink& sink, const board& b, const check_info& info, b
     const square t = king + *s;
     const piece q = b.squares[t];
     if (q != EMPTY && (q & enemy) == 0) continue;
-    if (legal && square_attacked(b, t, opp)) continue;
+    if (legal && (square_attacked(b, t, opp) || slider_behind(b, king, -*s, enemy))) continue;
     if (sink.emit(king, t)) return true;
   }
   if (info.count >= 2) return false;

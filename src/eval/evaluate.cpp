@@ -9,6 +9,7 @@
 #include "eval/passers.h"
 #include "eval/pawns.h"
 #include "eval/pieces.h"
+#include "eval/pst_patterns.h"
 #include "eval/weights.h"
 #include "shell/options.h"
 #include "shell/output.h"
@@ -204,6 +205,16 @@ void eval_setup() {
 }
 
 void eval_caches_alloc() { cache_alloc(eval_cache, EVAL_CACHE_ENTRIES); }
+
+void eval_prepare() {
+  pawn_setup();
+  pawn_caches_alloc();
+  material_setup();
+  material_caches_alloc();
+  pst_build();
+  eval_setup();
+  eval_caches_alloc();
+}
 
 void eval_caches_clear() { cache_clear(eval_cache); }
 void material_caches_clear() { cache_clear(material_cache); }

@@ -53,6 +53,8 @@ void material_setup();
 void material_caches_alloc();
 void eval_setup();
 void eval_caches_alloc();
+// The whole set-up above, with the piece-square tables between, for "Threads" threads.
+void eval_prepare();
 
 void eval_caches_clear();
 void material_caches_clear();

@@ -313,6 +313,8 @@ void limit_tests(int depth) {
 
 }  // namespace
 
+move root_fallback_move() { return root_list.size > 0 ? root_list.moves[0] : MOVE_NONE; }
+
 int strength_lines(int elo) {
   const int n = (STRENGTH_ELO_TOP - elo) / STRENGTH_ELO_STEP + 1;
   return n < 1 ? 1 : n > BEST_LINES_SIZE ? BEST_LINES_SIZE : n;
@@ -413,6 +415,9 @@ void search_start(board& b) {
   // The opening book is asked here (when "OwnBook" is on and the search is not infinite) once
   // the book exists.
   generate_legal_moves(root_moves_all, b);
+  // The line table has one slot per root move: a constructed position with more moves than
+  // that keeps only the first ones.
+  if (root_moves_all.size > BEST_LINES_SIZE) root_moves_all.size = BEST_LINES_SIZE;
   if (root_moves_all.size < 2) {
     search_limits.depth_limited = true;
     search_limits.depth_limit = ONE_REPLY_DEPTH;

@@ -63,6 +63,9 @@ void search_state_clear();
 // Searches the position under search_limits; the result is in best_lines.
 void search_start(board& b);
 
+// The first root move of the current search (0 when the root has none): played when a "stop"
+// came before the first root move had a line.
+move root_fallback_move();
 // Lines computed in strength-limited mode for an "UCI_Elo" value (bounded to the line table).
 int strength_lines(int elo);
 // Index of the line the strength-limited choice plays among the first n lines.

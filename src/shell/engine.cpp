@@ -35,16 +35,6 @@ char input_line[INPUT_BUFFER_SIZE];
 // a search may run.
 bool engine_idle() { return !search_running && !bestmove_pending && !benchmark_running; }
 
-void prepare_evaluation() {
-  pawn_setup();
-  pawn_caches_alloc();
-  material_setup();
-  material_caches_alloc();
-  pst_build();
-  eval_setup();
-  eval_caches_alloc();
-}
-
 // ---- command handlers ----
 
 void command_debug(const char* line) {
@@ -256,7 +246,7 @@ void engine_prepare() {
   // The book is opened here when "OwnBook" is on.
   tt_alloc();
   // The learning file is read here when "Learning" is on.
-  prepare_evaluation();
+  eval_prepare();
   // Nalimov cache and paths, Syzygy paths, the split-point locks and the helper threads are set up
   // here once those subsystems exist.
 }

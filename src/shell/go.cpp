@@ -264,7 +264,16 @@ void report_best_move() {
     chosen = strength_choice(strength_lines(option_read_int("UCI_Elo")));
   const best_line& line = best_lines[chosen];
   char best[MOVE_TEXT_SIZE];
-  if (line.move == MOVE_NONE || !move_text(static_cast<move>(line.move), best, sizeof best)) {
+  const move fallback = root_fallback_move();
+  if (line.move == MOVE_NONE) {
+    if (fallback == MOVE_NONE || !move_text(fallback, best, sizeof best)) {
+      uci_send("bestmove 0000");
+    } else {
+      uci_send("bestmove %s", best);
+    }
+    return;
+  }
+  if (!move_text(static_cast<move>(line.move), best, sizeof best)) {
     uci_send("bestmove 0000");
     return;
   }

@@ -210,12 +210,16 @@ TEST(MoveGeneration, LegalListsDropPinnedAndSelfCheckingMoves) {
     const char* absent;
     const char* present;
   } cases[] = {
-      {"4r2k/8/8/8/8/8/4N3/4K3 w - - 0 1", "e2c3", "e1d1"},   // pinned knight
-      {"4r2k/8/8/8/8/8/4R3/4K3 w - - 0 1", "e2d2", "e2e8"},   // pinned rook along the pin
-      {"4k3/8/8/8/8/8/8/r3K2R w K - 0 1", "e1g1", "e1e2"},    // no castling out of check
-      {"4k3/8/8/8/8/8/5r2/4K2R w K - 0 1", "e1f1", "e1d1"},   // king into check
-      {"4k3/8/8/r1pP3K/8/8/8/8 w - c6 0 1", "d5c6", "d5d6"},  // en passant exposing the king
-      {"5rk1/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1", "e1e2"},    // castling through f1
+      {"4r2k/8/8/8/8/8/4N3/4K3 w - - 0 1", "e2c3", "e1d1"},    // pinned knight
+      {"4r2k/8/8/8/8/8/4R3/4K3 w - - 0 1", "e2d2", "e2e8"},    // pinned rook along the pin
+      {"4k3/8/8/8/8/8/8/r3K2R w K - 0 1", "e1g1", "e1e2"},     // no castling out of check
+      {"4k3/8/8/8/8/8/5r2/4K2R w K - 0 1", "e1f1", "e1d1"},    // king into check
+      {"4k3/8/8/r1pP3K/8/8/8/8 w - c6 0 1", "d5c6", "d5d6"},   // en passant exposing the king
+      {"5rk1/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1", "e1e2"},     // castling through f1
+      {"8/8/2b5/3pP3/4K3/8/8/7k w - d6 0 1", "e5d6", "e4e3"},  // the taken pawn shields
+      {"8/8/2b5/3pP3/4K3/8/8/7k w - d6 0 1", "e4d5", "e4f4"},
+      // Three checkers (only a set-up position can have them): no step away from any of them.
+      {"3r4/6b1/8/8/r2K4/8/8/7k w - - 0 1", "d4c3", "d4c5"},
   };
   for (const auto& c : cases) {
     auto b = from_fen(c.fen);

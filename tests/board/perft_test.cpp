@@ -221,6 +221,8 @@ TEST_F(PerftProperties, EveryNodeOfShallowTreesKeepsTheInvariants) {
       {"4k3/1P6/8/2Pp4/8/8/6p1/4K2R w K d6 0 1", 3},
       {"r3k2r/8/8/8/3pP3/8/8/R3K2R b KQkq e3 0 1", 2},
       {"8/8/8/2k5/2pP4/8/B7/4K3 b - d3 0 1", 4},
+      {"8/8/2b5/3pP3/4K3/8/8/7k w - d6 0 1", 3},
+      {"3r4/6b1/8/8/r2K4/8/8/7k w - - 0 1", 2},
   };
   int checked_nodes = 0;
   int quiet_checks = 0;

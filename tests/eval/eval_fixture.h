@@ -31,13 +31,7 @@ class EvalFixture : public ::testing::Test {
   static void restore_defaults() {
     for (const char* name : EVAL_WEIGHT_OPTIONS) option_set_text(name, "100");
     option_set_text("Threads", "1");
-    pawn_setup();
-    pawn_caches_alloc();
-    material_setup();
-    material_caches_alloc();
-    pst_build();
-    eval_setup();
-    eval_caches_alloc();
+    eval_prepare();
   }
 
   static board from_fen(const std::string& fen) {

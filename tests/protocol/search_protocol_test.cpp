@@ -135,6 +135,18 @@ TEST(SearchProtocol, InfiniteAndPonderWaitForTheInterface) {
     EXPECT_TRUE(std::regex_match(lines.back(), BESTMOVE_PONDER)) << lines.back();
   }
   {
+    // "stop" straight after "go" still plays a real move.
+    session s;
+    s.engine.send("position startpos moves d2d4");
+    s.engine.send("go infinite");
+    s.engine.send("stop");
+    const std::vector<std::string> lines = s.until_bestmove(5.0);
+    ASSERT_TRUE(ends_with_bestmove(lines));
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(lines.back(), m, BESTMOVE)) << lines.back();
+    EXPECT_NE(m[1], "0000");
+  }
+  {
     // A held search of a mated position ends at once but says nothing until "stop".
     session s;
     s.engine.send("position fen R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");

@@ -82,6 +82,9 @@ constexpr const char* ORDERING_FENS[] = {
     "rnb1kbnr/pppp1ppp/8/4p1q1/3PP3/8/PPP2PPP/RNBQKBNR w KQkq - 1 3",
 };
 
+// White to move; b6b7 is a quiet push to the seventh rank, g2g3 a quiet move.
+constexpr const char* PUSH_TO_SEVENTH_FEN = "4k3/8/1P6/8/8/8/6P1/4K3 w - - 0 1";
+
 }  // namespace
 
 class Ordering : public ::testing::Test {
@@ -263,9 +266,11 @@ TEST_F(Ordering, QuiescencePickerKeepsOnlyTacticalMoves) {
     int node_type;
     const char* table_move;
   } cases[] = {
-      {ORDERING_FENS[2], 0, CUT_NODE, "e2a6"}, {ORDERING_FENS[2], -1, CUT_NODE, "a2a3"},
-      {ORDERING_FENS[2], 0, PV_NODE, nullptr}, {ORDERING_FENS[3], 0, CUT_NODE, "a7a8q"},
-      {ORDERING_FENS[3], -2, PV_NODE, "h1h8"}, {ORDERING_FENS[5], 0, ALL_NODE, "d1g4"},
+      {ORDERING_FENS[2], 0, CUT_NODE, "e2a6"},    {ORDERING_FENS[2], -1, CUT_NODE, "a2a3"},
+      {ORDERING_FENS[2], 0, PV_NODE, nullptr},    {ORDERING_FENS[3], 0, CUT_NODE, "a7a8q"},
+      {ORDERING_FENS[3], -2, PV_NODE, "h1h8"},    {ORDERING_FENS[5], 0, ALL_NODE, "d1g4"},
+      {PUSH_TO_SEVENTH_FEN, 0, CUT_NODE, "b6b7"}, {PUSH_TO_SEVENTH_FEN, -1, CUT_NODE, "b6b7"},
+      {PUSH_TO_SEVENTH_FEN, 0, CUT_NODE, "g2g3"},
   };
   for (const auto& c : cases) {
     board b;
@@ -298,10 +303,13 @@ TEST_F(Ordering, QuiescencePickerKeepsOnlyTacticalMoves) {
         EXPECT_EQ(seen.count(m), 1u) << c.fen << " missing capture " << m;
       }
     }
-    if (table_move != MOVE_NONE && !order.empty()) {
+    if (table_move != MOVE_NONE) {
       const bool tactical = move_is_capture_or_promotion(table_move, b);
-      const bool offered = tactical || (c.depth >= 0 && move_gives_check(table_move, b));
-      EXPECT_EQ(order[0] == table_move, offered) << c.fen;
+      const bool to_seventh = piece_is_pawn(b.squares[move_from(table_move)]) &&
+                              rank_of(move_to(table_move)) == rank_of(A8) - 1;
+      const bool offered =
+          tactical || (c.depth >= 0 && (to_seventh || move_gives_check(table_move, b)));
+      EXPECT_EQ(!order.empty() && order[0] == table_move, offered) << c.fen;
     }
   }
 }

@@ -15,13 +15,7 @@ void search_test_setup() {
   board_static_init();
   pawn_bit_tables_init();
   option_set_text("Threads", "1");
-  pawn_setup();
-  pawn_caches_alloc();
-  material_setup();
-  material_caches_alloc();
-  pst_build();
-  eval_setup();
-  eval_caches_alloc();
+  eval_prepare();
   option_set_text("Hash", "4");
   tt_alloc();
 }
