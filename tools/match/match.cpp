@@ -133,9 +133,14 @@ bool play_move(const match_settings& s, engine_handle& engine, colour side, game
                clock_state& clock, game_report& report) {
   const std::string who = std::string(side_name(side)) + " (" + engine.config->name + ")";
   const double deadline = move_deadline(s, clock, side);
+  // Without a clock an xboard engine is told it has the whole hang timeout, so that its own
+  // time management does not cut the depth or move-time search short.
+  const bool clocked = s.tc.kind == limit_kind::clock;
+  const double own = clocked ? clock.left[side] : s.hang_timeout;
+  const double other = clocked ? clock.left[1 - side] : s.hang_timeout;
   go_answer answer =
       engine.config->protocol == protocol_kind::xboard
-          ? xboard_move(engine, game, clock.left[side], clock.left[1 - side], deadline)
+          ? xboard_move(engine, game, own, other, deadline)
           : engine_go(engine, game_uci_position(game), go_line(s.tc, clock, side), deadline);
   if (answer.status == go_status::resign) {
     end_game(report, loss_for(side), std::string(side_name(side)) + " resigns",
