@@ -28,4 +28,4 @@ awk '
   / white A result 0-1 / || / white B result 1-0 / { l++ }
   END { printf "games %d  W %d  D %d  L %d  score %.1f%%\n", w+d+l, w, d, l, (w+d/2)*100/(w+d+l) }
 ' "$out/games.txt"
-grep -o "reason [a-z ]*" "$out/games.txt" | sort | uniq -c
+sed -n 's/.* reason \(.*\) moves .*/\1/p' "$out/games.txt" | sort | uniq -c
