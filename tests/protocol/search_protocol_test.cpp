@@ -177,6 +177,37 @@ TEST(SearchProtocol, InfiniteAndPonderWaitForTheInterface) {
   }
 }
 
+TEST(SearchProtocol, PeriodicLinesAfterTheFirstSecond) {
+  session s({"setoption name UCI_ShowCurrLine value true"});
+  s.engine.send("position startpos");
+  s.engine.send("go infinite");
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  s.engine.send("stop");
+  const std::vector<std::string> lines = s.until_bestmove(10.0);
+  ASSERT_TRUE(ends_with_bestmove(lines));
+  const std::regex currline(
+      "info time (\\d+) nodes \\d+ nps \\d+ tbhits \\d+ cpuload \\d+ currline 1 "
+      "[a-h][1-8][a-h][1-8]( [a-h][1-8][a-h][1-8][nbrq]?)*");
+  const std::regex currmove("info currmove [a-h][1-8][a-h][1-8] currmovenumber (\\d+)");
+  int currlines = 0, currmoves = 0;
+  std::smatch m;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (std::regex_match(lines[i], m, currline)) {
+      ++currlines;
+      EXPECT_GE(std::stoi(m[1]), 1000) << "statistics only after the first second";
+      ASSERT_LT(i + 1, lines.size());
+      EXPECT_TRUE(std::regex_match(lines[i + 1], HASHFULL)) << "hashfull follows the statistics";
+    }
+    if (std::regex_match(lines[i], m, currmove)) {
+      ++currmoves;
+      EXPECT_GE(std::stoi(m[1]), 1);
+      EXPECT_LE(std::stoi(m[1]), 20) << "twenty root moves";
+    }
+  }
+  EXPECT_GE(currlines, 1);
+  EXPECT_GE(currmoves, 1);
+}
+
 TEST(SearchProtocol, QuitDuringASearchExitsCleanly) {
   session s;
   s.engine.send("position startpos");
