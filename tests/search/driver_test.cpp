@@ -65,11 +65,11 @@ TEST_F(Driver, MateDistance) {
   for (const mate_case& c : cases) EXPECT_EQ(mate_distance(c.value), c.distance) << c.value;
 }
 
-struct line_spec {
+struct line_record {
   int move, value, depth;
 };
 
-void fill_lines(const std::vector<line_spec>& lines) {
+void fill_lines(const std::vector<line_record>& lines) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     best_lines[i].move = lines[i].move;
     best_lines[i].value = lines[i].value;
@@ -82,7 +82,7 @@ void fill_lines(const std::vector<line_spec>& lines) {
 TEST_F(Driver, LineSortKeepsTheRunningIterationAheadAndTiesInPlace) {
   struct sort_case {
     const char* label;
-    std::vector<line_spec> lines;
+    std::vector<line_record> lines;
     bool swap_first;
     std::vector<int> order;  // moves after the sort
   };
@@ -108,7 +108,7 @@ TEST_F(Driver, LineSortKeepsTheRunningIterationAheadAndTiesInPlace) {
 TEST_F(Driver, StrengthChoicePlaysTheLastLineWithinTheMargin) {
   struct choice_case {
     const char* label;
-    std::vector<line_spec> lines;
+    std::vector<line_record> lines;
     int n;
     int chosen;
   };
