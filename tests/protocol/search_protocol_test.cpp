@@ -296,20 +296,27 @@ TEST(SearchProtocol, RootsWithoutChoice) {
 }
 
 TEST(SearchProtocol, StrengthLimitAndContempt) {
-  {
-    // Elo 2600: one line, and the bestmove is its move.
-    session s({"setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value 2600"});
+  // The bestmove is the move of the line reported last: the best at 2600, the chosen one of
+  // nine at 1000.
+  for (const char* elo : {"2600", "1000"}) {
+    session s({"setoption name UCI_LimitStrength value true",
+               std::string("setoption name UCI_Elo value ") + elo});
     s.engine.send("position startpos");
-    s.engine.send("go depth 5");
+    s.engine.send("go depth 4");
     const std::vector<std::string> lines = s.until_bestmove();
-    ASSERT_TRUE(ends_with_bestmove(lines));
+    ASSERT_TRUE(ends_with_bestmove(lines)) << elo;
     std::string last_first_move;
     std::smatch m;
-    for (const std::string& line : lines)
-      if (std::regex_match(line, m, PV_LINE)) last_first_move = m[6];
+    for (const std::string& line : lines) {
+      if (!std::regex_match(line, m, PV_LINE)) continue;
+      last_first_move = m[6];
+      if (std::string(m[2]) != "1") {
+        EXPECT_EQ(std::string(m[1]), "1") << elo << ": one reported line per pass: " << line;
+      }
+    }
     std::smatch b;
-    ASSERT_TRUE(std::regex_match(lines.back(), b, BESTMOVE));
-    EXPECT_EQ(b[1], last_first_move);
+    ASSERT_TRUE(std::regex_match(lines.back(), b, BESTMOVE)) << elo;
+    EXPECT_EQ(b[1], last_first_move) << elo;
   }
   {
     // A bare king against a queen at the 99th half-move: every move draws by the fifty-move rule.
