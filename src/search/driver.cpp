@@ -409,6 +409,7 @@ void search_state_clear() {
 
 void search_start(board& b) {
   root.show_current_line = option_read_bool("UCI_ShowCurrLine");
+  root.threads = option_read_int_clamped("Threads", 1, MAX_THREADS);
   root.show_refutations = option_read_bool("UCI_ShowRefutations");
   root.strength_limited = option_read_bool("UCI_LimitStrength");
   root.analyse_mode = option_read_bool("UCI_AnalyseMode");

@@ -53,6 +53,7 @@ struct root_state {
   int multipv;   // lines printed per report
   bool strength_limited;
   bool show_current_line;
+  int threads;  // "Threads" at the start of the search
   bool show_refutations;
   bool analyse_mode;
 };

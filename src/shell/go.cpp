@@ -230,8 +230,7 @@ void report_search_stats() {
   const double ms = s.elapsed * MS_PER_SECOND;
   const long long nodes = static_cast<long long>(total_nodes());
   if (root.show_current_line) {
-    const int threads = option_read_int_clamped("Threads", 1, MAX_THREADS);
-    for (int i = 0; i < threads; ++i) {
+    for (int i = 0; i < root.threads; ++i) {
       char text[PV_TEXT_SIZE];
       pv_to_string(search_threads[i].current_line, text);
       uci_send("info time %.0f nodes %lld nps %.0f tbhits %lld cpuload %.0f currline %d %s", ms,
