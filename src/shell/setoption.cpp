@@ -24,6 +24,8 @@ void press_button(const char* name) {
     tt_clear();
     // The learning table is replayed into the cleared table here when "Learning" is on.
   } else if (string_equal_nocase(name, "Evaluation")) {
+    // The evaluation needs its caches and weights: an unprepared engine prepares first.
+    engine_prepare();
     print_eval(current_position);
   }
 }

@@ -355,6 +355,35 @@ TEST(UciProtocol, DebugEvalShowsTheBoardAndItsValue) {
   EXPECT_EQ(without_banner(button.lines), without_banner(check.lines));
 }
 
+TEST(UciProtocol, EvaluationButtonWorksBeforeAndAfterPreparation) {
+  // The button may be the very first command: it must evaluate as "debug eval" does.
+  const run_result reference = run_engine({"debug eval"});
+  const std::vector<std::string> expected = without_banner(reference.lines);
+  ASSERT_FALSE(expected.empty());
+  ASSERT_EQ(expected.back().rfind("info string eval =      ", 0), 0u) << expected.back();
+  const std::vector<std::vector<std::string>> sequences = {
+      {"setoption name Evaluation"},
+      {"uci", "setoption name evaluation"},
+      {"isready", "setoption name Evaluation"},
+  };
+  for (const std::vector<std::string>& commands : sequences) {
+    const run_result r = run_engine(commands);
+    std::vector<std::string> lines = without_banner(r.lines);
+    if (commands.front() == "uci") {
+      const auto ok = std::find(lines.begin(), lines.end(), "uciok");
+      ASSERT_NE(ok, lines.end());
+      lines.erase(lines.begin(), ok + 1);
+    }
+    if (commands.front() == "isready") {
+      ASSERT_FALSE(lines.empty());
+      EXPECT_EQ(lines.front(), "readyok");
+      lines.erase(lines.begin());
+    }
+    EXPECT_EQ(r.status, 0) << commands.back();
+    EXPECT_EQ(lines, expected) << commands.front();
+  }
+}
+
 TEST(UciProtocol, ReadErrorOnStandardInputIsFatal) {
   scratch_dir dir;
   ASSERT_FALSE(dir.path.empty());
