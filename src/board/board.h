@@ -61,6 +61,9 @@ constexpr bool square_is_real(square sq) {
 
 // Start-up builders, in start-up order. board_static_init runs them all in this order; the shell
 // may instead call them one by one around its own tables.
+// Rank 0..7 seen from colour c's side: 0 is its first rank, 7 its last.
+inline int relative_rank(colour c, square sq) { return (rank_of(sq) ^ rank_flip[c]) - 4; }
+
 void board_tables_init();   // mailbox_of, index64_of, square_is_promote, piece_index,
                             // piece_rank_order
 void piece_values_init();   // piece_value (see.h) and king_distance

@@ -145,7 +145,3 @@ int capture_order_value(move m, const board& b) {
   }
   return 6 * piece_rank_order[victim] - piece_rank_order[b.squares[move_from(m)]] + 5;
 }
-
-bool move_is_capture_or_promotion(move m, const board& b) {
-  return (m & MOVE_PROMOTE) != 0 || b.squares[move_to(m)] != EMPTY;
-}

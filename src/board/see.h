@@ -16,4 +16,13 @@ extern int piece_value[BOARD_SIZE];
 int static_exchange(move m, const board& b);
 bool capture_is_winning(move m, const board& b);
 int capture_order_value(move m, const board& b);
-bool move_is_capture_or_promotion(move m, const board& b);
+// Promotions and en passant carry bit 15; any other capture has an occupied destination.
+inline bool move_is_capture_or_promotion(move m, const board& b) {
+  return (m & MOVE_PROMOTE) != 0 || b.squares[mailbox_of[m & 63]] != EMPTY;
+}
+
+// Value of the man a capture takes (an en-passant capture takes a pawn).
+inline int capture_gain(move m, const board& b) {
+  if ((m & MOVE_KIND_MASK) == MOVE_EN_PASSANT) return piece_value[WHITE_PAWN];
+  return piece_value[b.squares[mailbox_of[m & 63]]];
+}

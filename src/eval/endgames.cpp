@@ -30,7 +30,7 @@ constexpr bool same_colour(square a, square b) {
 }
 
 // Relative rank index 4..11 of a square seen from colour c.
-constexpr int relative_rank(square sq, colour c) { return rank_of(sq) ^ rank_flip[c]; }
+constexpr int relative_rank_index(square sq, colour c) { return rank_of(sq) ^ rank_flip[c]; }
 
 bool is_bishop(piece p) { return (p & QUEEN_FLAGS) == BISHOP_FLAG; }
 
@@ -182,7 +182,7 @@ constexpr recogniser_row RECOGNISERS[] = {
 int most_advanced_on_file(const board& b, colour s, int file) {
   int best = RANK_1;
   for (const int* p = b.pawn_list[s]; *p != 0; ++p)
-    if (file_of(*p) == file && relative_rank(*p, s) > best) best = relative_rank(*p, s);
+    if (file_of(*p) == file && relative_rank_index(*p, s) > best) best = relative_rank_index(*p, s);
   return best;
 }
 
@@ -201,12 +201,12 @@ void side_scale_rules(const board& b, const material_entry& mat, const pawn_entr
       distance(their_king, queening) <= 1 && !has_bishop_on_colour(b, queening, s))
     scale[s] = 0;
   if ((flags & SIDE_PAWNS_ONE_BISHOP) && one_file && file_of(their_king) == file &&
-      relative_rank(their_king, s) > most_advanced_on_file(b, s, file) &&
+      relative_rank_index(their_king, s) > most_advanced_on_file(b, s, file) &&
       !has_bishop_on_colour(b, their_king, s))
     scale[s] = 0;
   if ((flags & SIDE_KNIGHT_PAWN) && file_of(their_king) == file &&
-      relative_rank(their_king, s) > relative_rank(first, s) && relative_rank(first, s) >= RANK_2 &&
-      relative_rank(first, s) <= RANK_6)
+      relative_rank_index(their_king, s) > relative_rank_index(first, s) &&
+      relative_rank_index(first, s) >= RANK_2 && relative_rank_index(first, s) <= RANK_6)
     scale[s] = 1;
 }
 

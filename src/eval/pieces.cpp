@@ -97,7 +97,7 @@ constexpr bool is_vertical(int step) { return step == 16 || step == -16; }
 inline std::uint64_t bit_of(square sq) {
   return 1ULL << ((rank_of(sq) - RANK_1) * 8 + file_of(sq) - FILE_A);
 }
-inline int relative_rank(square sq, colour c) { return rank_of(sq) ^ rank_flip[c]; }
+inline int relative_rank_index(square sq, colour c) { return rank_of(sq) ^ rank_flip[c]; }
 
 struct piece_context {
   const board& b;
@@ -191,7 +191,7 @@ void knight_outpost(const piece_context& ctx, square sq, side_score& s, bool& pr
   const board& b = ctx.b;
   const pawn_bit_table_set& t = pawn_bit_tables;
   const int f = file_of(sq);
-  const int r = relative_rank(sq, ctx.c);
+  const int r = relative_rank_index(sq, ctx.c);
   const int base = outpost_base(f, r);
   protected_outpost = false;
   if (base == 0 || !ctx.safe(sq)) return;
@@ -250,8 +250,8 @@ int enemy_pawns_in_line(const piece_context& ctx, square sq) {
 // eighth.
 void score_advanced_heavy(const piece_context& ctx, square sq, const material_entry& mat,
                           const heavy_bonus& bonus, side_score& s) {
-  const int r = relative_rank(sq, ctx.c);
-  const bool king_on_eighth = relative_rank(ctx.b.piece_list[ctx.o][0], ctx.c) == RANK_8;
+  const int r = relative_rank_index(sq, ctx.c);
+  const bool king_on_eighth = relative_rank_index(ctx.b.piece_list[ctx.o][0], ctx.c) == RANK_8;
   const bool seventh = r == RANK_7 && king_on_eighth;
   if ((mat.side_flags[ctx.o] & (SIDE_FACES_QUEEN | SIDE_FACES_ROOKS)) && seventh) {
     s.op += bonus.seventh_attack[STAGE_OPENING];
@@ -305,7 +305,7 @@ void score_queen(const piece_context& ctx, square sq, const material_entry& mat,
 
 // Knights and bishops on the second to fourth rank with an own pawn directly in front.
 void score_behind_pawn(const piece_context& ctx, square sq, side_score& s) {
-  const int r = relative_rank(sq, ctx.c);
+  const int r = relative_rank_index(sq, ctx.c);
   if (r >= RANK_2 && r <= RANK_4 && ctx.b.squares[sq + pawn_step[ctx.c]] == pawn_of_colour[ctx.c])
     s.op += BEHIND_PAWN_BONUS;
 }
@@ -356,7 +356,7 @@ void build_threat_values() {
 
 // Squares ahead of sq up to c's fifth rank, one file wider on each side per rank.
 std::uint64_t cone_of(square sq, colour c) {
-  const int r = relative_rank(sq, c);
+  const int r = relative_rank_index(sq, c);
   const int f = file_of(sq);
   std::uint64_t set = 0;
   if (r > RANK_4) return set;

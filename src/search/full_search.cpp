@@ -22,8 +22,6 @@ unsigned char reduction[REDUCTION_SIZE][REDUCTION_SIZE];
 namespace {
 
 constexpr int MATE_LOWER_NEAR = 29998;  // at best mated in two plies from here
-constexpr int MATE_UPPER = VALUE_MATE - 1;
-constexpr int LAST_SEARCHED_HEIGHT = 254;
 constexpr int CALM_LIMIT = 15000;       // static values above this are not trusted for pruning
 constexpr int NULL_BETA_LIMIT = 24232;  // null move only with a beta well inside the eval range
 constexpr int NULL_VALUE_CAP = 24488;   // no unverified mate score from a null move
@@ -37,7 +35,6 @@ constexpr int IID_REDUCTION = 2;
 constexpr int FUTILITY_DEPTH = 6;
 constexpr int CAPTURE_FUTILITY_DEPTH = 3;
 constexpr int CAPTURE_FUTILITY_SLACK = 60;
-constexpr int EN_PASSANT_GAIN = 100;
 constexpr int LMR_MIN_SEARCHED = 3;
 constexpr int LMR_CAPPED_DEPTH = 5;
 constexpr int RECOGNISER_MEN = 5;
@@ -55,12 +52,6 @@ constexpr int FUTILITY_MARGIN[FUTILITY_DEPTH + FUTILITY_OFFSET] = {0,   0,   0, 
                                                                    310, 610, 30000, 30000};
 
 int futility_margin(int depth) { return FUTILITY_MARGIN[depth + FUTILITY_OFFSET]; }
-
-bool is_capture(move m, const board& b) {
-  return move_is_en_passant(m) || move_is_promotion(m) || b.squares[move_to(m)] != EMPTY;
-}
-
-int relative_rank(colour c, square sq) { return c == WHITE ? rank_of(sq) - 4 : 11 - rank_of(sq); }
 
 bool has_piece_besides_king(const board& b) { return b.piece_count[b.side_to_move] > 1; }
 
@@ -97,21 +88,6 @@ bool dangerous_capture(move m, const board& b) {
   const piece victim = b.squares[to];
   if ((victim & QUEEN_FLAGS) == QUEEN_FLAGS) return true;
   return piece_is_pawn(victim) && relative_rank(us, to) <= 1;
-}
-
-int capture_gain(move m, const board& b) {
-  if (move_is_en_passant(m)) return EN_PASSANT_GAIN;
-  return piece_value[b.squares[move_to(m)]];
-}
-
-void copy_line(move* pv, move m, const move* child) {
-  pv[0] = m;
-  int i = 0;
-  while (i < HEIGHT_MAX - 2 && child[i] != MOVE_NONE) {
-    pv[i + 1] = child[i];
-    ++i;
-  }
-  pv[i + 1] = MOVE_NONE;
 }
 
 // Late-move reduction of a move (new_depth already holds any extension).
@@ -185,7 +161,7 @@ bool table_cutoff(const tt_hit& e, const board& b, int depth, int height, int al
 bool futile_move(move m, board& b, int depth, int searched, int class_value, int s, int alpha,
                  int& best, move* pv) {
   int fv;
-  if (is_capture(m, b)) {
+  if (move_is_capture_or_promotion(m, b)) {
     if (depth >= CAPTURE_FUTILITY_DEPTH || dangerous_capture(m, b)) return false;
     fv = s + futility_margin(depth) + CAPTURE_FUTILITY_SLACK + capture_gain(m, b);
   } else {
@@ -325,7 +301,9 @@ int full_new_depth(int depth, move m, board& b, bool single_reply, bool in_pv, b
   const square to = move_to(m);
   if (in_pv) {
     const bool recapture = b.capture_square != NO_SQUARE && to == b.capture_square;
-    if ((recapture || (in_check && is_capture(m, b))) && static_exchange(m, b) > 0) return depth;
+    if ((recapture || (in_check && move_is_capture_or_promotion(m, b))) &&
+        static_exchange(m, b) > 0)
+      return depth;
     if (piece_is_pawn(b.squares[move_from(m)]) && relative_rank(b.side_to_move, to) == 6 &&
         static_exchange(m, b) >= 0)
       return depth;
@@ -393,7 +371,7 @@ int null_verify_search(board& b, int alpha, int beta, int depth, int height, mov
   }
   const int result = best == VALUE_NONE ? 0 : best;
   if (search_aborted(thread)) return result;
-  if (best_move != MOVE_NONE && !is_capture(best_move, b))
+  if (best_move != MOVE_NONE && !move_is_capture_or_promotion(best_move, b))
     history_update(b, depth, height, best_move, searched, played, result >= beta, false, thread);
   if (depth > 0) store_result(b, best_move, depth, result, entry_alpha, beta, height, static_value);
   return result;
@@ -556,7 +534,7 @@ int full_search(board& b, int alpha, int beta, int depth, int height, move* pv, 
   }
 
   if (search_aborted(thread)) return best;
-  if (best_move != MOVE_NONE && !is_capture(best_move, b))
+  if (best_move != MOVE_NONE && !move_is_capture_or_promotion(best_move, b))
     history_update(b, depth, height, best_move, searched, played, best >= beta, in_check, thread);
   store_result(b, best_move, depth, best, entry_alpha, beta, height, in_check ? table_eval : s);
   return best;

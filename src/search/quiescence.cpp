@@ -3,6 +3,7 @@
 
 #include "board/attack.h"
 #include "board/makemove.h"
+#include "board/move.h"
 #include "board/movegen.h"
 #include "board/see.h"
 #include "eval/evaluate.h"
@@ -14,22 +15,13 @@ namespace {
 
 constexpr int FIFTY_MOVE_CLOCK = 100;
 constexpr int QS_FUTILITY_MARGIN = 60;
-constexpr int EN_PASSANT_GAIN = 100;
 constexpr int DEPTH_QS_FIRST = -1;  // table depth at quiescence depth 0
 constexpr int DEPTH_QS_DEEPER = -2;
 constexpr int QS_STORE_SLACK = 20;
-constexpr int LAST_SEARCHED_HEIGHT = 254;
 constexpr int MATE_BOUND_NEAR = 29998;  // lower mate-distance bound: mated next ply at best
 constexpr int MATE_BOUND_NOW = VALUE_MATE;
-constexpr int MATE_UPPER = VALUE_MATE - 1;
 
 constexpr square CORNERS[4] = {A1, H1, A8, H8};
-
-square origin_of(move m) { return mailbox_of[(m >> 6) & 63]; }
-square destination_of(move m) { return mailbox_of[m & 63]; }
-bool is_en_passant(move m) { return (m & MOVE_KIND_MASK) == MOVE_EN_PASSANT; }
-
-int relative_rank(colour c, square sq) { return c == WHITE ? rank_of(sq) - 4 : 11 - rank_of(sq); }
 
 // A bare king in a corner, not in check, with every step blocked or attacked: stalemate.
 bool cornered_bare_king(const board& b) {
@@ -52,28 +44,13 @@ bool cornered_bare_king(const board& b) {
 // captures of a pawn about to promote.
 bool futility_exempt(board& b, move m) {
   const colour us = b.side_to_move;
-  const square from = origin_of(m), to = destination_of(m);
+  const square from = move_from(m), to = move_to(m);
   if (piece_is_pawn(b.squares[from]) && relative_rank(us, to) >= 6) return true;
-  const square taken = is_en_passant(m) ? (to ^ 16) : to;
+  const square taken = move_is_en_passant(m) ? (to ^ 16) : to;
   const piece victim = b.squares[taken];
   if ((victim & QUEEN_FLAGS) == QUEEN_FLAGS) return true;
   if (piece_is_pawn(victim) && relative_rank(us, taken) <= 1) return true;
   return move_gives_check(m, b);
-}
-
-int capture_gain(const board& b, move m) {
-  if (is_en_passant(m)) return EN_PASSANT_GAIN;
-  return piece_value[b.squares[destination_of(m)]];
-}
-
-void copy_line(move* pv, move m, const move* child) {
-  pv[0] = m;
-  int i = 0;
-  while (i < HEIGHT_MAX - 2 && child[i] != MOVE_NONE) {
-    pv[i + 1] = child[i];
-    ++i;
-  }
-  pv[i + 1] = MOVE_NONE;
 }
 
 }  // namespace
@@ -154,7 +131,7 @@ int quiescence_search(board& b, int alpha, int beta, int depth, int height, move
   move child_pv[HEIGHT_MAX];
   for (move m = qs_next_move(picker, thread); m != MOVE_NONE; m = qs_next_move(picker, thread)) {
     if (!in_check && m != table_move && node_type != PV_NODE) {
-      const int futility_value = futility_base + capture_gain(b, m);
+      const int futility_value = futility_base + capture_gain(m, b);
       if (futility_value <= alpha && !futility_exempt(b, m)) {
         if (futility_base > best) best = futility_base;
         pv[0] = MOVE_NONE;

@@ -10,6 +10,8 @@
 
 inline constexpr int HEIGHT_MAX = MAX_HEIGHT;  // plies from the root; also a PV buffer's length
 inline constexpr int VALUE_LINE_EMPTY = -32768;
+inline constexpr int LAST_SEARCHED_HEIGHT = HEIGHT_MAX - 2;  // deeper nodes only evaluate
+inline constexpr int MATE_UPPER = VALUE_MATE - 1;            // best score: mate next ply
 inline constexpr int CHECK_INTERVAL = 10000;  // thread-0 nodes between two search_poll calls
 
 // Node types: open window, expected fail high, expected fail low.
@@ -75,3 +77,14 @@ extern std::atomic<std::uint16_t> followup_history[HISTORY_SLOTS][HISTORY_SLOTS]
 extern move killers[MAX_THREADS][HEIGHT_MAX][2];
 extern move counter_moves[MAX_THREADS][HISTORY_SLOTS][2];
 extern move followup_moves[MAX_THREADS][HISTORY_SLOTS][2];
+
+// pv = m followed by the child's line; lines end with MOVE_NONE and never pass HEIGHT_MAX.
+inline void copy_line(move* pv, move m, const move* child) {
+  pv[0] = m;
+  int i = 0;
+  while (i < HEIGHT_MAX - 2 && child[i] != MOVE_NONE) {
+    pv[i + 1] = child[i];
+    ++i;
+  }
+  pv[i + 1] = MOVE_NONE;
+}
