@@ -271,12 +271,7 @@ void board_init_list(board& b) {
   }
   b.capture_square = 0;
   b.captured_piece = 0;
-  b.opening_sum = 0;
-  b.endgame_sum = 0;
-  for (colour c = WHITE; c <= BLACK; ++c) {
-    add_psq_sums(b, b.piece_list[c]);
-    add_psq_sums(b, b.pawn_list[c]);
-  }
+  board_psq_sums(b);
   if (b.halfmove_clock < 0) b.halfmove_clock = 0;
   b.key_count = b.halfmove_clock < KEY_HISTORY_FEN_LIMIT ? b.halfmove_clock : KEY_HISTORY_FEN_LIMIT;
   for (int i = 0; i < b.key_count; ++i) b.key_history[i] = 0;
@@ -286,6 +281,15 @@ void board_init_list(board& b) {
   const colour me = b.side_to_move;
   if (me != WHITE && me != BLACK) illegal_position();
   if (square_attacked(b, b.piece_list[me ^ 1][0], me)) illegal_position();
+}
+
+void board_psq_sums(board& b) {
+  b.opening_sum = 0;
+  b.endgame_sum = 0;
+  for (colour c = WHITE; c <= BLACK; ++c) {
+    add_psq_sums(b, b.piece_list[c]);
+    add_psq_sums(b, b.pawn_list[c]);
+  }
 }
 
 void board_write_fen(const board& b, char* buffer) {

@@ -74,5 +74,8 @@ void board_static_init();
 
 void board_from_fen(board& b, const char* fen);
 void board_init_list(board& b);
+// Recomputes opening_sum and endgame_sum from the pieces and the current piece-square tables
+// (needed after the tables are rebuilt).
+void board_psq_sums(board& b);
 void board_write_fen(const board& b, char* buffer);  // buffer of FEN_BUFFER_SIZE
 void board_disp(const board& b);

@@ -28,6 +28,11 @@ bool refill(input_reader& reader, bool& failed) {
       return true;
     }
     if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // A non-blocking descriptor with nothing yet: wait for input, then read again.
+      pollfd request = {reader.fd, POLLIN, 0};
+      if (poll(&request, 1, -1) >= 0 || errno == EINTR) continue;
+    }
     failed = got < 0;
     reader.at_end = !failed;
     return false;

@@ -38,6 +38,7 @@ void set_position_fen(const char* fen_at, const char* moves_at) {
   if (moves_at != nullptr && moves_at > fen_at) {
     length = moves_at > from ? static_cast<std::size_t>(moves_at - from) - 1 : 0;
   }
+  if (length >= sizeof fen_text) length = sizeof fen_text - 1;
   std::memcpy(fen_text, from, length);
   fen_text[length] = '\0';
   board_from_fen(current_position, fen_text);

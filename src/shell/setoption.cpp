@@ -72,18 +72,24 @@ void react_prepared(const char* name) {
   if (string_equal_nocase(name, "UCI_AnalyseMode")) react_analyse_mode();
 }
 
+// The tables changed: the current position's sums are recomputed with them.
+void rebuild_pst() {
+  pst_build();
+  board_psq_sums(current_position);
+}
+
 void term_activity(const char* name) {
   set_term_weight(weight_of(name), 1);
-  pst_build();
+  rebuild_pst();
 }
 void term_king(const char* name) {
   set_term_weight(weight_of(name), 2);
-  pst_build();
+  rebuild_pst();
 }
 void term_passers(const char* name) { set_term_weight(weight_of(name), 3); }
 void term_pawns(const char* name) {
   set_pawn_weight(weight_of(name));
-  pst_build();
+  rebuild_pst();
 }
 void material_all(const char* name) { set_material_weight(weight_of(name), 7); }
 void material_pawn(const char* name) { set_material_weight(weight_of(name), 1); }

@@ -1,5 +1,6 @@
 #include "platform/stdin_reader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -113,6 +114,29 @@ TEST(StdinReader, ReadErrorIsReported) {
   char line[16];
   EXPECT_EQ(input_read_line(reader, line), read_status::error);
   EXPECT_TRUE(input_has_pending(reader)) << "a failing test answers true so the read meets it";
+}
+
+// An interface may hand over a descriptor in non-blocking mode: "nothing yet" is no read error,
+// the reader waits for the line instead.
+TEST(StdinReader, NonBlockingDescriptorWaitsForTheLine) {
+  pipe_reader p;
+  ASSERT_GE(p.write_fd, 0);
+  const int flags = fcntl(p.reader->fd, F_GETFL);
+  ASSERT_EQ(fcntl(p.reader->fd, F_SETFL, flags | O_NONBLOCK), 0);
+  const pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    usleep(100000);  // the reader is waiting by now
+    const char text[] = "isready\n";
+    _exit(write(p.write_fd, text, sizeof text - 1) == static_cast<ssize_t>(sizeof text - 1) ? 0
+                                                                                            : 1);
+  }
+  EXPECT_EQ(input_read_line(*p.reader, p.line.get()), read_status::line);
+  EXPECT_STREQ(p.line.get(), "isready");
+  int status = 0;
+  waitpid(writer, &status, 0);
+  p.close_writer();
+  EXPECT_EQ(input_read_line(*p.reader, p.line.get()), read_status::end_of_input);
 }
 
 }  // namespace

@@ -384,6 +384,29 @@ TEST(UciProtocol, EvaluationButtonWorksBeforeAndAfterPreparation) {
   }
 }
 
+// The last line of "debug eval" after the commands.
+std::string eval_line_after(const std::vector<std::string>& commands) {
+  std::vector<std::string> all = commands;
+  all.push_back("debug eval");
+  const run_result r = run_engine(all);
+  return r.lines.empty() ? "" : r.lines.back();
+}
+
+TEST(UciProtocol, WeightChangeAppliesToThePositionAlreadySet) {
+  // The piece-square sums of the current position follow a rebuild of the tables: the order of
+  // "position" and the weight change does not matter.
+  const std::string position =
+      "position fen r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
+  for (const char* name : {"Piece Activity", "King Safety", "Pawn Structure"}) {
+    for (const char* value : {"0", "400"}) {
+      const std::string setoption = std::string("setoption name ") + name + " value " + value;
+      const std::string before = eval_line_after({setoption, position});
+      ASSERT_EQ(before.rfind("info string eval =", 0), 0u) << before;
+      EXPECT_EQ(eval_line_after({position, setoption}), before) << setoption;
+    }
+  }
+}
+
 TEST(UciProtocol, ReadErrorOnStandardInputIsFatal) {
   scratch_dir dir;
   ASSERT_FALSE(dir.path.empty());

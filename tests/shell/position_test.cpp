@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "board/board.h"
+#include "shell/engine.h"
+#include "shell/options.h"
+
 namespace {
 
 // The walk's view of chess: a token is playable when it is in `legal`; played tokens are recorded.
@@ -46,6 +50,31 @@ TEST(PositionMoveWalk, TokensArePlayedInOrderUntilOneIsRefused) {
       ASSERT_NE(refused, nullptr) << c.what;
       EXPECT_STREQ(refused, c.refused) << c.what;
     }
+  }
+}
+
+// Lines handed to the command in-process may be longer than any line the input reader delivers:
+// the FEN copy must stay within its buffer, whatever follows the FEN.
+TEST(PositionCommand, OverLongFenTextIsBounded) {
+  static const bool tables_built = (engine_tables_init(), true);
+  ASSERT_TRUE(tables_built);
+  options_init();
+  const std::string fen = "4k3/8/8/8/8/8/8/4K3 w - - 3 1";
+  const std::string padding(100000, ' ');
+  struct {
+    const char* what;
+    std::string line;
+    const char* fen_after;
+  } cases[] = {
+      {"padding after the FEN", "position fen " + fen + padding, "4k3/8/8/8/8/8/8/4K3 w - - 3 1"},
+      {"padding before the move list", "position fen " + fen + padding + " moves e1d1",
+       "4k3/8/8/8/8/8/8/3K4 b - - 4 1"},
+  };
+  for (const auto& c : cases) {
+    handle_position(c.line.c_str());
+    char written[FEN_BUFFER_SIZE];
+    board_write_fen(current_position, written);
+    EXPECT_STREQ(written, c.fen_after) << c.what;
   }
 }
 
