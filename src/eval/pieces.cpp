@@ -94,9 +94,10 @@ constexpr bool is_diagonal(int step) {
 }
 constexpr bool is_vertical(int step) { return step == 16 || step == -16; }
 
-inline std::uint64_t bit_of(square sq) {
-  return 1ULL << ((rank_of(sq) - RANK_1) * 8 + file_of(sq) - FILE_A);
-}
+// [mailbox square]: the square's bit in a 64-square set; 0 off the board.
+std::uint64_t square_bit[BOARD_SIZE];
+
+inline std::uint64_t bit_of(square sq) { return square_bit[sq]; }
 inline int relative_rank_index(square sq, colour c) { return rank_of(sq) ^ rank_flip[c]; }
 
 struct piece_context {
@@ -115,30 +116,32 @@ struct activity {
 };
 
 // Can the slider look through enemy man x (on square xs) onto z (on zs) along step?
-bool xray_counts(const piece_context& ctx, slider_kind kind, int step, square xs, square zs) {
+template <slider_kind kind, int step>
+bool xray_counts(const piece_context& ctx, square xs, square zs) {
   const piece x = ctx.b.squares[xs];
   const piece z = ctx.b.squares[zs];
   const int tz = ctx.threat(zs);
   const int low_bar = is_pawn(x) && !ctx.safe(xs) ? THREAT_PAWN : 0;
-  if (kind == SLIDER_BISHOP) {
+  if constexpr (kind == SLIDER_BISHOP) {
     if (is_bishop(x) || is_bishop(z) || tz <= low_bar) return false;
     return (z & (KING_FLAG | ROOK_FLAG)) != 0 || ctx.safe(zs);
-  }
-  if (kind == SLIDER_ROOK) {
+  } else if constexpr (kind == SLIDER_ROOK) {
     if (is_rook(x) || is_rook(z) || (is_vertical(step) && is_pawn(x)) || tz <= 0) return false;
     return is_queen(z) || is_king(z) || ctx.safe(zs);
-  }
-  if (is_diagonal(step)) {
-    if (is_bishop(x) || is_queen(x) || is_bishop(z) || is_queen(z) || tz <= low_bar) return false;
   } else {
-    if (is_rook(x) || is_queen(x) || is_pawn(x) || is_rook(z) || is_queen(z) || tz <= 0)
-      return false;
+    if constexpr (is_diagonal(step)) {
+      if (is_bishop(x) || is_queen(x) || is_bishop(z) || is_queen(z) || tz <= low_bar) return false;
+    } else {
+      if (is_rook(x) || is_queen(x) || is_pawn(x) || is_rook(z) || is_queen(z) || tz <= 0)
+        return false;
+    }
+    return is_king(z) || ctx.safe(zs);
   }
-  return is_king(z) || ctx.safe(zs);
 }
 
 // Walks over empty squares from sq + step, counting the safe ones; returns the first non-empty.
-square walk_empty(const piece_context& ctx, square sq, int step, activity& a) {
+template <int step>
+square walk_empty(const piece_context& ctx, square sq, activity& a) {
   square s = sq + step;
   while (ctx.b.squares[s] == EMPTY) {
     if (ctx.safe(s)) ++a.mobility;
@@ -147,22 +150,30 @@ square walk_empty(const piece_context& ctx, square sq, int step, activity& a) {
   return s;
 }
 
-void slider_direction(const piece_context& ctx, slider_kind kind, square from, int step,
-                      activity& a) {
-  const square xs = walk_empty(ctx, from, step, a);
+// One ray of a slider: safe empty squares, the first man met, and what stands behind it (an own
+// slider of the same kind lets the ray go on, an enemy man is x-rayed).
+template <slider_kind kind, int step>
+void slider_direction(const piece_context& ctx, square from, activity& a) {
+  const square xs = walk_empty<step>(ctx, from, a);
   const int t = ctx.threat(xs);
   if (t < THREAT_EMPTY) {
-    const piece look = kind == SLIDER_BISHOP ? BISHOP_FLAG : kind == SLIDER_ROOK ? ROOK_FLAG : 0;
-    if ((ctx.b.squares[xs] & look) == 0) return;
-    square ys = xs;
-    do ys = walk_empty(ctx, ys, step, a);
-    while ((ctx.b.squares[ys] & look) != 0 && piece_is_colour(ctx.b.squares[ys], ctx.c));
-    const int ty = ctx.threat(ys);
-    if (ty > 0 && ctx.safe(ys)) {
-      ++a.mobility;
-      a.threat += ty;
+    constexpr piece look = kind == SLIDER_BISHOP ? BISHOP_FLAG
+                           : kind == SLIDER_ROOK ? ROOK_FLAG
+                                                 : 0;
+    if constexpr (look == 0) {
+      return;
+    } else {
+      if ((ctx.b.squares[xs] & look) == 0) return;
+      square ys = xs;
+      do ys = walk_empty<step>(ctx, ys, a);
+      while ((ctx.b.squares[ys] & look) != 0 && piece_is_colour(ctx.b.squares[ys], ctx.c));
+      const int ty = ctx.threat(ys);
+      if (ty > 0 && ctx.safe(ys)) {
+        ++a.mobility;
+        a.threat += ty;
+      }
+      return;
     }
-    return;
   }
   if (ctx.safe(xs)) {
     ++a.mobility;
@@ -170,16 +181,26 @@ void slider_direction(const piece_context& ctx, slider_kind kind, square from, i
   }
   square zs = xs + step;
   while (ctx.b.squares[zs] == EMPTY) zs += step;
-  if (xray_counts(ctx, kind, step, xs, zs)) a.threat += ctx.threat(zs) / 2;
+  if (xray_counts<kind, step>(ctx, xs, zs)) a.threat += ctx.threat(zs) / 2;
+}
+
+// All rays of a slider, one instance per direction so that the step and kind tests fold away.
+template <slider_kind kind, int... steps>
+activity slider_rays(const piece_context& ctx, square from) {
+  activity a{0, 0};
+  (slider_direction<kind, steps>(ctx, from, a), ...);
+  return a;
 }
 
 activity slider_activity(const piece_context& ctx, slider_kind kind, square from) {
-  activity a{0, 0};
-  const int* steps = kind == SLIDER_BISHOP ? BISHOP_STEPS
-                     : kind == SLIDER_ROOK ? ROOK_STEPS
-                                           : KING_STEPS;
-  for (const int* d = steps; *d != 0; ++d) slider_direction(ctx, kind, from, *d, a);
-  return a;
+  switch (kind) {
+    case SLIDER_BISHOP:
+      return slider_rays<SLIDER_BISHOP, -17, -15, 15, 17>(ctx, from);
+    case SLIDER_ROOK:
+      return slider_rays<SLIDER_ROOK, -16, -1, 1, 16>(ctx, from);
+    default:
+      return slider_rays<SLIDER_QUEEN, -17, -16, -15, -1, 1, 15, 16, 17>(ctx, from);
+  }
 }
 
 struct side_score {
@@ -339,6 +360,12 @@ side_score score_side(const piece_context& ctx, const material_entry& mat) {
   return s;
 }
 
+void build_square_bits() {
+  for (square sq = 0; sq < BOARD_SIZE; ++sq)
+    square_bit[sq] =
+        square_is_real(sq) ? 1ULL << ((rank_of(sq) - RANK_1) * 8 + file_of(sq) - FILE_A) : 0;
+}
+
 void build_threat_values() {
   for (colour c = WHITE; c <= BLACK; ++c) {
     int* t = threat_value[c];
@@ -382,6 +409,7 @@ void build_forward_cones() {
 }  // namespace
 
 void pieces_setup() {
+  build_square_bits();
   build_threat_values();
   build_forward_cones();
 }
