@@ -211,6 +211,15 @@ struct side_score {
   int op, eg;
 };
 
+// The piece of this zone kind reaches no square next to the king even on an empty board.
+inline bool out_of_reach(int kind, square from, square king) {
+  return king_zone_paths[kind][king - from + DELTA_OFFSET][0] == 0;
+}
+
+// king_attack_kind for a knight, bishop, rook or queen that reaches the zone on an empty board.
+int reach_kind(const board& b, int kind, piece attacker, square from, square king,
+               std::uint64_t defender_pawn_attacks);
+
 // Attack on side s's king by the opponent's pieces.
 void king_attack(const board& b, const material_entry& mat,
                  const std::uint64_t pawn_attacks[COLOURS], colour s, int shelter,
@@ -221,7 +230,9 @@ void king_attack(const board& b, const material_entry& mat,
   int n = 0, weight = 0, heavy = 0;
   for (const int* p = b.piece_list[o] + 1; *p != NO_SQUARE; ++p) {
     const piece code = b.squares[*p];
-    const int kind = king_attack_kind(b, code, *p, k, pawn_attacks[s]);
+    const int zone = zone_kind(code);
+    if (zone < 0 || out_of_reach(zone, *p, k)) continue;
+    const int kind = reach_kind(b, zone, code, *p, k, pawn_attacks[s]);
     if (kind == REACH_NONE) continue;
     ++n;
     if (kind == REACH_OPEN) weight += attack_weight[code];
@@ -260,7 +271,14 @@ void king_safety_setup() {
 int king_attack_kind(const board& b, piece attacker, square from, square king,
                      std::uint64_t defender_pawn_attacks) {
   const int kind = zone_kind(attacker);
-  if (kind < 0) return REACH_NONE;
+  if (kind < 0 || out_of_reach(kind, from, king)) return REACH_NONE;
+  return reach_kind(b, kind, attacker, from, king, defender_pawn_attacks);
+}
+
+namespace {
+
+int reach_kind(const board& b, int kind, piece attacker, square from, square king,
+               std::uint64_t defender_pawn_attacks) {
   const colour own = colour_of(attacker);
   const colour defender = own ^ 1;
   const piece slider_flag = kind == ZONE_BISHOP ? BISHOP_FLAG : ROOK_FLAG;
@@ -301,6 +319,8 @@ int king_attack_kind(const board& b, piece attacker, square from, square king,
   }
   return result;
 }
+
+}  // namespace
 
 void score_king_safety(const board& b, const material_entry& mat,
                        const std::uint64_t pawn_attacks[COLOURS], int& opening, int& endgame) {
