@@ -106,8 +106,9 @@ struct piece_context {
   colour o;
   std::uint64_t enemy_attacks;  // squares the opponent's pawns attack
   std::uint64_t own_attacks;
+  const int* threats;  // threat_value[c]
   bool safe(square sq) const { return (enemy_attacks & bit_of(sq)) == 0; }
-  int threat(square sq) const { return threat_value[c][b.squares[sq]]; }
+  int threat(square sq) const { return threats[b.squares[sq]]; }
 };
 
 struct activity {
@@ -233,17 +234,26 @@ void knight_outpost(const piece_context& ctx, square sq, side_score& s, bool& pr
   s.eg += v;
 }
 
+// A knight's jump to a safe empty square or onto an enemy man; threats count half again from a
+// protected outpost.
+inline void knight_jump(const piece_context& ctx, square to, bool protected_outpost, activity& a) {
+  const int t = ctx.threat(to);
+  if (t <= 0 || !ctx.safe(to)) return;
+  ++a.mobility;
+  if (t > THREAT_EMPTY) a.threat += t + (protected_outpost ? t / 2 : 0);
+}
+
+template <int... steps>
+activity knight_jumps(const piece_context& ctx, square sq, bool protected_outpost) {
+  activity a{0, 0};
+  (knight_jump(ctx, sq + steps, protected_outpost, a), ...);
+  return a;
+}
+
 void score_knight(const piece_context& ctx, square sq, side_score& s) {
   bool protected_outpost = false;
   knight_outpost(ctx, sq, s, protected_outpost);
-  activity a{0, 0};
-  for (const int* d = KNIGHT_STEPS; *d != 0; ++d) {
-    const square to = sq + *d;
-    const int t = ctx.threat(to);
-    if (t <= 0 || !ctx.safe(to)) continue;
-    ++a.mobility;
-    if (t > THREAT_EMPTY) a.threat += t + (protected_outpost ? t / 2 : 0);
-  }
+  const activity a = knight_jumps<-33, -31, -18, -14, 14, 18, 31, 33>(ctx, sq, protected_outpost);
   s.op += KNIGHT_MOBILITY[STAGE_OPENING][a.mobility] + a.threat;
   s.eg += KNIGHT_MOBILITY[STAGE_ENDGAME][a.mobility] + 2 * a.threat;
 }
@@ -418,7 +428,7 @@ void score_pieces(const board& b, const material_entry& mat,
                   const std::uint64_t pawn_attacks[COLOURS], int& opening, int& endgame) {
   side_score s[COLOURS];
   for (colour c = WHITE; c <= BLACK; ++c) {
-    const piece_context ctx{b, c, c ^ 1, pawn_attacks[c ^ 1], pawn_attacks[c]};
+    const piece_context ctx{b, c, c ^ 1, pawn_attacks[c ^ 1], pawn_attacks[c], threat_value[c]};
     s[c] = score_side(ctx, mat);
   }
   opening += (s[WHITE].op - s[BLACK].op) * activity_weight / WEIGHT_UNIT;
