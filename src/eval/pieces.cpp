@@ -282,6 +282,7 @@ int enemy_pawns_in_line(const piece_context& ctx, square sq) {
 void score_advanced_heavy(const piece_context& ctx, square sq, const material_entry& mat,
                           const heavy_bonus& bonus, side_score& s) {
   const int r = relative_rank_index(sq, ctx.c);
+  if (r < RANK_5) return;  // most rooks and queens: nothing to add
   const bool king_on_eighth = relative_rank_index(ctx.b.piece_list[ctx.o][0], ctx.c) == RANK_8;
   const bool seventh = r == RANK_7 && king_on_eighth;
   if ((mat.side_flags[ctx.o] & (SIDE_FACES_QUEEN | SIDE_FACES_ROOKS)) && seventh) {
@@ -289,7 +290,6 @@ void score_advanced_heavy(const piece_context& ctx, square sq, const material_en
     s.eg += bonus.seventh_attack[STAGE_ENDGAME];
     return;
   }
-  if (r < RANK_5) return;
   if (seventh) {
     s.op += bonus.seventh_quiet[STAGE_OPENING];
     s.eg += bonus.seventh_quiet[STAGE_ENDGAME];
