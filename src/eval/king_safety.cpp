@@ -145,15 +145,19 @@ void build_attack_weights() {
   }
 }
 
-// Shelter penalty of one file: 36 - d² by the distance d of the lowest allowed own pawn from the
-// eighth rank.
-int shelter_file(const board& b, colour s, int f, int allowed) {
-  const int d = RANK_INDEX_NONE - pawn_bit_tables.first[b.pawn_ranks[s][f] & allowed];
+// Shelter penalty of a file's rank set: 36 - d² by the distance d of the lowest own pawn from
+// the eighth rank.
+int shelter_of_set(int set) {
+  const int first = set == 0 ? RANK_INDEX_NONE : RANK_INDEX_FIRST + __builtin_ctz(set);
+  const int d = RANK_INDEX_NONE - first;
   return SHELTER_FULL - d * d;
 }
 
-int storm_file(const board& b, colour s, int f) {
-  switch (pawn_bit_tables.last[b.pawn_ranks[s ^ 1][f]]) {
+// Storm penalty of a file's enemy rank set, by the most advanced enemy pawn (the attacker's own
+// relative rank).
+int storm_of_set(int set) {
+  if (set == 0) return 0;
+  switch (RANK_INDEX_FIRST + 31 - __builtin_clz(static_cast<unsigned>(set))) {
     case STORM_INDEX_FAR:
       return STORM_RANK_5;
     case STORM_INDEX_MID:
@@ -164,6 +168,23 @@ int storm_file(const board& b, colour s, int f) {
       return 0;
   }
 }
+
+// [rank set]: the two penalties above, built once.
+int shelter_penalty[RANK_SETS];
+int storm_penalty[RANK_SETS];
+
+void build_pawn_shield_tables() {
+  for (int set = 0; set < RANK_SETS; ++set) {
+    shelter_penalty[set] = shelter_of_set(set);
+    storm_penalty[set] = storm_of_set(set);
+  }
+}
+
+int shelter_file(const board& b, colour s, int f, int allowed) {
+  return shelter_penalty[b.pawn_ranks[s][f] & allowed];
+}
+
+int storm_file(const board& b, colour s, int f) { return storm_penalty[b.pawn_ranks[s ^ 1][f]]; }
 
 int shelter_at_king(const board& b, colour s, square k) {
   const int kf = file_of(k);
@@ -266,6 +287,7 @@ void king_safety_setup() {
   build_zone_paths();
   build_zone_sets();
   build_attack_weights();
+  build_pawn_shield_tables();
 }
 
 int king_attack_kind(const board& b, piece attacker, square from, square king,
