@@ -2,8 +2,10 @@
 #include "search/tt.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 
+#include "platform/memory.h"
 #include "shell/options.h"
 #include "shell/output.h"
 
@@ -100,8 +102,10 @@ std::uint64_t tt_entries_for_megabytes(int megabytes) {
 
 void tt_alloc() {
   const std::uint64_t count = tt_entries_for_megabytes(option_read_int("Hash"));
-  if (table != nullptr) my_free(table);
-  table = static_cast<tt_entry*>(my_malloc((count + TT_SPARE) * sizeof(tt_entry)));
+  large_block_free(table);
+  table = static_cast<tt_entry*>(large_block_alloc((count + TT_SPARE) * sizeof(tt_entry)));
+  if (table == nullptr)
+    fatal_error("tt_alloc(): cannot allocate the table: %s\n", std::strerror(errno));
   entries = count;
   mask = count - 1;
   tt_clear();
