@@ -76,7 +76,12 @@ inline std::uint64_t bit_of(square sq) {
   return 1ULL << ((rank_of(sq) - 4) * 8 + file_of(sq) - FILE_A);
 }
 
-int zone_kind(piece p) {
+// [piece code]: zone kind of a knight, bishop, rook or queen of either colour, else -1.
+int zone_kind_of[BOARD_SIZE];
+
+inline int zone_kind(piece p) { return zone_kind_of[p]; }
+
+int zone_kind_by_flags(piece p) {
   if (p & KNIGHT_FLAG) return ZONE_KNIGHT;
   switch (p & QUEEN_FLAGS) {
     case BISHOP_FLAG:
@@ -132,6 +137,13 @@ void build_zone_sets() {
     for (const int* s = KING_STEPS; *s != 0; ++s)
       if (square_is_real(k + *s)) king_zone_set[k] |= bit_of(k + *s);
   }
+}
+
+void build_zone_kinds() {
+  for (piece p = 0; p < BOARD_SIZE; ++p) zone_kind_of[p] = -1;
+  for (colour c = WHITE; c <= BLACK; ++c)
+    for (const piece kind : {KNIGHT_FLAG, BISHOP_FLAG, ROOK_FLAG, QUEEN_FLAGS})
+      zone_kind_of[kind | colour_flag(c)] = zone_kind_by_flags(kind | colour_flag(c));
 }
 
 void build_attack_weights() {
@@ -286,6 +298,7 @@ bool blocks_near_king(square b_sq, square k) {
 void king_safety_setup() {
   build_zone_paths();
   build_zone_sets();
+  build_zone_kinds();
   build_attack_weights();
   build_pawn_shield_tables();
 }

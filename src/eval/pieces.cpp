@@ -277,12 +277,10 @@ int enemy_pawns_in_line(const piece_context& ctx, square sq) {
   return popcount64(ctx.b.pawn_bits[ctx.o] & lines);
 }
 
-// Rook or queen on the fifth rank and beyond, above all on the seventh against a king on the
-// eighth.
-void score_advanced_heavy(const piece_context& ctx, square sq, const material_entry& mat,
+// Rook or queen on the fifth rank and beyond (relative rank index r), above all on the seventh
+// against a king on the eighth.
+void score_advanced_heavy(const piece_context& ctx, int r, square sq, const material_entry& mat,
                           const heavy_bonus& bonus, side_score& s) {
-  const int r = relative_rank_index(sq, ctx.c);
-  if (r < RANK_5) return;  // most rooks and queens: nothing to add
   const bool king_on_eighth = relative_rank_index(ctx.b.piece_list[ctx.o][0], ctx.c) == RANK_8;
   const bool seventh = r == RANK_7 && king_on_eighth;
   if ((mat.side_flags[ctx.o] & (SIDE_FACES_QUEEN | SIDE_FACES_ROOKS)) && seventh) {
@@ -297,6 +295,13 @@ void score_advanced_heavy(const piece_context& ctx, square sq, const material_en
   const int k = enemy_pawns_in_line(ctx, sq);
   s.op += bonus.per_pawn[STAGE_OPENING] * k;
   s.eg += bonus.per_pawn[STAGE_ENDGAME] * k;
+}
+
+// Most rooks and queens stand below the fifth rank: nothing to add, and no call made.
+inline void score_heavy_placement(const piece_context& ctx, square sq, const material_entry& mat,
+                                  const heavy_bonus& bonus, side_score& s) {
+  const int r = relative_rank_index(sq, ctx.c);
+  if (r >= RANK_5) score_advanced_heavy(ctx, r, sq, mat, bonus, s);
 }
 
 void score_rook(const piece_context& ctx, square sq, const material_entry& mat, side_score& s) {
@@ -318,7 +323,7 @@ void score_rook(const piece_context& ctx, square sq, const material_entry& mat, 
       if (king_file == f - 1 || king_file == f + 1) s.op += ROOK_KING_NEAR_FILE;
     }
   }
-  score_advanced_heavy(ctx, sq, mat, ROOK_BONUS, s);
+  score_heavy_placement(ctx, sq, mat, ROOK_BONUS, s);
 }
 
 int queen_mobility(int stage, int m) {
@@ -331,7 +336,7 @@ void score_queen(const piece_context& ctx, square sq, const material_entry& mat,
   const activity a = slider_activity(ctx, SLIDER_QUEEN, sq);
   s.op += queen_mobility(STAGE_OPENING, a.mobility) + a.threat / 3;
   s.eg += queen_mobility(STAGE_ENDGAME, a.mobility) + a.threat;
-  score_advanced_heavy(ctx, sq, mat, QUEEN_BONUS, s);
+  score_heavy_placement(ctx, sq, mat, QUEEN_BONUS, s);
 }
 
 // Knights and bishops on the second to fourth rank with an own pawn directly in front.
