@@ -247,6 +247,33 @@ void unmake_move(board& b, move m, const undo_info& undo) {
   b.material_key = undo.material_key;
 }
 
+hash_key key_after_move(const board& b, move m) {
+  const square from = move_from(m);
+  const square to = move_to(m);
+  const piece p = b.squares[from];
+  const colour me = b.side_to_move;
+  const int flags = b.castle_flags & castle_keep_mask[to] & castle_keep_mask[from];
+  hash_key key = b.key ^ castle_keys[b.castle_flags ^ flags] ^ random_table[RANDOM_TURN];
+  if (b.ep_square != 0) key ^= en_passant_key(b.ep_square);
+  if (piece_is_pawn(p) && (to - from == 32 || to - from == -32)) {
+    // A double push gives an en-passant square only when an enemy pawn stands beside it.
+    const piece enemy_pawn = pawn_of_colour[me ^ 1];
+    if (b.squares[to - 1] == enemy_pawn || b.squares[to + 1] == enemy_pawn)
+      key ^= en_passant_key(to);
+  }
+  const square taken = move_is_en_passant(m) ? to ^ 16 : to;
+  const piece victim = b.squares[taken];
+  if (victim != EMPTY) key ^= piece_square_key(victim, taken);
+  const piece arriving = move_is_promotion(m) ? move_promote_piece(m) : p;
+  key ^= piece_square_key(p, from) ^ piece_square_key(arriving, to);
+  if (move_is_castle(m)) {
+    const rook_jump& r = rook_jump_for(to);
+    const piece rook = colour_flag(me) | ROOK_FLAG;
+    key ^= piece_square_key(rook, r.rook_from) ^ piece_square_key(rook, r.rook_to);
+  }
+  return key;
+}
+
 void make_null_move(board& b, undo_info& undo) {
   undo.side_to_move = b.side_to_move;
   undo.ep_square = b.ep_square;

@@ -1,7 +1,9 @@
 // Staged move pickers and the ordering statistics they read.
 #include "search/ordering.h"
 
+#include "board/makemove.h"
 #include "board/see.h"
+#include "search/tt.h"
 
 namespace {
 
@@ -468,7 +470,11 @@ move next_move(move_picker& p, int thread) {
   for (;;) {
     while (p.read < p.list.size) {
       const move m = p.list.moves[p.read++];
-      if (accept_main(p, m)) return m;
+      if (accept_main(p, m)) {
+        // The move is about to be searched: start loading its position's table entry now.
+        tt_prefetch(key_after_move(*p.pos, m));
+        return m;
+      }
     }
     if (advance_main(p, thread) == STAGE_END) return MOVE_NONE;
   }
