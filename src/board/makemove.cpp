@@ -67,6 +67,23 @@ int promotion_slot(const board& b, colour c, piece p) {
   return 1;
 }
 
+// Key change of the men a castle, promotion or en-passant capture moves or takes.
+// Kept out of line: rare, and inlined it would make every call of key_after_move save registers.
+[[gnu::noinline]] hash_key special_move_keys(const board& b, move m, square from, square to,
+                                             piece p) {
+  const square taken = move_is_en_passant(m) ? to ^ 16 : to;
+  const piece victim = b.squares[taken];
+  hash_key key = victim != EMPTY ? piece_square_key(victim, taken) : 0;
+  const piece arriving = move_is_promotion(m) ? move_promote_piece(m) : p;
+  key ^= piece_square_key(p, from) ^ piece_square_key(arriving, to);
+  if (move_is_castle(m)) {
+    const rook_jump& r = rook_jump_for(to);
+    const piece rook = colour_flag(b.side_to_move) | ROOK_FLAG;
+    key ^= piece_square_key(rook, r.rook_from) ^ piece_square_key(rook, r.rook_to);
+  }
+  return key;
+}
+
 }  // namespace
 
 void castle_masks_init() {
@@ -245,6 +262,39 @@ void unmake_move(board& b, move m, const undo_info& undo) {
   b.key = undo.key;
   b.pawn_key = undo.pawn_key;
   b.material_key = undo.material_key;
+}
+
+namespace {
+
+// Zobrist entry of a piece on a 64-square index (piece_square_key without the square lookup).
+hash_key piece_key64(piece p, int index64) {
+  return random_table[64 * (piece_index[p] ^ 1) + index64];
+}
+
+}  // namespace
+
+hash_key key_after_move(const board& b, move m) {
+  const int from64 = move_from_index(m);
+  const int to64 = move_to_index(m);
+  const square from = mailbox_of[from64];
+  const square to = mailbox_of[to64];
+  const piece p = b.squares[from];
+  hash_key key = b.key ^ random_table[RANDOM_TURN];
+  if (b.castle_flags != 0) {
+    const int flags = b.castle_flags & castle_keep_mask[to] & castle_keep_mask[from];
+    key ^= castle_keys[b.castle_flags ^ flags];
+  }
+  if (b.ep_square != 0) key ^= en_passant_key(b.ep_square);
+  if (move_is_special(m)) return key ^ special_move_keys(b, m, from, to, p);
+  if (piece_is_pawn(p) && (to - from == 32 || to - from == -32)) {
+    // A double push gives an en-passant square only when an enemy pawn stands beside it.
+    const piece enemy_pawn = pawn_of_colour[b.side_to_move ^ 1];
+    if (b.squares[to - 1] == enemy_pawn || b.squares[to + 1] == enemy_pawn)
+      key ^= en_passant_key(to);
+  }
+  const piece victim = b.squares[to];
+  if (victim != EMPTY) key ^= piece_key64(victim, to64);
+  return key ^ piece_key64(p, from64) ^ piece_key64(p, to64);
 }
 
 void make_null_move(board& b, undo_info& undo) {

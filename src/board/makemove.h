@@ -31,6 +31,9 @@ void relocate_piece(board& b, square from, square to, piece p, bool update);
 
 void make_move(board& b, move m, undo_info& undo);
 void unmake_move(board& b, move m, const undo_info& undo);
+// The position key make_move(b, m) would produce, computed without making the move (so the table
+// entry of the position can be fetched early). m must be pseudo-legal.
+hash_key key_after_move(const board& b, move m);
 void make_null_move(board& b, undo_info& undo);
 void unmake_null_move(board& b, const undo_info& undo);
 bool position_repeats(const board& b);

@@ -255,9 +255,11 @@ void generate_legal_moves(move_list& list, board& b) {
     return;
   }
   generate_moves(list, b);
+  pin_cache pins;
+  pin_cache_clear(pins);
   int kept = 0;
   for (int i = 0; i < list.size; ++i) {
-    if (!move_is_legal(list.moves[i], b)) continue;
+    if (!move_is_legal_cached(list.moves[i], b, pins)) continue;
     list.moves[kept] = list.moves[i];
     list.values[kept] = list.values[i];
     ++kept;
@@ -459,7 +461,20 @@ bool quiet_move_is_pseudo_legal(move m, const board& b) {
   return plain_move_is_pseudo_legal(m, b, true);
 }
 
-bool move_is_legal(move m, board& b) {
+namespace {
+
+bool shields_king_cached(const board& b, square from, int from64, pin_cache& pins) {
+  const std::uint64_t bit = std::uint64_t{1} << from64;
+  if ((pins.known & bit) == 0) {
+    pins.known |= bit;
+    if (shields_king(b, from, b.side_to_move)) pins.shielding |= bit;
+  }
+  return (pins.shielding & bit) != 0;
+}
+
+}  // namespace
+
+bool move_is_legal_cached(move m, board& b, pin_cache& pins) {
   const colour me = b.side_to_move;
   const square from = move_from(m);
   const square to = move_to(m);
@@ -471,9 +486,16 @@ bool move_is_legal(move m, board& b) {
     return safe;
   }
   if (is_king(b.squares[from])) return !square_attacked(b, to, me ^ 1);
-  if (!shields_king(b, from, me)) return true;
+  if (!shields_king_cached(b, from, move_from_index(m), pins)) return true;
+  // A pinned man may still move along the line of the pin.
   const square king = b.piece_list[me][0];
   return line_step(king - to) == line_step(king - from);
+}
+
+bool move_is_legal(move m, board& b) {
+  pin_cache pins;
+  pin_cache_clear(pins);
+  return move_is_legal_cached(m, b, pins);
 }
 
 bool is_checkmate(const board& b) {

@@ -36,4 +36,14 @@ bool move_is_pseudo_legal(move m, const board& b);
 bool quiet_move_is_pseudo_legal(move m, const board& b);
 // For a pseudo-legal move when the side to move is not in check.
 bool move_is_legal(move m, board& b);
+
+// Which men of the side to move shield their king from an enemy slider, learnt square by square
+// (64-square bits). Valid only while the position stays the same; clear it for a new position.
+struct pin_cache {
+  std::uint64_t known;
+  std::uint64_t shielding;
+};
+inline void pin_cache_clear(pin_cache& pins) { pins.known = pins.shielding = 0; }
+// move_is_legal for many moves of one position: each origin's pin test is made once.
+bool move_is_legal_cached(move m, board& b, pin_cache& pins);
 bool is_checkmate(const board& b);

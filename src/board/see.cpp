@@ -20,7 +20,10 @@ struct attacker_list {
 struct exchange {
   const board& b;
   square to;
-  attacker_list lists[COLOURS];
+  attacker_list lists[COLOURS];  // only the first count squares of each are ever read
+
+  // Leaves the attacker squares unwritten: zeroing them was a tenth of every exchange.
+  exchange(const board& board_, square target) : b(board_), to(target) {}
 
   void insert(square sq) {
     const piece p = b.squares[sq];
@@ -103,7 +106,7 @@ int static_exchange(move m, const board& b) {
   const bool promotion = move_is_promotion(m);
   int stake = piece_value[promotion ? move_promote_piece(m) : b.squares[from]];
 
-  exchange ex{b, to, {}};
+  exchange ex(b, to);
   ex.xray_behind(from);
   int gain = piece_value[b.squares[to]];
   if (promotion) gain += stake - PAWN_VALUE;

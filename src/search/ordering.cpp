@@ -1,7 +1,9 @@
 // Staged move pickers and the ordering statistics they read.
 #include "search/ordering.h"
 
+#include "board/makemove.h"
 #include "board/see.h"
+#include "search/tt.h"
 
 namespace {
 
@@ -187,7 +189,8 @@ bool pawn_to_seventh(const board& b, move m) {
   return relative_rank == 6;
 }
 
-bool legal(board& b, move m) { return move_is_legal(m, b); }
+// Every legality test of one picker is on the same position, so its pin tests are shared.
+bool legal(board& b, move m, pin_cache& pins) { return move_is_legal_cached(m, b, pins); }
 
 void score_captures(move_list& list, const board& b) {
   for (int i = 0; i < list.size; ++i)
@@ -280,7 +283,7 @@ bool accept_main(move_picker& p, move m) {
       return true;
     case STAGE_TABLE_MOVE:
       p.class_value = CLASS_TABLE_MOVE;
-      return is_real(m) && move_is_pseudo_legal(m, b) && legal(b, m);
+      return is_real(m) && move_is_pseudo_legal(m, b) && legal(b, m, p.pins);
     case STAGE_GOOD_CAPTURES:
       if (m == p.table_move) return false;
       if (capture_is_deferred(b, m)) {
@@ -290,25 +293,25 @@ bool accept_main(move_picker& p, move m) {
         return false;
       }
       p.class_value = CLASS_WINNING_CAPTURE;
-      return legal(b, m);
+      return legal(b, m, p.pins);
     case STAGE_KILLERS:
       p.class_value = CLASS_KILLER;
-      return m != p.table_move && move_is_pseudo_legal(m, b) && legal(b, m);
+      return m != p.table_move && move_is_pseudo_legal(m, b) && legal(b, m, p.pins);
     case STAGE_COUNTER_MOVES:
       p.class_value = CLASS_COUNTER_MOVE;
       return m != p.table_move && m != p.killer1 && m != p.killer2 &&
-             quiet_move_is_pseudo_legal(m, b) && legal(b, m);
+             quiet_move_is_pseudo_legal(m, b) && legal(b, m, p.pins);
     case STAGE_FOLLOWUP_MOVES:
       p.class_value = CLASS_FOLLOWUP_MOVE;
       return m != p.table_move && m != p.killer1 && m != p.killer2 && m != p.counter1 &&
-             m != p.counter2 && quiet_move_is_pseudo_legal(m, b) && legal(b, m);
+             m != p.counter2 && quiet_move_is_pseudo_legal(m, b) && legal(b, m, p.pins);
     case STAGE_QUIET_MOVES:
-      if (offered_before_quiets(p, m) || !legal(b, m)) return false;
+      if (offered_before_quiets(p, m) || !legal(b, m, p.pins)) return false;
       p.class_value = history_hit_ratio(history_index(b, m));
       return true;
     case STAGE_BAD_CAPTURES:
       p.class_value = CLASS_LOSING_CAPTURE;
-      return legal(b, m);
+      return legal(b, m, p.pins);
     default:
       return false;
   }
@@ -362,18 +365,18 @@ bool accept_qs(qs_picker& p, move m) {
   board& b = *p.pos;
   switch (p.stage) {
     case STAGE_QS_EVASIONS:
-      return legal(b, m);
+      return legal(b, m, p.pins);
     case STAGE_TABLE_MOVE:
-      if (!is_real(m) || !move_is_pseudo_legal(m, b) || !legal(b, m)) return false;
+      if (!is_real(m) || !move_is_pseudo_legal(m, b) || !legal(b, m, p.pins)) return false;
       if (move_is_capture_or_promotion(m, b)) return true;
       return p.depth >= 0 && (pawn_to_seventh(b, m) || move_gives_check(m, b));
     case STAGE_QS_CAPTURES:
       // The table move was tried first; it is never returned twice.
       if (m == p.table_move) return false;
       if (p.node_type != PV_NODE && !qs_capture_acceptable(b, m)) return false;
-      return legal(b, m);
+      return legal(b, m, p.pins);
     case STAGE_QS_CHECKS:
-      return m != p.table_move && static_exchange(m, b) >= 0 && legal(b, m);
+      return m != p.table_move && static_exchange(m, b) >= 0 && legal(b, m, p.pins);
     default:
       return false;
   }
@@ -449,6 +452,7 @@ void sort_init(move_picker& p, board& b, const check_info& checks, int depth, in
   p.previous = height >= 1 ? t.current_line[h - 1] : MOVE_NONE;
   p.before_previous = height >= 2 ? t.current_line[h - 2] : MOVE_NONE;
   p.read = 0;
+  pin_cache_clear(p.pins);
   p.class_value = 0;
   p.deferred.size = 0;
   if (checks.count > 0) {
@@ -468,7 +472,11 @@ move next_move(move_picker& p, int thread) {
   for (;;) {
     while (p.read < p.list.size) {
       const move m = p.list.moves[p.read++];
-      if (accept_main(p, m)) return m;
+      if (accept_main(p, m)) {
+        // The move is about to be searched: start loading its position's table entry now.
+        tt_prefetch(key_after_move(*p.pos, m));
+        return m;
+      }
     }
     if (advance_main(p, thread) == STAGE_END) return MOVE_NONE;
   }
@@ -482,6 +490,7 @@ void qs_sort_init(qs_picker& p, board& b, const check_info& checks, int depth, m
   p.table_move = table_move;
   p.node_type = node_type;
   p.read = 0;
+  pin_cache_clear(p.pins);
   p.list.size = 0;
   p.stage = STAGE_END;
   if (checks.count > 0)

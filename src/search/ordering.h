@@ -47,6 +47,7 @@ struct move_picker {
   int stage;
   int read;
   int class_value;  // of the last returned move
+  pin_cache pins;   // of the position, filled while moves are tested for legality
   move_list list;
   move_list deferred;  // losing captures, tried last
 };
@@ -61,6 +62,7 @@ struct qs_picker {
   int sequence;
   int stage;
   int read;
+  pin_cache pins;
   move_list list;
 };
 

@@ -181,3 +181,46 @@ TEST(MakeMove, RepetitionsSeenOnlyWithinTheReversiblePlies) {
   EXPECT_EQ(n->key_count, 4);
   EXPECT_FALSE(position_repeats(*n));
 }
+
+// The key predicted before a move equals the key make_move produces, for every pseudo-legal move
+// two plies deep: castles, rights lost by rook and king moves and captures, en-passant squares
+// set only beside an enemy pawn, en-passant captures, promotions with and without capture.
+TEST(MakeMove, KeyAfterMoveMatchesTheMadeMove) {
+  const char* fens[] = {
+      START_FEN,
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+      "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1",
+      "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+      "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
+      "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1",
+      "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+  };
+  for (const char* fen : fens) {
+    SCOPED_TRACE(fen);
+    auto b = from_fen(fen);
+    auto first = new_list();
+    auto second = new_list();
+    int compared = 0;
+    generate_moves(*first, *b);
+    for (int i = 0; i < first->size; ++i) {
+      const move m = first->moves[i];
+      const hash_key predicted = key_after_move(*b, m);
+      undo_info undo;
+      make_move(*b, m, undo);
+      EXPECT_EQ(predicted, b->key) << text_of(m);
+      ++compared;
+      generate_moves(*second, *b);
+      for (int j = 0; j < second->size; ++j) {
+        const move reply = second->moves[j];
+        const hash_key reply_predicted = key_after_move(*b, reply);
+        undo_info reply_undo;
+        make_move(*b, reply, reply_undo);
+        EXPECT_EQ(reply_predicted, b->key) << text_of(m) << " " << text_of(reply);
+        ++compared;
+        unmake_move(*b, reply, reply_undo);
+      }
+      unmake_move(*b, m, undo);
+    }
+    EXPECT_GT(compared, first->size);
+  }
+}

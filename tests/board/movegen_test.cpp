@@ -296,3 +296,45 @@ TEST(MoveGeneration, ListsHoldEveryAcceptedPosition) {
     EXPECT_LE(legal->size, list->size) << fen;
   }
 }
+
+// One pin cache shared by every legality test of a position gives the answers of the uncached
+// test, whichever order the moves come in: pinned men moving along and off their line, pins by
+// bishops, rooks and queens, a man shielding from a non-slider, en passant off a pinned rank.
+TEST(MoveGeneration, CachedLegalityMatchesTheUncachedTest) {
+  const char* fens[] = {
+      "4k3/8/8/8/1b6/8/3N4/4K3 w - - 0 1",          // knight pinned on a diagonal
+      "4k3/4r3/8/8/8/4R3/8/4K3 w - - 0 1",          // rook pinned, may move along the file
+      "4k3/8/8/q7/8/8/3B4/4K3 w - - 0 1",           // bishop pinned by a queen, may capture it
+      "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",  // pawn pinned on a rank
+      "4k3/8/8/KPp4r/8/8/8/8 w - c6 0 2",           // en passant exposes the king
+      "4k3/8/8/8/8/5n2/4B3/4K3 w - - 0 1",          // a knight behind pins nothing
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+  };
+  int illegal = 0;
+  int legal = 0;
+  for (const char* fen : fens) {
+    SCOPED_TRACE(fen);
+    auto b = from_fen(fen);
+    auto list = new_list();
+    generate_moves(*list, *b);
+    std::vector<bool> expected;
+    for (int i = 0; i < list->size; ++i) {
+      expected.push_back(move_is_legal(list->moves[i], *b));
+      (expected.back() ? legal : illegal) += 1;
+    }
+    pin_cache forward;
+    pin_cache_clear(forward);
+    for (int i = 0; i < list->size; ++i) {
+      EXPECT_EQ(move_is_legal_cached(list->moves[i], *b, forward), expected[i])
+          << text_of(list->moves[i]);
+    }
+    pin_cache backward;
+    pin_cache_clear(backward);
+    for (int i = list->size - 1; i >= 0; --i) {
+      EXPECT_EQ(move_is_legal_cached(list->moves[i], *b, backward), expected[i])
+          << text_of(list->moves[i]);
+    }
+  }
+  EXPECT_GT(illegal, 0);
+  EXPECT_GT(legal, 0);
+}
