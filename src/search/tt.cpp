@@ -1,6 +1,7 @@
 // The shared transposition table.
 #include "search/tt.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -32,17 +33,9 @@ void store(T& field, V value) {
 
 void count_filled() { filled.fetch_add(1, std::memory_order_relaxed); }
 
-void write_empty(tt_entry& e) {
-  store(e.lock, 0);
-  store(e.move, 0);
-  store(e.date, 0);
-  store(e.move_depth, TT_DEPTH_NONE);
-  store(e.min_depth, TT_DEPTH_NONE);
-  store(e.max_depth, TT_DEPTH_NONE);
-  store(e.min_value, TT_MIN_NONE);
-  store(e.max_value, TT_MAX_NONE);
-  store(e.eval, TT_EVAL_NONE);
-}
+// An entry holding nothing: no key, no move, no bounds.
+constexpr tt_entry EMPTY_ENTRY = {
+    0, 0, 0, TT_DEPTH_NONE, TT_DEPTH_NONE, TT_DEPTH_NONE, TT_MIN_NONE, TT_MAX_NONE, TT_EVAL_NONE};
 
 tt_entry* bucket_of(hash_key key) { return table + (static_cast<std::uint32_t>(key) & mask); }
 std::uint32_t lock_of(hash_key key) { return static_cast<std::uint32_t>(key >> 32); }
@@ -115,7 +108,8 @@ void tt_clear() {
   if (table == nullptr) return;
   date = 0;
   filled.store(0, std::memory_order_relaxed);
-  for (std::uint64_t i = 0; i < entries + TT_SPARE; ++i) write_empty(table[i]);
+  // No search runs while the table is cleared, so whole entries are written with plain stores.
+  std::fill(table, table + entries + TT_SPARE, EMPTY_ENTRY);
 }
 
 void tt_new_search() {
