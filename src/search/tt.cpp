@@ -98,7 +98,8 @@ void tt_alloc() {
   large_block_free(table);
   table = static_cast<tt_entry*>(large_block_alloc((count + TT_SPARE) * sizeof(tt_entry)));
   if (table == nullptr)
-    fatal_error("tt_alloc(): cannot allocate the table: %s\n", std::strerror(errno));
+    fatal_error("my_malloc(): malloc(): %s\n",
+                std::strerror(errno));  // same report as every allocation
   entries = count;
   mask = count - 1;
   tt_clear();
