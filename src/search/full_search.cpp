@@ -21,7 +21,6 @@ unsigned char reduction[REDUCTION_SIZE][REDUCTION_SIZE];
 
 namespace {
 
-constexpr int MATE_LOWER_NEAR = 29998;  // at best mated in two plies from here
 constexpr int CALM_LIMIT = 15000;       // static values above this are not trusted for pruning
 constexpr int NULL_BETA_LIMIT = 24232;  // null move only with a beta well inside the eval range
 constexpr int NULL_VALUE_CAP = 24488;   // no unverified mate score from a null move
@@ -387,17 +386,8 @@ int full_search(board& b, int alpha, int beta, int depth, int height, move* pv, 
   if (recognised_draw(b, thread)) return draw_value[b.side_to_move];
 
   // Mate-distance pruning.
-  int lower = height - MATE_LOWER_NEAR;
-  if (alpha < lower && is_checkmate(b)) lower = height - VALUE_MATE;
-  if (alpha < lower) {
-    alpha = lower;
-    if (lower >= beta) return lower;
-  }
-  const int upper = MATE_UPPER - height;
-  if (upper < beta) {
-    beta = upper;
-    if (alpha >= upper) return upper;
-  }
+  int cut_value = 0;
+  if (mate_distance_cut(b, height, alpha, beta, cut_value)) return cut_value;
 
   // Transposition table.
   move table_move = MOVE_NONE;

@@ -19,7 +19,6 @@ constexpr int DEPTH_QS_FIRST = -1;  // table depth at quiescence depth 0
 constexpr int DEPTH_QS_DEEPER = -2;
 constexpr int QS_STORE_SLACK = 20;
 constexpr int MATE_BOUND_NEAR = 29998;  // lower mate-distance bound: mated next ply at best
-constexpr int MATE_BOUND_NOW = VALUE_MATE;
 
 constexpr square CORNERS[4] = {A1, H1, A8, H8};
 
@@ -55,6 +54,27 @@ bool futility_exempt(board& b, move m) {
 
 }  // namespace
 
+bool mate_distance_cut(board& b, int height, int& alpha, int& beta, int& value) {
+  int lower = height - MATE_BOUND_NEAR;
+  if (alpha < lower && is_checkmate(b)) lower = height - VALUE_MATE;
+  if (alpha < lower) {
+    alpha = lower;
+    if (lower >= beta) {
+      value = lower;
+      return true;
+    }
+  }
+  const int upper = MATE_UPPER - height;
+  if (upper < beta) {
+    beta = upper;
+    if (alpha >= upper) {
+      value = upper;
+      return true;
+    }
+  }
+  return false;
+}
+
 bool draw_by_rule(board& b) {
   if (b.halfmove_clock >= FIFTY_MOVE_CLOCK)
     return !(b.halfmove_clock == FIFTY_MOVE_CLOCK && is_checkmate(b));
@@ -68,17 +88,8 @@ int quiescence_search(board& b, int alpha, int beta, int depth, int height, move
   if (search_aborted(thread)) return 0;
   if (draw_by_rule(b) || recognised_draw(b, thread)) return draw_value[b.side_to_move];
 
-  int lower = height - MATE_BOUND_NEAR;
-  if (alpha < lower && is_checkmate(b)) lower = height - MATE_BOUND_NOW;
-  if (alpha < lower) {
-    alpha = lower;
-    if (lower >= beta) return lower;
-  }
-  const int upper = MATE_UPPER - height;
-  if (upper < beta) {
-    beta = upper;
-    if (alpha >= upper) return upper;
-  }
+  int cut_value = 0;
+  if (mate_distance_cut(b, height, alpha, beta, cut_value)) return cut_value;
 
   check_info checks;
   compute_checks(b, checks);
