@@ -21,6 +21,10 @@ root_state root;
 
 namespace {
 
+constexpr int CONTEMPT_LIMIT = 1000;  // the announced range of "Contempt Factor"
+constexpr int ELO_MIN = 1000;
+constexpr int ELO_MAX = 2600;
+
 constexpr int EASY_MOVE_MARGIN = 150;
 constexpr int SCORE_DROP_MARGIN = 30;
 constexpr int ASPIRATION_DELTA = 12;
@@ -271,11 +275,11 @@ int aspiration_search(move_list& list, board& b, int depth, int mode) {
 
 void search_init(move_list& list, board& b, bool strength_limited) {
   reduction_init();
-  const int contempt = option_read_int_clamped("Contempt Factor", -VALUE_MATE, VALUE_MATE);
+  const int contempt = option_read_int_clamped("Contempt Factor", -CONTEMPT_LIMIT, CONTEMPT_LIMIT);
   draw_value[b.side_to_move] = contempt;
   draw_value[b.side_to_move ^ 1] = -contempt;
   // Tablebase settings and the root tablebase probe are taken here once tablebases exist.
-  root.pv_lines = strength_limited ? strength_lines(option_read_int("UCI_Elo")) : root.multipv;
+  root.pv_lines = strength_limited ? strength_lines(read_elo()) : root.multipv;
   search_thread_count = 1;  // the parallel search raises this from "Threads"
   // The learning table is replayed into the transposition table here once it exists.
   root_order(list, b);
@@ -314,6 +318,8 @@ void limit_tests(int depth) {
 }  // namespace
 
 move root_fallback_move() { return root_list.size > 0 ? root_list.moves[0] : MOVE_NONE; }
+
+int read_elo() { return option_read_int_clamped("UCI_Elo", ELO_MIN, ELO_MAX); }
 
 int strength_lines(int elo) {
   const int n = (STRENGTH_ELO_TOP - elo) / STRENGTH_ELO_STEP + 1;

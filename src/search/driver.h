@@ -69,6 +69,8 @@ void search_start(board& b);
 move root_fallback_move();
 // Lines computed in strength-limited mode for an "UCI_Elo" value (bounded to the line table).
 int strength_lines(int elo);
+// "UCI_Elo" within its announced range 1000..2600.
+int read_elo();
 // Index of the line the strength-limited choice plays among the first n lines.
 int strength_choice(int n);
 // Moves to mate for output; 0 for a value that is no mate score.

@@ -29,7 +29,7 @@ constexpr double EXTENDED_SHARE = 0.25;
 constexpr int SCALE_ONE = 256;
 constexpr int PERCENT = 100;
 constexpr int PERCENT_ROUNDING = 50;
-constexpr int TIME_ALLOCATION_MAX = 1000;
+constexpr int TIME_ALLOCATION_MAX = 400;  // the announced range
 constexpr double REPORT_INTERVAL = 1.0;
 constexpr double PERMILLE = 1000.0;
 
@@ -259,8 +259,7 @@ void report_best_move() {
            static_cast<long long>(total_nodes()), s.nodes_per_second, s.cpu_load * PERMILLE);
   report_hashfull();
   int chosen = 0;
-  if (option_read_bool("UCI_LimitStrength"))
-    chosen = strength_choice(strength_lines(option_read_int("UCI_Elo")));
+  if (option_read_bool("UCI_LimitStrength")) chosen = strength_choice(strength_lines(read_elo()));
   const best_line& line = best_lines[chosen];
   char best[MOVE_TEXT_SIZE];
   const move fallback = root_fallback_move();

@@ -181,14 +181,24 @@ TEST(SearchProtocol, PeriodicLinesAfterTheFirstSecond) {
   session s({"setoption name UCI_ShowCurrLine value true"});
   s.engine.send("position startpos");
   s.engine.send("go infinite");
-  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-  s.engine.send("stop");
-  const std::vector<std::string> lines = s.until_bestmove(10.0);
-  ASSERT_TRUE(ends_with_bestmove(lines));
   const std::regex currline(
       "info time (\\d+) nodes \\d+ nps \\d+ tbhits \\d+ cpuload \\d+ currline 1 "
       "[a-h][1-8][a-h][1-8]( [a-h][1-8][a-h][1-8][nbrq]?)*");
   const std::regex currmove("info currmove [a-h][1-8][a-h][1-8] currmovenumber (\\d+)");
+  // Read until both kinds have appeared: on a loaded machine one root move can take seconds.
+  std::vector<std::string> lines;
+  bool seen_currline = false, seen_currmove = false;
+  const clock_type::time_point start = clock_type::now();
+  std::string line;
+  while (!(seen_currline && seen_currmove) && seconds_since(start) < 20.0 &&
+         s.engine.read_line(line, 20.0)) {
+    lines.push_back(line);
+    seen_currline = seen_currline || std::regex_match(line, currline);
+    seen_currmove = seen_currmove || std::regex_match(line, currmove);
+  }
+  s.engine.send("stop");
+  for (const std::string& rest : s.until_bestmove(10.0)) lines.push_back(rest);
+  ASSERT_TRUE(ends_with_bestmove(lines));
   int currlines = 0, currmoves = 0;
   std::smatch m;
   for (std::size_t i = 0; i < lines.size(); ++i) {

@@ -67,6 +67,9 @@ TEST_F(Go, TimeAllocationFollowsTheClockFormula) {
       {2, 10, 30, "false", "100", 0.9, 0.9, 0.9},
       {60, 0, 30, "false", "200", 2 * 56.0 / 30, 56, 28},
       {60, 0, 1, "false", "100", 56, 56, 56},
+      // Out of the announced 0..400 range: read as its nearest end.
+      {600, 0, 30, "false", "1000", 4 * 569.0 / 30, 569, 569},
+      {60, 1, 30, "false", "-50", 0, 0, 0},
   };
   for (const allocation_case& c : cases) {
     option_set_text("Ponder", c.ponder);
@@ -231,6 +234,17 @@ TEST_F(Go, PollStopTests) {
     EXPECT_EQ(stop_request.load(), c.stop_expected) << c.label;
   }
   search_state_clear();
+}
+
+TEST_F(Go, EloOutsideItsRangeReadsAsTheNearestEnd) {
+  const struct {
+    const char* elo;
+    int lines;
+  } cases[] = {{"500", 9}, {"-3000", 9}, {"3000", 1}, {"99999", 1}, {"1800", 5}};
+  for (const auto& c : cases) {
+    option_set_text("UCI_Elo", c.elo);
+    EXPECT_EQ(strength_lines(read_elo()), c.lines) << c.elo;
+  }
 }
 
 TEST_F(Go, StrengthLimitedBestmoveStaysWithinFourCentipawnsPerLine) {
