@@ -13,6 +13,7 @@
 #include "board/move.h"
 #include "board/movegen.h"
 #include "search/ordering.h"
+#include "search/search_test_setup.h"
 #include "search/tt.h"
 #include "shell/engine.h"
 #include "shell/go.h"
@@ -21,29 +22,10 @@
 
 namespace {
 
-void engine_setup() {
-  static bool done = false;
-  if (!done) {
-    done = true;
-    engine_startup();
-    engine_prepare();
-  }
-  quiet_output = true;
-}
-
-void search_position(const char* fen, int depth) {
-  board_from_fen(current_position, fen);
-  search_state_clear();
-  search_limits.depth_limited = true;
-  search_limits.depth_limit = depth;
-  check_countdown = INT_MAX;  // no input polling inside unit tests
-  search_start(current_position);
-}
-
 class Driver : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine_setup();
+    engine_setup_quiet();
     option_set_text("MultiPV", "1");
     option_set_text("UCI_LimitStrength", "false");
     tt_clear();
@@ -192,7 +174,7 @@ TEST_F(Driver, SeveralLinesAreSearchedAndSorted) {
   };
   for (const multipv_case& c : cases) {
     option_set_text("MultiPV", c.multipv);
-    search_position(c.fen, 4);
+    search_fixed_depth(c.fen, 4);
     for (int i = 0; i < c.lines; ++i) {
       EXPECT_NE(best_lines[i].move, MOVE_NONE) << c.fen << " line " << i;
       EXPECT_EQ(best_lines[i].bound, BOUND_EXACT) << c.fen << " line " << i;
@@ -251,7 +233,7 @@ TEST_F(Driver, FewLegalMovesEndTheSearchEarly) {
       {"R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", 5, 0, -VALUE_MATE, false},  // mated
   };
   for (const reply_case& c : cases) {
-    search_position(c.fen, c.requested_depth);
+    search_fixed_depth(c.fen, c.requested_depth);
     EXPECT_EQ(best_lines[0].depth, c.depth) << c.fen;
     EXPECT_EQ(best_lines[0].move != MOVE_NONE, c.has_move) << c.fen;
     if (!c.has_move) {
@@ -262,7 +244,7 @@ TEST_F(Driver, FewLegalMovesEndTheSearchEarly) {
 
 TEST_F(Driver, EasyMoveAndScoreStateAfterASearch) {
   // Winning the queen for nothing: the first iteration sees one move far ahead of the rest.
-  search_position("4k3/8/8/3q4/8/8/8/3RK3 w - - 0 1", 3);
+  search_fixed_depth("4k3/8/8/3q4/8/8/8/3RK3 w - - 0 1", 3);
   EXPECT_EQ(best_lines[0].move, move_parse("d1d5", current_position));
   EXPECT_TRUE(root.easy_move);
   EXPECT_TRUE(root.can_stop);

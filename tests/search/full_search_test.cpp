@@ -12,6 +12,7 @@
 #include "board/move.h"
 #include "board/movegen.h"
 #include "search/driver.h"
+#include "search/search_test_setup.h"
 #include "search/state.h"
 #include "search/tt.h"
 #include "shell/engine.h"
@@ -22,26 +23,6 @@
 namespace {
 
 constexpr int WINDOW = 30000;
-
-void engine_setup() {
-  static bool done = false;
-  if (!done) {
-    done = true;
-    engine_startup();
-    engine_prepare();
-  }
-  quiet_output = true;
-}
-
-// Search a position to a fixed depth through the driver, never polling the input.
-void search_to_depth(const char* fen, int depth) {
-  board_from_fen(current_position, fen);
-  search_state_clear();
-  search_limits.depth_limited = true;
-  search_limits.depth_limit = depth;
-  check_countdown = INT_MAX;
-  search_start(current_position);
-}
 
 // Independent check of a mate distance: can the side to move force mate within n moves?
 bool forced_mate(board& b, int n) {
@@ -82,7 +63,7 @@ bool line_ends_in_mate(board b, const std::uint16_t* pv) {
 class FullSearch : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine_setup();
+    engine_setup_quiet();
     option_set_text("Contempt Factor", "0");
     tt_clear();
   }
@@ -111,7 +92,7 @@ TEST_F(FullSearch, FindsMatesAtTheirDistance) {
     if (c.moves > 1) {
       ASSERT_FALSE(forced_mate(b, c.moves - 1)) << c.fen << ": test data";
     }
-    search_to_depth(c.fen, 2 * c.moves + 1);
+    search_fixed_depth(c.fen, 2 * c.moves + 1);
     const best_line& best = best_lines[0];
     EXPECT_EQ(best.value, VALUE_MATE - (2 * c.moves - 1)) << c.fen;
     EXPECT_EQ(mate_distance(best.value), c.moves) << c.fen;
@@ -204,7 +185,7 @@ TEST_F(FullSearch, ContemptScoresAFiftyMoveDrawForTheRootSide) {
   const char* contempts[] = {"0", "20", "-15"};
   for (const char* contempt : contempts) {
     option_set_text("Contempt Factor", contempt);
-    search_to_depth(fen, 3);
+    search_fixed_depth(fen, 3);
     EXPECT_EQ(best_lines[0].value, std::stoi(contempt)) << contempt;
   }
 }

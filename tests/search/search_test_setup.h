@@ -3,3 +3,9 @@
 #pragma once
 
 void search_test_setup();
+
+// The whole engine started and prepared once, as the binary does, with output silenced.
+void engine_setup_quiet();
+// Sets the current position and searches it to a fixed depth through the driver, never polling
+// the input.
+void search_fixed_depth(const char* fen, int depth);

@@ -9,6 +9,7 @@
 
 #include "board/move.h"
 #include "search/driver.h"
+#include "search/search_test_setup.h"
 #include "search/state.h"
 #include "shell/engine.h"
 #include "shell/options.h"
@@ -19,20 +20,10 @@ namespace {
 
 constexpr double TOLERANCE = 1e-9;
 
-void engine_setup() {
-  static bool done = false;
-  if (!done) {
-    done = true;
-    engine_startup();
-    engine_prepare();
-  }
-  quiet_output = true;
-}
-
 class Go : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine_setup();
+    engine_setup_quiet();
     option_set_text("Time Allocation", "100");
     option_set_text("Ponder", "false");
     option_set_text("UCI_LimitStrength", "false");
