@@ -339,8 +339,7 @@ int null_verify_search(board& b, int alpha, int beta, int depth, int height, mov
       search_depth = reduced_depth(depth, new_depth, searched, picker.class_value);
     undo_info undo;
     make_move(b, m, undo);
-    t.current_line[height] = m;
-    t.current_line[height + 1] = MOVE_NONE;
+    line_enter(t, height, m);
     int v;
     if (searched == 0) {
       v = -full_search(b, -beta, -alpha, search_depth, height + 1, child, ALL_NODE, true, thread);
@@ -358,15 +357,7 @@ int null_verify_search(board& b, int alpha, int beta, int depth, int height, mov
     if (searched < HEIGHT_MAX) played[searched] = m;
     ++searched;
     if (search_aborted(thread)) break;
-    if (v > best) {
-      best = v;
-      copy_line(pv, m, child);
-      if (v > alpha) {
-        alpha = v;
-        best_move = m;
-        if (v >= beta) break;
-      }
-    }
+    if (raise_best(v, m, child, pv, best, alpha, best_move, beta)) break;
   }
   const int result = best == VALUE_NONE ? 0 : best;
   if (search_aborted(thread)) return result;
@@ -483,8 +474,7 @@ int full_search(board& b, int alpha, int beta, int depth, int height, move* pv, 
 
       undo_info undo;
       make_move(b, m, undo);
-      t.current_line[height] = m;
-      t.current_line[height + 1] = MOVE_NONE;
+      line_enter(t, height, m);
       int v;
       if (best == VALUE_NONE) {
         v = -full_search(b, -beta, -alpha, search_depth, height + 1, child, -node_type, true,

@@ -155,15 +155,7 @@ int quiescence_search(board& b, int alpha, int beta, int depth, int height, move
     const int v =
         -quiescence_search(b, -beta, -alpha, depth - 1, height + 1, child_pv, node_type, thread);
     unmake_move(b, m, undo);
-    if (v > best) {
-      best = v;
-      copy_line(pv, m, child_pv);
-      if (v > alpha) {
-        alpha = v;
-        best_move = m;
-        if (v >= beta) break;
-      }
-    }
+    if (raise_best(v, m, child_pv, pv, best, alpha, best_move, beta)) break;
   }
 
   if (best == VALUE_NONE) return height - VALUE_MATE;

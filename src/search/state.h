@@ -42,6 +42,12 @@ struct search_thread {
 };
 extern search_thread search_threads[MAX_THREADS];
 
+// The line being searched now ends with m at this height.
+inline void line_enter(search_thread& t, int height, move m) {
+  t.current_line[height] = m;
+  t.current_line[height + 1] = MOVE_NONE;
+}
+
 // Clears maximum heights and current lines of every thread, and the poll countdown.
 void search_state_reset();
 int search_max_height();  // over all threads, for "seldepth"
@@ -87,4 +93,17 @@ inline void copy_line(move* pv, move m, const move* child) {
     ++i;
   }
   pv[i + 1] = MOVE_NONE;
+}
+
+// Fail-soft bookkeeping after a searched move: a better value takes its line and, above alpha,
+// raises the window. True on a beta cutoff.
+inline bool raise_best(int v, move m, const move* child, move* pv, int& best, int& alpha,
+                       move& best_move, int beta) {
+  if (v <= best) return false;
+  best = v;
+  copy_line(pv, m, child);
+  if (v <= alpha) return false;
+  alpha = v;
+  best_move = m;
+  return v >= beta;
 }
