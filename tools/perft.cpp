@@ -1,4 +1,6 @@
 // perft [--divide] DEPTH [FEN]: counts the leaf nodes of the legal move tree.
+#include "board/perft.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,23 +14,6 @@
 namespace {
 
 constexpr int MAX_PERFT_DEPTH = 32;
-
-move_list lists[MAX_PERFT_DEPTH + 1];
-
-// The last ply is counted without being made.
-unsigned long long perft(board& b, int depth) {
-  move_list& list = lists[depth];
-  generate_legal_moves(list, b);
-  if (depth == 1) return static_cast<unsigned long long>(list.size);
-  unsigned long long nodes = 0;
-  for (int i = 0; i < list.size; ++i) {
-    undo_info undo;
-    make_move(b, list.moves[i], undo);
-    nodes += perft(b, depth - 1);
-    unmake_move(b, list.moves[i], undo);
-  }
-  return nodes;
-}
 
 unsigned long long divide(board& b, int depth) {
   move_list root;

@@ -1,4 +1,6 @@
 // Perft counts at shallow depths, and properties checked at every node of shallow trees.
+#include "board/perft.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,20 +26,6 @@ const char* const PROMOTIONS = "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2
 const char* const BUGGY = "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8";
 const char* const QUIET =
     "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10";
-
-unsigned long long perft(board& b, int depth) {
-  move_list list;
-  generate_legal_moves(list, b);
-  if (depth == 1) return static_cast<unsigned long long>(list.size);
-  unsigned long long nodes = 0;
-  for (int i = 0; i < list.size; ++i) {
-    undo_info undo;
-    make_move(b, list.moves[i], undo);
-    nodes += perft(b, depth - 1);
-    unmake_move(b, list.moves[i], undo);
-  }
-  return nodes;
-}
 
 std::vector<move> sorted_moves(const move_list& list) {
   std::vector<move> v(list.moves, list.moves + list.size);

@@ -1,0 +1,18 @@
+#include "board/perft.h"
+
+#include "board/makemove.h"
+#include "board/movegen.h"
+
+unsigned long long perft(board& b, int depth) {
+  move_list list;
+  generate_legal_moves(list, b);
+  if (depth == 1) return static_cast<unsigned long long>(list.size);
+  unsigned long long nodes = 0;
+  for (int i = 0; i < list.size; ++i) {
+    undo_info undo;
+    make_move(b, list.moves[i], undo);
+    nodes += perft(b, depth - 1);
+    unmake_move(b, list.moves[i], undo);
+  }
+  return nodes;
+}
