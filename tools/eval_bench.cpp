@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "board/board.h"
+#include "common/options.h"
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
 #include "eval/pst_patterns.h"
-#include "shell/options.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "board/makemove.h"
 #include "board/psq.h"
 #include "board/see.h"
-#include "shell/output.h"
+#include "common/output.h"
 
 int mailbox_of[64];
 int index64_of[BOARD_SIZE];

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/alloc.h"
+#include "common/options.h"
 #include "eval/endgames.h"
 #include "eval/king_safety.h"
 #include "eval/passers.h"
@@ -11,8 +13,6 @@
 #include "eval/pieces.h"
 #include "eval/pst_patterns.h"
 #include "eval/weights.h"
-#include "shell/options.h"
-#include "shell/output.h"
 
 int activity_weight = WEIGHT_UNIT;
 int king_weight = WEIGHT_UNIT;

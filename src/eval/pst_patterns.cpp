@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "board/psq.h"
+#include "common/options.h"
 #include "eval/weights.h"
-#include "shell/options.h"
 
 namespace {
 

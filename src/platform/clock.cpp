@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "shell/output.h"
+#include "common/output.h"
 
 double tick_seconds() {
   timespec ts{};

@@ -7,13 +7,13 @@
 #include "board/attack.h"
 #include "board/makemove.h"
 #include "board/move.h"
+#include "common/options.h"
+#include "common/output.h"
 #include "eval/evaluate.h"
 #include "search/full_search.h"
 #include "search/ordering.h"
 #include "search/tt.h"
 #include "shell/go.h"
-#include "shell/options.h"
-#include "shell/output.h"
 #include "shell/stats.h"
 
 best_line best_lines[BEST_LINES_SIZE + 1];

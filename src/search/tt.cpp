@@ -6,9 +6,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/alloc.h"
+#include "common/options.h"
+#include "common/output.h"
 #include "platform/memory.h"
-#include "shell/options.h"
-#include "shell/output.h"
 
 namespace {
 

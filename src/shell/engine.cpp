@@ -7,6 +7,10 @@
 #include <ctime>
 
 #include "board/attack.h"
+#include "common/options.h"
+#include "common/output.h"
+#include "common/random.h"
+#include "common/strings.h"
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
 #include "platform/stdin_reader.h"
@@ -14,9 +18,8 @@
 #include "search/state.h"
 #include "search/tt.h"
 #include "shell/go.h"
-#include "shell/options.h"
-#include "shell/output.h"
 #include "shell/position.h"
+#include "shell/setoption.h"
 #include "shell/stats.h"
 
 bool engine_ready = false;

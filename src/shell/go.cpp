@@ -7,12 +7,12 @@
 #include <cstring>
 
 #include "board/move.h"
+#include "common/options.h"
+#include "common/output.h"
 #include "search/driver.h"
 #include "search/state.h"
 #include "search/tt.h"
 #include "shell/engine.h"
-#include "shell/options.h"
-#include "shell/output.h"
 #include "shell/stats.h"
 
 search_limits_record search_limits;

@@ -5,9 +5,9 @@
 #include "board/makemove.h"
 #include "board/move.h"
 #include "board/movegen.h"
+#include "common/output.h"
 #include "platform/stdin_reader.h"
 #include "shell/engine.h"
-#include "shell/output.h"
 
 namespace {
 

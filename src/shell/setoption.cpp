@@ -1,12 +1,14 @@
 // The "setoption" command: name/value split, button presses and the reaction of each option.
+#include "shell/setoption.h"
+
 #include <cstring>
 
+#include "common/options.h"
+#include "common/strings.h"
 #include "eval/evaluate.h"
 #include "platform/stdin_reader.h"
 #include "search/tt.h"
 #include "shell/engine.h"
-#include "shell/options.h"
-#include "shell/output.h"
 
 namespace {
 

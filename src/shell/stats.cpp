@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "board/move.h"
+#include "common/options.h"
 #include "platform/clock.h"
-#include "shell/options.h"
 
 search_timer the_search_timer = {0.0, 0.0, 0.0, 0.0, false};
 search_statistics search_stats = {0.0, 0.0, 0.0, 0.0};

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "board/board.h"
+#include "common/options.h"
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
 #include "eval/pst_patterns.h"
-#include "shell/options.h"
 
 inline constexpr const char* EVAL_WEIGHT_OPTIONS[] = {
     "Material", "Piece Activity", "King Safety", "Pawn Structure", "Passed Pawns", "Pawn",

@@ -12,13 +12,12 @@
 #include "board/makemove.h"
 #include "board/move.h"
 #include "board/movegen.h"
+#include "common/options.h"
 #include "search/ordering.h"
 #include "search/search_test_setup.h"
 #include "search/tt.h"
 #include "shell/engine.h"
 #include "shell/go.h"
-#include "shell/options.h"
-#include "shell/output.h"
 
 namespace {
 

@@ -11,14 +11,13 @@
 #include "board/makemove.h"
 #include "board/move.h"
 #include "board/movegen.h"
+#include "common/options.h"
 #include "search/driver.h"
 #include "search/search_test_setup.h"
 #include "search/state.h"
 #include "search/tt.h"
 #include "shell/engine.h"
 #include "shell/go.h"
-#include "shell/options.h"
-#include "shell/output.h"
 
 namespace {
 

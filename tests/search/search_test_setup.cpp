@@ -3,6 +3,8 @@
 #include <climits>
 
 #include "board/board.h"
+#include "common/options.h"
+#include "common/output.h"
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
 #include "eval/pst_patterns.h"
@@ -11,8 +13,6 @@
 #include "search/tt.h"
 #include "shell/engine.h"
 #include "shell/go.h"
-#include "shell/options.h"
-#include "shell/output.h"
 
 void search_test_setup() {
   static bool done = false;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "shell/options.h"
+#include "common/options.h"
 
 namespace {
 

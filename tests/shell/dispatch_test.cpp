@@ -3,12 +3,12 @@
 
 #include <string>
 
+#include "common/options.h"
 #include "eval/evaluate.h"
 #include "search/state.h"
 #include "search/tt.h"
 #include "shell/engine.h"
 #include "shell/go.h"
-#include "shell/options.h"
 
 namespace {
 

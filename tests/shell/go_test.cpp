@@ -8,12 +8,11 @@
 #include <string>
 
 #include "board/move.h"
+#include "common/options.h"
 #include "search/driver.h"
 #include "search/search_test_setup.h"
 #include "search/state.h"
 #include "shell/engine.h"
-#include "shell/options.h"
-#include "shell/output.h"
 #include "shell/stats.h"
 
 namespace {

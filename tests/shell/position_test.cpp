@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "board/board.h"
+#include "common/options.h"
 #include "shell/engine.h"
-#include "shell/options.h"
 
 namespace {
 

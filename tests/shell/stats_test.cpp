@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "shell/options.h"
+#include "common/options.h"
 
 namespace {
 

@@ -1,12 +1,14 @@
-#include "shell/options.h"
+#include "common/options.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <string>
 
+#include "common/alloc.h"
+#include "common/output.h"
 #include "shell/engine.h"
-#include "shell/output.h"
+#include "shell/setoption.h"
 
 namespace {
 

@@ -1,9 +1,10 @@
-#include "shell/options.h"
+#include "common/options.h"
 
 #include <cstdint>
 #include <cstdlib>
 
-#include "shell/output.h"
+#include "common/output.h"
+#include "common/strings.h"
 
 namespace {
 

@@ -26,4 +26,3 @@ int option_read_int_clamped(const char* name, int low, int high);
 bool option_set_text(const char* name, const char* text);
 
 void announce_options();
-void handle_setoption(const char* line);

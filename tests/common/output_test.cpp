@@ -1,8 +1,10 @@
-#include "shell/output.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "common/alloc.h"
+#include "common/random.h"
+#include "common/strings.h"
 
 namespace {
 

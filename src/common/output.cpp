@@ -1,0 +1,51 @@
+#include "common/output.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/options.h"
+
+bool quiet_output = false;
+
+namespace {
+
+bool logging_on() { return option_table_ready() && option_read_bool("Log"); }
+
+}  // namespace
+
+void log_line(const char* mark, const char* text) {
+  if (!logging_on()) return;
+  // Opened and closed per line so the log survives a crash and may be removed while we run.
+  std::FILE* file = std::fopen(LOG_FILE_NAME, "a");
+  if (file == nullptr) return;
+  std::fprintf(file, "%s%s\n", mark, text);
+  std::fclose(file);
+}
+
+void uci_send(const char* format, ...) {
+  char text[OUTPUT_BUFFER_SIZE];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  log_line("> ", text);
+  if (quiet_output) return;
+  std::fputs(text, stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+void fatal_error(const char* format, ...) {
+  char text[OUTPUT_BUFFER_SIZE];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  std::fprintf(stderr, "%s\n", text);
+  std::fflush(stderr);
+  log_line("# ", text);
+  std::fflush(stdout);
+  std::_Exit(1);
+}
