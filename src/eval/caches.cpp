@@ -1,5 +1,6 @@
 #include "eval/caches.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "common/alloc.h"
@@ -46,9 +47,16 @@ void cache_alloc(cache_table<Entry>& cache, unsigned count) {
   cache_clear(cache);
 }
 
+// A thread index selects an allocated array (one per thread of "Threads").
+template <typename Entry>
+bool has_array(const cache_table<Entry>& cache, int thread) {
+  return thread >= 0 && thread < MAX_THREADS && cache.entries[thread] != nullptr;
+}
+
 }  // namespace
 
 material_entry material_probe(const board& b, int thread) {
+  assert(has_array(material_cache, thread));
   material_entry* slot =
       &material_cache.entries[thread][cache_index(b.material_key) & material_cache.mask];
   if (slot->tag == cache_tag(b.material_key)) return *slot;
@@ -59,6 +67,7 @@ material_entry material_probe(const board& b, int thread) {
 }
 
 pawn_entry pawn_probe(const board& b, int thread) {
+  assert(has_array(pawn_cache, thread));
   pawn_entry* slot = &pawn_cache.entries[thread][cache_index(b.pawn_key) & pawn_cache.mask];
   if (slot->tag == cache_tag(b.pawn_key)) return *slot;
   pawn_entry e = pawn_compute(b);
@@ -68,6 +77,7 @@ pawn_entry pawn_probe(const board& b, int thread) {
 }
 
 eval_entry& eval_cache_slot(int thread, hash_key key) {
+  assert(has_array(eval_cache, thread));
   return eval_cache.entries[thread][cache_index(key) & eval_cache.mask];
 }
 
