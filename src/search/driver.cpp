@@ -15,6 +15,7 @@
 #include "search/limits.h"
 #include "search/node.h"
 #include "search/ordering.h"
+#include "search/parallel.h"
 #include "search/report.h"
 #include "search/stats.h"
 #include "search/tt.h"
@@ -267,7 +268,7 @@ void search_init(move_list& list, board& b, bool strength_limited) {
   draw_value[b.side_to_move ^ 1] = -contempt;
   // Tablebase settings and the root tablebase probe are taken here once tablebases exist.
   root.pv_lines = strength_limited ? strength_lines(read_elo()) : root.multipv;
-  search_thread_count = 1;  // the parallel search raises this from "Threads"
+  search_thread_count = configured_threads();
   // The learning table is replayed into the transposition table here once it exists.
   root_order(list, b);
 }
@@ -410,6 +411,7 @@ void search_start(board& b) {
   tt_new_search();
   ordering_clear();
   if (root_has_no_move(b)) return;
+  threads_wake();
   search_init(root_list, search_board, root.strength_limited);
 
   for (int depth = 1; depth <= MAX_DEPTH; ++depth) {
@@ -442,5 +444,6 @@ void search_start(board& b) {
       break;
     }
   }
-  // Worker threads are parked and the learning store made here once those subsystems exist.
+  threads_park();
+  // The learning store is made here once the learning file exists.
 }

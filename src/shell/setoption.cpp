@@ -8,6 +8,7 @@
 #include "eval/caches.h"
 #include "eval/evaluate.h"
 #include "platform/stdin_reader.h"
+#include "search/parallel.h"
 #include "search/tt.h"
 #include "shell/engine.h"
 
@@ -36,7 +37,7 @@ void react_hash() {
 }
 
 void react_threads() {
-  // The helper threads are ended and created for the new count here once they exist.
+  thread_create();  // ends the helper threads first
   eval_caches_alloc();
   material_caches_alloc();
   pawn_caches_alloc();

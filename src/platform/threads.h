@@ -1,0 +1,45 @@
+// Threads, auto-reset events and short spin locks for the parallel search. The interface is
+// kept small and free of C++ objects with destructors, so that a process may end while threads
+// still run, and so that another system's primitives can stand behind the same calls.
+#pragma once
+
+#include <pthread.h>
+
+#include <atomic>
+
+using thread_function = void (*)(int argument);
+
+// One started thread; the record must stay in place until thread_join.
+struct thread_handle {
+  pthread_t native;
+  thread_function function;
+  int argument;
+};
+
+// Starts function(argument) on a new thread; false when the system refuses.
+bool thread_start(thread_handle& handle, thread_function function, int argument);
+// Waits for the thread to end.
+void thread_join(thread_handle& handle);
+
+// An event that wakes one waiter and resets itself; a signal with no waiter is kept until the
+// next wait.
+struct auto_reset_event {
+  pthread_mutex_t mutex;
+  pthread_cond_t condition;
+  bool signalled;
+};
+void event_init(auto_reset_event& event);
+void event_destroy(auto_reset_event& event);
+void event_signal(auto_reset_event& event);
+void event_wait(auto_reset_event& event);
+
+// A lock held for a few instructions only: waiters spin (and yield when it takes long).
+struct spin_lock {
+  std::atomic<bool> held{false};
+};
+void lock_acquire(spin_lock& lock);
+void lock_release(spin_lock& lock);
+
+// One step of a spin-wait: a processor pause, and every so many steps a yield of the time slice
+// (the machine may have fewer cores than spinning threads). `spins` counts the steps.
+void spin_pause(unsigned& spins);
