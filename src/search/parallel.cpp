@@ -16,6 +16,7 @@ constexpr int SPLIT_FUTILITY_DEPTH = 6;  // quiet moves of split points below it
 parallel_thread slots[MAX_THREADS];
 spin_lock split_lock;  // booking of workers and the stack of split points of every thread
 int thread_count = 1;
+std::atomic<int> splits_made{0};  // in the current search
 
 int state_of(const parallel_thread& p) { return p.state.load(std::memory_order_acquire); }
 void set_state(parallel_thread& p, int state) { p.state.store(state, std::memory_order_release); }
@@ -297,7 +298,10 @@ void thread_create() {
   }
 }
 
+int split_points_made() { return splits_made.load(std::memory_order_relaxed); }
+
 void threads_wake() {
+  splits_made.store(0, std::memory_order_relaxed);
   for (int i = 1; i < thread_count; ++i) {
     parallel_thread& p = slots[i];
     p.split_count.store(0, std::memory_order_relaxed);
@@ -363,6 +367,7 @@ bool split_point_try(search_thread& t, split_node& node) {
   self.split_count.store(count + 1, std::memory_order_relaxed);
   lock_release(split_lock);
 
+  splits_made.fetch_add(1, std::memory_order_relaxed);
   fill_split_point(sp, node, self, master, booked);
   self.active = &sp;
   for (int i = 0; i < booked; ++i) {

@@ -70,6 +70,8 @@ parallel_thread& parallel_record(int index);
 int configured_threads();
 // Helper threads running now.
 int helper_threads_started();
+// Split points created since the current (or last) search woke the helpers.
+int split_points_made();
 
 // Reads "Threads" and starts that many threads minus one; fatal when one cannot start.
 void thread_create();
