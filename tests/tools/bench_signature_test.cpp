@@ -120,6 +120,8 @@ TEST(Bench, BadInputIsNamedAndFails) {
       {"--depth 0", 1, "--depth needs a whole number from 1 to 63"},
       {"--positions 99", 1, "--positions needs a whole number from 1 to"},
       {"--frobnicate 1", 1, "unknown argument '--frobnicate'"},
+      {"--threads 17", 1, "--threads needs a whole number from 1 to 16"},
+      {"--threads 2 --record /dev/null", 1, "a signature is recorded with one thread"},
   };
   for (const auto& c : cases) {
     run_result r = run_bench(c.arguments);
