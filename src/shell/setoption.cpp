@@ -54,6 +54,10 @@ void react_threads() {
   pawn_caches_alloc();
 }
 
+bool names_learning(const char* name) {
+  return string_equal_nocase(name, "Learning") || string_equal_nocase(name, "LearnFile");
+}
+
 void react_learning() {
   tt_clear();
   learning_explicit = option_read_bool("Learning");
@@ -79,9 +83,7 @@ void react_prepared(const char* name) {
   if (string_equal_nocase(name, "BookFile")) react_book_file();
   if (string_equal_nocase(name, "Hash")) react_hash();
   if (string_equal_nocase(name, "Threads")) react_threads();
-  if (string_equal_nocase(name, "Learning") || string_equal_nocase(name, "LearnFile")) {
-    react_learning();
-  }
+  if (names_learning(name)) react_learning();
   if (string_equal_nocase(name, "UCI_AnalyseMode")) react_analyse_mode();
 }
 
@@ -156,6 +158,11 @@ void handle_setoption(const char* line) {
   std::memcpy(name_text, name, length);
   name_text[length] = '\0';
   option_set_text(name_text, value_at + VALUE_MARK);
-  if (engine_ready) react_prepared(name_text);
+  if (engine_ready) {
+    react_prepared(name_text);
+  } else if (names_learning(name_text)) {
+    // Learning switched on by the user before preparation is just as explicit.
+    learning_explicit = option_read_bool("Learning");
+  }
   react_immediately(name_text);
 }
