@@ -14,7 +14,7 @@
 #include "board/movegen.h"
 #include "common/options.h"
 #include "common/random.h"
-#include "support/book_file.h"
+#include "knowledge/book_file_util.h"
 #include "support/scratch_dir.h"
 #include "support/shared_data.h"
 

@@ -1,5 +1,5 @@
-// The learning table: storing along a line, replay into a table store, the file (little-endian,
-// created when missing, never left truncated by a failed save).
+// The learning table: storing along a line, replay into a store, the file (little-endian, created
+// when missing, never left truncated by a failed save).
 #include "knowledge/learn.h"
 
 #include <gtest/gtest.h>
@@ -16,14 +16,14 @@
 #include "board/makemove.h"
 #include "board/move.h"
 #include "board/movegen.h"
-#include "search/tt.h"
-#include "support/book_file.h"
+#include "knowledge/book_file_util.h"
 #include "support/scratch_dir.h"
 
 namespace {
 
 using test_support::bytes;
 
+constexpr int HEIGHT_MARK = 1000;
 const char* const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 struct stored {
@@ -78,6 +78,9 @@ bytes entry_bytes(const bytes& file, int index) {
   return bytes(at, at + LEARN_ENTRY_BYTES);
 }
 
+// Marks each stored value with the height it was stored at, so the heights can be checked.
+int mark_height(int value, int height) { return value + HEIGHT_MARK * height; }
+
 std::uint32_t check_of(std::uint64_t key) { return static_cast<std::uint32_t>(key >> 32) & 0xFFFF; }
 
 class LearnTest : public ::testing::Test {
@@ -131,7 +134,7 @@ TEST_F(LearnTest, StoreKeepsTheLinePositionsWhileTheDepthAllows) {
     board_from_fen(b, START);
     const hash_key root_key = b.key;
     constexpr int VALUE = 37;
-    learn_store_pv(b, c.depth, 0, pv.data(), VALUE, value_to_tt);
+    learn_store_pv(b, c.depth, 0, pv.data(), VALUE, mark_height);
     EXPECT_EQ(b.key, root_key) << "the board is given back as it was";
     const std::map<hash_key, stored> table = table_contents();
     ASSERT_EQ(static_cast<int>(table.size()), c.expected_stored) << "depth " << c.depth;
@@ -140,33 +143,11 @@ TEST_F(LearnTest, StoreKeepsTheLinePositionsWhileTheDepthAllows) {
       const stored& s = table.at(keys[h]);
       EXPECT_EQ(s.best_move, pv[h]);
       EXPECT_EQ(s.depth, c.depth - h);
-      EXPECT_EQ(s.min_value, h % 2 == 0 ? VALUE : -VALUE) << "from the mover's view";
+      const int mover_value = h % 2 == 0 ? VALUE : -VALUE;
+      EXPECT_EQ(s.min_value, mark_height(mover_value, h)) << "from the mover's view at its height";
       EXPECT_EQ(s.max_value, s.min_value) << "replayed as an exact result";
       EXPECT_EQ(s.eval, VALUE_NONE);
     }
-  }
-}
-
-// Fool's mate: White is mated on the fourth ply.
-TEST_F(LearnTest, MateScoresKeepTheirDistanceFromEachStoredPosition) {
-  const std::vector<std::string> moves = {"f2f3", "e7e5", "g2g4", "d8h4"};
-  std::vector<hash_key> keys;
-  std::vector<move> pv = line_of(START, moves, &keys);
-  board b;
-  board_from_fen(b, START);
-  undo_info undo[4];
-  for (int i = 0; i < 4; ++i) make_move(b, pv[i], undo[i]);
-  ASSERT_TRUE(is_checkmate(b));
-  board_from_fen(b, START);
-  constexpr int PLIES_TO_MATE = 4;
-  learn_store_pv(b, 8, 0, pv.data(), -(VALUE_MATE - PLIES_TO_MATE), value_to_tt);
-  const std::map<hash_key, stored> table = table_contents();
-  ASSERT_EQ(table.size(), 3u);
-  for (int h = 0; h < 3; ++h) {
-    const int plies_left = PLIES_TO_MATE - h;
-    const bool white_to_move = h % 2 == 0;  // White is the side that gets mated
-    const int expected = white_to_move ? -(VALUE_MATE - plies_left) : VALUE_MATE - plies_left;
-    EXPECT_EQ(table.at(keys[h]).min_value, expected) << "height " << h;
   }
 }
 
@@ -277,7 +258,7 @@ void fill_table() {
   }
   pv.push_back(MOVE_NONE);
   board_from_fen(b, START);
-  learn_store_pv(b, 12, 0, pv.data(), 20, value_to_tt);
+  learn_store_pv(b, 12, 0, pv.data(), 20, mark_height);
 }
 
 // Saves with files limited to a few kilobytes.

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/book_file.h"
+#include "knowledge/book_file_util.h"
 #include "support/engine_process.h"
 #include "support/scratch_dir.h"
 #include "support/shared_data.h"

@@ -7,7 +7,7 @@
 
 #include "board/board.h"
 #include "board/move.h"
-#include "support/book_file.h"
+#include "knowledge/book_file_util.h"
 #include "support/engine_process.h"
 #include "support/scratch_dir.h"
 

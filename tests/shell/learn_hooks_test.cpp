@@ -12,6 +12,7 @@
 #include "search/tt.h"
 #include "shell/engine.h"
 #include "shell/setoption.h"
+#include "shell/shell_test_setup.h"
 #include "support/scratch_dir.h"
 
 namespace {

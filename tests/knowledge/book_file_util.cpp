@@ -1,4 +1,4 @@
-#include "support/book_file.h"
+#include "knowledge/book_file_util.h"
 
 #include <algorithm>
 
