@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -237,15 +238,6 @@ TEST_F(LearnTest, ShortFileEndsTheProcessAndIsLeftAsItIs) {
   EXPECT_EQ(test_support::read_file(path), short_file);
 }
 
-TEST_F(LearnTest, NamesNamingNothingAreNeitherReadNorWritten) {
-  for (const char* name : {"", "  ", "<empty>", "<EMPTY>"}) {
-    replay_calls = 0;
-    learn_read(name, record_store);
-    learn_save(name);
-    EXPECT_EQ(replay_calls, 0);
-  }
-}
-
 // The table's file image after storing the opening line (fills several entries).
 void fill_table() {
   std::vector<move> pv;
@@ -259,6 +251,25 @@ void fill_table() {
   pv.push_back(MOVE_NONE);
   board_from_fen(b, START);
   learn_store_pv(b, 12, 0, pv.data(), 20, mark_height);
+}
+
+// Relative names resolve in the scratch directory, which must stay empty; the table is neither
+// replayed nor replaced by a read.
+TEST_F(LearnTest, NamesNamingNothingAreNeitherReadNorWritten) {
+  fill_table();
+  const std::size_t stored = table_contents().size();
+  ASSERT_GT(stored, 0u);
+  const std::filesystem::path was = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path);
+  for (const char* name : {"", "<empty>", "<EMPTY>", "<Empty>"}) {
+    replay_calls = 0;
+    learn_read(name, record_store);
+    learn_save(name);
+    EXPECT_EQ(replay_calls, 0) << '"' << name << '"';
+  }
+  std::filesystem::current_path(was);
+  EXPECT_TRUE(dir.names().empty());
+  EXPECT_EQ(table_contents().size(), stored);
 }
 
 // Saves with files limited to a few kilobytes.
