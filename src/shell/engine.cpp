@@ -14,6 +14,8 @@
 #include "eval/caches.h"
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
+#include "knowledge/book.h"
+#include "knowledge/learn.h"
 #include "platform/stdin_reader.h"
 #include "search/driver.h"
 #include "search/limits.h"
@@ -107,7 +109,7 @@ void command_uci(const char*) {
 
 void command_ucinewgame(const char*) {
   tt_clear();
-  // The learning table is replayed into the cleared table here when "Learning" is on.
+  if (option_read_bool("Learning")) learn_replay(tt_store);
 }
 
 // ---- conditions ----
@@ -211,8 +213,9 @@ void engine_startup() {
   options_init();
   engine_tables_init();
   tt_clear();  // no table yet: nothing to clear
-  // The book is released, the learning table emptied and the tablebase state set up here, once
-  // those subsystems exist.
+  book_release();
+  learn_clear();
+  // The tablebase state is set up here once tablebases exist.
   engine_ready = false;
   search_running = false;
   hold_bestmove = false;
@@ -257,9 +260,12 @@ void process_pending_input() {
 void engine_prepare() {
   if (engine_ready) return;
   engine_ready = true;
-  // The book is opened here when "OwnBook" is on.
+  if (option_read_bool("OwnBook")) book_open(option_get("BookFile"));
   tt_alloc();
-  // The learning file is read here when "Learning" is on.
+  if (option_read_bool("Learning")) {
+    learn_clear();
+    learn_read(option_get("LearnFile"), tt_store);
+  }
   eval_prepare();
   // Nalimov cache and paths and Syzygy paths are set up here once those subsystems exist. The
   // split-point locks need no set-up.
@@ -268,7 +274,8 @@ void engine_prepare() {
 
 void engine_quit() {
   threads_exit();
-  // The learning file is saved here when "Learning" is on.
+  // Before preparation the table was never loaded: saving it would wipe the file.
+  if (engine_ready && option_read_bool("Learning")) learn_save(option_get("LearnFile"));
   std::fflush(stdout);
   std::exit(0);
 }
