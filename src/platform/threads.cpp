@@ -1,10 +1,15 @@
 #include "platform/threads.h"
 
 #include <sched.h>
+#include <time.h>
 
 namespace {
 
 constexpr unsigned SPINS_BEFORE_YIELD = 64;
+// A wait this long is no hand-over in flight: the waiter naps, so that on a machine with more
+// runnable threads than cores the threads still searching get the processor.
+constexpr unsigned SPINS_BEFORE_NAP = 4096;
+constexpr long NAP_NANOSECONDS = 50000;
 constexpr std::size_t THREAD_STACK_BYTES = 64u << 20;  // deep searches, sanitizer frames
 
 void* run_thread(void* record) {
@@ -69,8 +74,12 @@ void lock_acquire(spin_lock& lock) {
 
 void lock_release(spin_lock& lock) { lock.held.store(false, std::memory_order_release); }
 
-void spin_pause(unsigned& spins) {
-  if (++spins % SPINS_BEFORE_YIELD == 0) {
+void spin_pause(unsigned& spins, bool may_nap) {
+  ++spins;
+  if (may_nap && spins >= SPINS_BEFORE_NAP) {
+    const timespec nap{0, NAP_NANOSECONDS};
+    nanosleep(&nap, nullptr);
+  } else if (spins % SPINS_BEFORE_YIELD == 0) {
     sched_yield();
   } else {
     cpu_pause();

@@ -40,6 +40,8 @@ struct spin_lock {
 void lock_acquire(spin_lock& lock);
 void lock_release(spin_lock& lock);
 
-// One step of a spin-wait: a processor pause, and every so many steps a yield of the time slice
-// (the machine may have fewer cores than spinning threads). `spins` counts the steps.
-void spin_pause(unsigned& spins);
+// One step of a spin-wait: a processor pause, every so many steps a yield of the time slice, and
+// once the wait has lasted a few thousand steps a nap of some microseconds per step (the machine
+// may have fewer cores than runnable threads) unless `may_nap` is false (a waiter with a clock to
+// watch). `spins` counts the steps; a waiter that starts over resets it.
+void spin_pause(unsigned& spins, bool may_nap = true);

@@ -228,6 +228,7 @@ void idle_loop(int index, split_point* wait_target) {
         return;
       }
       set_state(self, STATE_IDLE);
+      spins = 0;
       continue;
     }
     if (state == STATE_WORK_ASSIGNED) {
@@ -237,6 +238,7 @@ void idle_loop(int index, split_point* wait_target) {
       split_point_search(t, b, sp);
       self.active = home;
       set_state(self, STATE_IDLE);
+      spins = 0;
       continue;
     }
     if (wait_target != nullptr && wait_target->workers.load(std::memory_order_acquire) == 0) {
@@ -249,7 +251,8 @@ void idle_loop(int index, split_point* wait_target) {
       continue;
     }
     if (wait_target != nullptr) main_thread_poll(t);
-    spin_pause(spins);
+    // The main thread keeps its polls (time limits, input) regular: it never naps.
+    spin_pause(spins, index != 0);
   }
 }
 
