@@ -12,6 +12,7 @@
 #include "eval/evaluate.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
+#include "search/nalimov_node.h"
 #include "search/ordering.h"
 #include "search/quiescence.h"
 #include "search/state.h"
@@ -391,7 +392,10 @@ int full_search(board& b, int alpha, int beta, int depth, int height, move* pv, 
     if (node_type != PV_NODE && table_cutoff(e, b, depth, height, alpha, beta, thread, value))
       return value;
   }
-  // Tablebase probes (Nalimov, Syzygy) go here once the tablebase code exists.
+  // Tablebase probes (Nalimov, Syzygy).
+  int tablebase_value;
+  if (nalimov_node_probe(b, alpha, beta, depth, height, node_type, tablebase_value))
+    return tablebase_value;
   const int entry_alpha = alpha;
 
   check_info checks;

@@ -13,6 +13,7 @@
 #include "common/strings.h"
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
+#include "knowledge/nalimov.h"
 #include "platform/stdin_reader.h"
 #include "search/driver.h"
 #include "search/state.h"
@@ -153,6 +154,7 @@ void debug_speed(const char* threads_word) {
   material_caches_alloc();
   eval_caches_alloc();
   search_state_clear();
+  nalimov_counters_reset();
   search_limits.depth_limited = true;
   search_limits.depth_limit = SPEED_DEPTH;
   benchmark_running = true;
@@ -201,8 +203,9 @@ void engine_startup() {
   options_init();
   engine_tables_init();
   tt_clear();  // no table yet: nothing to clear
-  // The book is released, the learning table emptied and the tablebase state set up here, once
-  // those subsystems exist.
+  // The book is released and the learning table emptied here, once those subsystems exist.
+  tb_init();
+  // The Syzygy state is set up here once it exists.
   engine_ready = false;
   search_running = false;
   hold_bestmove = false;
@@ -250,7 +253,8 @@ void engine_prepare() {
   tt_alloc();
   // The learning file is read here when "Learning" is on.
   eval_prepare();
-  // Nalimov cache and paths, Syzygy paths, the split-point locks and the helper threads are set up
+  nalimov_prepare();
+  // Syzygy paths, the split-point locks and the helper threads are set up
   // here once those subsystems exist.
 }
 

@@ -9,6 +9,7 @@
 #include "board/move.h"
 #include "common/options.h"
 #include "common/output.h"
+#include "knowledge/nalimov.h"
 #include "search/driver.h"
 #include "search/state.h"
 #include "search/tt.h"
@@ -152,7 +153,7 @@ double capped(double value, double low, double high) {
 
 }  // namespace
 
-long long tablebase_hits() { return 0; }
+long long tablebase_hits() { return nalimov_loaded() ? nalimov_hit_count() : 0; }
 
 void time_allocate(double time, double increment, int moves_to_go) {
   const int percent = option_read_int_clamped("Time Allocation", 0, TIME_ALLOCATION_MAX);
@@ -176,7 +177,7 @@ void parse_go(const char* line) {
   static move_list given;
   given = search_limits.searchmoves;
   search_state_clear();
-  // Tablebase hit counters are reset here once tablebases exist.
+  nalimov_counters_reset();
   if (w.searchmoves) {
     search_limits.searchmoves_given = true;
     search_limits.searchmoves = given;
