@@ -125,8 +125,6 @@ void egtb_path(const char* path) {
 
 void nalimov_cache_alloc(int megabytes) {
   if (!loaded) return;
-  if (megabytes < NALIMOV_CACHE_MIN_MB) megabytes = NALIMOV_CACHE_MIN_MB;
-  if (megabytes > NALIMOV_CACHE_MAX_MB) megabytes = NALIMOV_CACHE_MAX_MB;
   my_free(cache_buffer);
   cache_size = static_cast<std::size_t>(megabytes) * BYTES_PER_MEGABYTE;
   cache_buffer = my_malloc(cache_size);
@@ -134,7 +132,7 @@ void nalimov_cache_alloc(int megabytes) {
 }
 
 void nalimov_prepare() {
-  nalimov_cache_alloc(option_read_int("NalimovCache"));
+  nalimov_cache_alloc(option_read_int_clamped("NalimovCache"));
   const char* path = option_get("NalimovPath");
   if (!string_names_nothing(path)) egtb_path(path);
 }

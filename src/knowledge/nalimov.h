@@ -9,8 +9,6 @@ struct board;
 
 inline constexpr std::size_t NALIMOV_INITIAL_CACHE_BYTES = 8388608;
 inline constexpr int NALIMOV_PATH_SIZE = 256;  // the directory list kept for the library
-inline constexpr int NALIMOV_CACHE_MIN_MB = 1;
-inline constexpr int NALIMOV_CACHE_MAX_MB = 1024;
 
 // Binds this build's library ("libegtb64.so" or "libegtb32.so") from the standard search path.
 void tb_init();
@@ -23,7 +21,7 @@ int nalimov_largest();
 
 // Hands the directory list to the library ("<empty>" switches probing off); a blank path is fatal.
 void egtb_path(const char* path);
-// (Re)allocates the library's cache, limited to NALIMOV_CACHE_MIN_MB..NALIMOV_CACHE_MAX_MB.
+// (Re)allocates the library's cache of the given size.
 void nalimov_cache_alloc(int megabytes);
 // The deferred preparation: the cache from "NalimovCache", then the directories of "NalimovPath".
 void nalimov_prepare();

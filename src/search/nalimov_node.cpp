@@ -9,7 +9,7 @@ nalimov_search_settings nalimov_settings = {false, 0, 0};
 
 void nalimov_settings_copy() {
   nalimov_settings.enabled = option_read_bool("EGTB");
-  nalimov_settings.depth = option_read_int_clamped("EGTB Depth", 0, EGTB_DEPTH_MAX);
+  nalimov_settings.depth = option_read_int_clamped("EGTB Depth");
   nalimov_settings.largest = nalimov_largest();
 }
 

@@ -4,8 +4,6 @@
 
 #include "board/board.h"
 
-inline constexpr int EGTB_DEPTH_MAX = 20;
-
 // "EGTB", "EGTB Depth" and the largest table size, as they stood at the start of the search.
 struct nalimov_search_settings {
   bool enabled;

@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "board/board.h"
-#include "search/search_test_setup.h"
-#include "support/egtb_fixture.h"
+#include "board/board_test_util.h"
+#include "knowledge/egtb_fixture_support.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ slots copy_of(const int* list) {
 class NalimovBinding : public ::testing::Test {
  protected:
   void SetUp() override {
-    search_test_setup();
+    board_test::init_tables();
     fixture = test_support::bind_recording_fixture();
     ASSERT_NE(fixture, nullptr) << "the recording fixture library was not built";
     fixture->answers = {4, 7, 1, EGTB_NO_ANSWER};
@@ -66,8 +66,6 @@ TEST_F(NalimovBinding, HandsTheDirectoryListAndTheCacheToTheLibrary) {
   EXPECT_EQ(fixture->calls.set_cache, 1);
   EXPECT_NE(fixture->calls.cache_buffer, nullptr);
   EXPECT_EQ(fixture->calls.cache_bytes, 2u * 1048576u);
-  nalimov_cache_alloc(0);  // below the option's range: the smallest cache
-  EXPECT_EQ(fixture->calls.cache_bytes, 1048576u);
 }
 
 TEST_F(NalimovBinding, EmptyPathSwitchesProbingOffWithoutAskingTheLibrary) {

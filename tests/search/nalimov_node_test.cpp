@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "knowledge/egtb_fixture_support.h"
 #include "knowledge/nalimov.h"
 #include "search/search_test_setup.h"
 #include "search/state.h"
 #include "search/tt.h"
-#include "support/egtb_fixture.h"
 
 namespace {
 

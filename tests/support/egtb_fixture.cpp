@@ -1,8 +1,5 @@
 #include "support/egtb_fixture.h"
 
-#include "knowledge/nalimov.h"
-#include "platform/dynlib.h"
-
 namespace test_support {
 
 namespace {
@@ -13,17 +10,8 @@ std::string egtb_fixture_dir(const char* name) {
   return std::string(VORNAK_EGTB_FIXTURE_DIR) + "/" + name;
 }
 
-std::string library_path_setting(const std::string& dir) { return "LD_LIBRARY_PATH=" + dir; }
+std::string recording_fixture_file() { return egtb_fixture_dir("recording") + "/" + LIBRARY_FILE; }
 
-egtb_fixture_state* bind_recording_fixture() {
-  const std::string path = egtb_fixture_dir("recording") + "/" + LIBRARY_FILE;
-  if (!nalimov_loaded() && !nalimov_bind(path.c_str())) return nullptr;
-  const auto access = reinterpret_cast<egtb_fixture_access_function>(
-      library_symbol(library_open(path.c_str()), EGTB_FIXTURE_ACCESS));
-  if (access == nullptr) return nullptr;
-  egtb_fixture_state* state = access();
-  state->calls = {};
-  return state;
-}
+std::string library_path_setting(const std::string& dir) { return "LD_LIBRARY_PATH=" + dir; }
 
 }  // namespace test_support

@@ -9,7 +9,6 @@
 #include "board/board.h"
 #include "knowledge/nalimov.h"
 #include "position_index.h"
-#include "search/search_test_setup.h"
 #include "table_set.h"
 
 namespace {
@@ -107,7 +106,7 @@ TEST(EgtbPositionIndex, PositionsNoTableHoldsAreUnusable) {
 TEST(EgtbLibrary, AnswersThroughTheBindingWithExactMateDistances) {
   if (!std::filesystem::is_directory(GAVIOTA_TABLES))
     GTEST_SKIP() << GAVIOTA_TABLES << " not found (install the gaviotatb package)";
-  search_test_setup();
+  board_static_init();
   ASSERT_TRUE(nalimov_bind(VORNAK_EGTB_LIBRARY));
   nalimov_cache_alloc(1);
   egtb_path(GAVIOTA_TABLES);
