@@ -14,7 +14,8 @@ inline constexpr int EGTB_NO_ANSWER = 32767;  // the value of a position the lib
 
 extern "C" {
 // Position index from (first side's squares, second side's squares, en-passant square, invert):
-// with invert 1 the lists hold the colours exchanged and the board is read with ranks mirrored.
+// with invert 1 the table holds the material with the colours exchanged, the first list holds
+// Black's men and the second White's.
 using egtb_index_function = std::uint64_t (*)(int* first, int* second, int en_passant, int invert);
 
 using egtb_initialize = int (*)(char* directories);  // number of men of the largest table, 0 none

@@ -14,7 +14,7 @@ namespace {
 
 constexpr const char* BANNER = "Vornak Ascend 3.2.1 x64 UCI by the Vornak Ascend developers";
 constexpr const char* LOADED = "egtb library loaded";
-constexpr const char* GAVIOTA_TABLES = "/usr/share/gaviotatb/gtb4";
+constexpr const char* SOME_TABLES = "/usr/share/gaviotatb/gtb4";  // any directory list
 
 const std::regex DEPTH_END(
     "info depth \\d+ seldepth \\d+ time \\d+ nodes \\d+ nps \\d+ tbhits (\\d+)");
@@ -100,9 +100,9 @@ TEST(NalimovStartUp, WithoutLibraryEveryNalimovOptionIsAcceptedWithNoEffect) {
   tablebase_engine e(test_support::egtb_fixture_dir("none"));
   e.handshake();
   EXPECT_EQ(e.first_lines, (std::vector<std::string>{BANNER}));
-  e.ready({std::string("NalimovPath value ") + GAVIOTA_TABLES, "NalimovCache value 64",
+  e.ready({std::string("NalimovPath value ") + SOME_TABLES, "NalimovCache value 64",
            "EGTB Depth value 0", "NalimovPath value <empty>",
-           std::string("NalimovPath value ") + GAVIOTA_TABLES});
+           std::string("NalimovPath value ") + SOME_TABLES});
   const search_result r = e.search(KQK, 4);
   EXPECT_EQ(r.tbhits, 0);
   EXPECT_FALSE(r.bestmove.empty());
@@ -114,8 +114,8 @@ TEST(NalimovStartUp, WithoutLibraryEveryNalimovOptionIsAcceptedWithNoEffect) {
 class GaviotaTables : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::filesystem::is_directory(GAVIOTA_TABLES))
-      GTEST_SKIP() << GAVIOTA_TABLES << " not found (install the gaviotatb package)";
+    REQUIRE_GAVIOTA_TABLES(dir);
+    tables = dir;
     library_dir = std::filesystem::path(VORNAK_EGTB_LIBRARY).parent_path().string();
   }
   // A prepared engine with the tables and these further options.
@@ -123,11 +123,12 @@ class GaviotaTables : public ::testing::Test {
     auto e = std::make_unique<tablebase_engine>(library_dir);
     e->handshake();
     EXPECT_EQ(e->first_lines, (std::vector<std::string>{BANNER, LOADED}));
-    std::vector<std::string> all = {std::string("NalimovPath value ") + GAVIOTA_TABLES};
+    std::vector<std::string> all = {"NalimovPath value " + tables};
     all.insert(all.end(), options.begin(), options.end());
     e->ready(all);
     return e;
   }
+  std::string tables;
   std::string library_dir;
 };
 
@@ -170,10 +171,31 @@ TEST_F(GaviotaTables, LongMatesShortenByOneMoveAlongTheirLine) {
   }
 }
 
-TEST_F(GaviotaTables, LoneMinorPiecesAreDraws) {
+TEST_F(GaviotaTables, DrawsAndPawnEndingsAsTheTablesTellThem) {
+  enum class outcome { draw, win, loss };
+  struct ending_case {
+    const char* fen;
+    outcome expected;
+    bool probed;  // false: the node's own drawn-ending test answers before any probe
+  };
+  const ending_case cases[] = {
+      {"8/8/8/3k4/8/8/8/KB6 w - - 0 1", outcome::draw, false},   // a lone bishop
+      {"8/8/8/3k4/8/8/8/KN6 b - - 0 1", outcome::draw, false},   // a lone knight
+      {"8/8/8/4k3/8/4K3/4P3/8 w - - 0 1", outcome::draw, true},  // Black holds the opposition
+      {"4k3/8/4K3/4P3/8/8/8/8 w - - 0 1", outcome::win, true},   // the pawn queens
+      {"4k3/8/4K3/4P3/8/8/8/8 b - - 0 1", outcome::loss, true},
+  };
   auto e = engine_with({"EGTB Depth value 0"});
-  for (const char* fen : {"8/8/8/3k4/8/8/8/KB6 w - - 0 1", "8/8/8/3k4/8/8/8/KN6 b - - 0 1"})
-    EXPECT_EQ(e->search(fen, 4).score, "cp 0") << fen;
+  for (const ending_case& c : cases) {
+    const search_result r = e->search(c.fen, 4);
+    if (c.expected == outcome::draw) {
+      EXPECT_EQ(r.score, "cp 0") << c.fen;
+    } else {
+      ASSERT_EQ(r.score.rfind("mate ", 0), 0u) << c.fen << ": " << r.score;
+      EXPECT_EQ(std::stoi(r.score.substr(5)) > 0, c.expected == outcome::win) << c.fen;
+    }
+    EXPECT_EQ(r.tbhits > 0, c.probed) << c.fen;
+  }
 }
 
 TEST_F(GaviotaTables, EgtbDepthDecidesWhichZeroWindowNodesProbe) {
@@ -199,7 +221,7 @@ TEST_F(GaviotaTables, EmptyPathSwitchesProbingOffAndAPathBackOn) {
   const search_result unprobed = e->search(KRK, 3);
   EXPECT_EQ(unprobed.tbhits, 0);
   EXPECT_EQ(unprobed.score.rfind("cp ", 0), 0u);
-  e->engine.send(std::string("setoption name NalimovPath value ") + GAVIOTA_TABLES);
+  e->engine.send("setoption name NalimovPath value " + tables);
   EXPECT_EQ(e->search(KRK, 3).score, probed.score);
 }
 

@@ -9,11 +9,10 @@
 #include "board/board.h"
 #include "knowledge/nalimov.h"
 #include "position_index.h"
+#include "support/egtb_fixture.h"
 #include "table_set.h"
 
 namespace {
-
-constexpr const char* GAVIOTA_TABLES = "/usr/share/gaviotatb/gtb4";
 
 material material_of(std::initializer_list<int> counts) {
   material m{};
@@ -104,12 +103,11 @@ TEST(EgtbPositionIndex, PositionsNoTableHoldsAreUnusable) {
 }
 
 TEST(EgtbLibrary, AnswersThroughTheBindingWithExactMateDistances) {
-  if (!std::filesystem::is_directory(GAVIOTA_TABLES))
-    GTEST_SKIP() << GAVIOTA_TABLES << " not found (install the gaviotatb package)";
+  REQUIRE_GAVIOTA_TABLES(tables);
   board_static_init();
   ASSERT_TRUE(nalimov_bind(VORNAK_EGTB_LIBRARY));
   nalimov_cache_alloc(1);
-  egtb_path(GAVIOTA_TABLES);
+  egtb_path(tables.c_str());
   EXPECT_EQ(nalimov_largest(), 3);
   struct answer_case {
     const char* fen;
@@ -122,6 +120,7 @@ TEST(EgtbLibrary, AnswersThroughTheBindingWithExactMateDistances) {
       {"7k/8/6K1/8/8/8/8/1Q6 b - - 0 1", true, -29998},  // Kg8, then Qb8 mates
       {"1q6/8/8/8/8/6k1/8/7K b - - 0 1", true, 29999},   // Black's queen: colours exchanged
       {"8/8/8/3k4/8/8/8/KN6 w - - 0 1", true, 0},        // a lone knight cannot mate
+      {"8/8/8/3k4/8/8/8/KB6 b - - 0 1", true, 0},        // nor a lone bishop
       {"8/8/8/3k4/8/8/8/KQR5 w - - 0 1", false, 0},      // no four-man tables
   };
   board b;
