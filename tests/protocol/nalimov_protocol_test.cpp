@@ -96,6 +96,22 @@ TEST(NalimovStartUp, LibraryMissingAnEntryPointEndsTheStartUp) {
   EXPECT_EQ(e.engine.error_text(), "tb_init(): FRegisteredFun() not found\n\n");
 }
 
+TEST(NalimovStartUp, EveryEntryPointIsLookedUpInTheBindingOrder) {
+  // Each fixture lacks the named entry point and all that the engine binds after it, so only
+  // checks made in this order, each under its own name, name the one that was left out.
+  const char* const entry_points[] = {
+      "IDescFindFromCounters", "VTbCloseFiles",   "FTbSetCacheSize",
+      "FRegisteredFun",        "PfnIndCalcFun",   "FReadTableToMemory",
+      "FMapTableToMemory",     "L_TbtProbeTable", "IInitializeTb",
+  };
+  for (const std::string name : entry_points) {
+    tablebase_engine e(test_support::egtb_fixture_dir(("without_" + name).c_str()));
+    EXPECT_EQ(e.engine.read_all(), (std::vector<std::string>{BANNER, LOADED})) << name;
+    EXPECT_EQ(e.engine.wait(), 1) << name;
+    EXPECT_EQ(e.engine.error_text(), "tb_init(): " + name + "() not found\n\n");
+  }
+}
+
 TEST(NalimovStartUp, WithoutLibraryEveryNalimovOptionIsAcceptedWithNoEffect) {
   tablebase_engine e(test_support::egtb_fixture_dir("none"));
   e.handshake();

@@ -5,7 +5,8 @@
 
 namespace test_support {
 
-// Directory of one fixture ("recording", "incomplete", "none"), to put on the library path.
+// Directory of one fixture ("recording", "incomplete", "without_<entry point>", "none"), to put
+// on the library path.
 std::string egtb_fixture_dir(const char* name);
 // Path of the recording fixture library itself.
 std::string recording_fixture_file();

@@ -1,5 +1,5 @@
 // A tablebase access library for tests: it answers what the test stored in its state and records
-// the arguments of every call.
+// the arguments of every call. EGTB_FIXTURE_WITHOUT_<name> leaves that entry point out.
 #include <cstdio>
 #include <cstring>
 
@@ -13,14 +13,14 @@ constexpr int PIECE_WEIGHT[EGTB_KINDS] = {1, 3, 3, 5, 9};  // P N B R Q
 
 egtb_fixture_state state = {{DEFAULT_LARGEST, DEFAULT_TABLE, 1, EGTB_NO_ANSWER}, {}};
 
-int material_of(const int* counters) {
+[[maybe_unused]] int material_of(const int* counters) {
   int sum = 0;
   for (int k = 0; k < EGTB_KINDS; ++k) sum += PIECE_WEIGHT[k] * counters[k];
   return sum;
 }
 
 // A number that depends on every slot, so that the test can see it reach the probe unchanged.
-std::uint64_t index_of(int* first, int* second, int en_passant, int invert) {
+[[maybe_unused]] std::uint64_t index_of(int* first, int* second, int en_passant, int invert) {
   egtb_fixture_calls& c = state.calls;
   ++c.index;
   std::memcpy(c.first, first, sizeof c.first);
@@ -40,27 +40,33 @@ std::uint64_t index_of(int* first, int* second, int en_passant, int invert) {
 
 FIXTURE_EXPORT egtb_fixture_state* egtb_fixture_access() { return &state; }
 
+#ifndef EGTB_FIXTURE_WITHOUT_IInitializeTb
 FIXTURE_EXPORT int IInitializeTb(char* directories) {
   ++state.calls.initialize;
   std::snprintf(state.calls.directories, sizeof state.calls.directories, "%s", directories);
   return state.answers.largest;
 }
+#endif
 
+#ifndef EGTB_FIXTURE_WITHOUT_FTbSetCacheSize
 FIXTURE_EXPORT int FTbSetCacheSize(void* buffer, unsigned int bytes) {
   ++state.calls.set_cache;
   state.calls.cache_buffer = buffer;
   state.calls.cache_bytes = bytes;
   return 1;
 }
+#endif
 
+#ifndef EGTB_FIXTURE_WITHOUT_IDescFindFromCounters
 FIXTURE_EXPORT int IDescFindFromCounters(int* counters) {
   ++state.calls.find_table;
   std::memcpy(state.calls.counters, counters, sizeof state.calls.counters);
   const bool white_stronger = material_of(counters) >= material_of(counters + EGTB_KINDS);
   return white_stronger ? state.answers.table : -state.answers.table;
 }
+#endif
 
-#ifndef EGTB_FIXTURE_INCOMPLETE
+#ifndef EGTB_FIXTURE_WITHOUT_FRegisteredFun
 FIXTURE_EXPORT int FRegisteredFun(int table, int side) {
   ++state.calls.registered;
   state.calls.registered_table = table;
@@ -69,12 +75,14 @@ FIXTURE_EXPORT int FRegisteredFun(int table, int side) {
 }
 #endif
 
+#ifndef EGTB_FIXTURE_WITHOUT_PfnIndCalcFun
 FIXTURE_EXPORT egtb_index_function PfnIndCalcFun(int, int) {
   ++state.calls.index_for;
   return index_of;
 }
+#endif
 
-#ifndef EGTB_FIXTURE_INCOMPLETE
+#ifndef EGTB_FIXTURE_WITHOUT_L_TbtProbeTable
 FIXTURE_EXPORT int L_TbtProbeTable(int table, int side, std::uint64_t index) {
   ++state.calls.probe;
   state.calls.probe_table = table;
@@ -84,6 +92,14 @@ FIXTURE_EXPORT int L_TbtProbeTable(int table, int side, std::uint64_t index) {
 }
 #endif
 
+#ifndef EGTB_FIXTURE_WITHOUT_VTbCloseFiles
 FIXTURE_EXPORT void VTbCloseFiles() {}
+#endif
+
+#ifndef EGTB_FIXTURE_WITHOUT_FReadTableToMemory
 FIXTURE_EXPORT int FReadTableToMemory(int, int, unsigned char*) { return 0; }
+#endif
+
+#ifndef EGTB_FIXTURE_WITHOUT_FMapTableToMemory
 FIXTURE_EXPORT int FMapTableToMemory(int, int) { return 0; }
+#endif
