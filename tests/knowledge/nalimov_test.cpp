@@ -11,6 +11,7 @@
 
 #include "board/board.h"
 #include "board/board_test_util.h"
+#include "common/options.h"
 #include "knowledge/egtb_fixture_support.h"
 
 namespace {
@@ -66,6 +67,29 @@ TEST_F(NalimovBinding, HandsTheDirectoryListAndTheCacheToTheLibrary) {
   EXPECT_EQ(fixture->calls.set_cache, 1);
   EXPECT_NE(fixture->calls.cache_buffer, nullptr);
   EXPECT_EQ(fixture->calls.cache_bytes, 2u * 1048576u);
+}
+
+TEST_F(NalimovBinding, PreparationHandsTheCacheThenTheDirectories) {
+  struct preparation_case {
+    const char* path;
+    bool handed;  // the path reaches the library
+  };
+  const preparation_case cases[] = {{"/tables/gtb4", true}, {"<Empty>", false}};
+  options_init();
+  ASSERT_TRUE(option_set_text("NalimovCache", "3"));
+  for (const preparation_case& c : cases) {
+    ASSERT_TRUE(option_set_text("NalimovPath", c.path));
+    fixture->calls = {};
+    nalimov_prepare();
+    const egtb_fixture_calls& calls = fixture->calls;
+    EXPECT_EQ(calls.set_cache, 1) << c.path;
+    EXPECT_EQ(calls.cache_bytes, 3u * 1048576u) << c.path;
+    EXPECT_EQ(calls.initialize, c.handed ? 1 : 0) << c.path;
+    if (c.handed) {
+      EXPECT_STREQ(calls.directories, c.path);
+      EXPECT_GT(calls.initialize_at, calls.set_cache_at);
+    }
+  }
 }
 
 TEST_F(NalimovBinding, EmptyPathSwitchesProbingOffWithoutAskingTheLibrary) {

@@ -14,6 +14,9 @@ struct egtb_fixture_answers {
 };
 
 struct egtb_fixture_calls {
+  int sequence;       // calls of IInitializeTb and FTbSetCacheSize so far
+  int initialize_at;  // the sequence number of the last IInitializeTb call
+  int set_cache_at;   // ... and of the last FTbSetCacheSize call
   int initialize;
   char directories[512];
   int set_cache;

@@ -43,6 +43,7 @@ FIXTURE_EXPORT egtb_fixture_state* egtb_fixture_access() { return &state; }
 #ifndef EGTB_FIXTURE_WITHOUT_IInitializeTb
 FIXTURE_EXPORT int IInitializeTb(char* directories) {
   ++state.calls.initialize;
+  state.calls.initialize_at = ++state.calls.sequence;
   std::snprintf(state.calls.directories, sizeof state.calls.directories, "%s", directories);
   return state.answers.largest;
 }
@@ -51,6 +52,7 @@ FIXTURE_EXPORT int IInitializeTb(char* directories) {
 #ifndef EGTB_FIXTURE_WITHOUT_FTbSetCacheSize
 FIXTURE_EXPORT int FTbSetCacheSize(void* buffer, unsigned int bytes) {
   ++state.calls.set_cache;
+  state.calls.set_cache_at = ++state.calls.sequence;
   state.calls.cache_buffer = buffer;
   state.calls.cache_bytes = bytes;
   return 1;
