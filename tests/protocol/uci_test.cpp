@@ -14,6 +14,7 @@
 #include "board/movegen.h"
 #include "shell/engine.h"
 #include "support/engine_process.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -25,17 +26,7 @@ const std::string BANNER = "Vornak Ascend " + VERSION + " UCI by the Vornak Asce
 const std::string HASH_RANGE = engine_word_bits() == 32 ? "min 4 max 1024" : "min 4 max 16384";
 
 // A fresh empty directory for one engine run (its log file lands there).
-struct scratch_dir {
-  fs::path path;
-  scratch_dir() {
-    char pattern[] = "/tmp/vornak-uci-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (made != nullptr) path = made;
-  }
-  ~scratch_dir() {
-    std::error_code ignored;
-    if (!path.empty()) fs::remove_all(path, ignored);
-  }
+struct scratch_dir : test_support::scratch_dir {
   std::vector<std::string> log_lines() const {
     std::vector<std::string> lines;
     std::ifstream in(path / "vornak.log");
