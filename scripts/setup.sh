@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs missing build dependencies on a Debian machine (as root, with apt-get).
-#   setup.sh --engine   only what the engine needs: cmake, g++, make
+#   setup.sh --engine   only what the engine needs: cmake, make and a C++ compiler
 #   setup.sh            also the test and benchmark libraries (GoogleTest/GoogleMock, Google Benchmark)
 set -euo pipefail
 
 need=()
 command -v cmake >/dev/null 2>&1 || need+=(cmake)
-command -v g++ >/dev/null 2>&1 || need+=(g++)
+# Any C++ compiler cmake finds will do; g++ is the one installed when there is none.
+command -v c++ >/dev/null 2>&1 || command -v g++ >/dev/null 2>&1 ||
+  command -v clang++ >/dev/null 2>&1 || need+=(g++)
 command -v make >/dev/null 2>&1 || need+=(make)
 if [ "${1:-}" != "--engine" ]; then
   [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
