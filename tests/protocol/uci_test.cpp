@@ -497,6 +497,9 @@ TEST(UciProtocol, GoPerftCountsEachRootMoveAndSearchesNothing) {
   ASSERT_EQ(lines.size(), 22u);
   EXPECT_EQ(lines[20], "");
   EXPECT_EQ(lines[21], "Nodes searched: 197281");
+  // Depth 0 counts the position itself.
+  EXPECT_EQ(without_banner(run_engine({"go perft 0"}).lines),
+            (std::vector<std::string>{"", "Nodes searched: 1"}));
 }
 
 TEST(UciProtocol, HeldSearchDropsCommandsUntilStop) {
