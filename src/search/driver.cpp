@@ -15,6 +15,7 @@
 #include "knowledge/learn.h"
 #include "search/full_search.h"
 #include "search/limits.h"
+#include "search/nalimov_node.h"
 #include "search/node.h"
 #include "search/ordering.h"
 #include "search/report.h"
@@ -276,7 +277,8 @@ void search_init(move_list& list, board& b, bool strength_limited) {
   const int contempt = option_read_int_clamped("Contempt Factor");
   draw_value[b.side_to_move] = contempt;
   draw_value[b.side_to_move ^ 1] = -contempt;
-  // Tablebase settings and the root tablebase probe are taken here once tablebases exist.
+  nalimov_settings_copy();
+  // The Syzygy settings and the root tablebase probe are taken here once they exist.
   root.pv_lines = strength_limited ? strength_lines(read_elo()) : root.multipv;
   search_thread_count = 1;  // the parallel search raises this from "Threads"
   if (option_read_bool("Learning")) learn_replay(tt_store);

@@ -16,6 +16,7 @@
 #include "eval/pawns.h"
 #include "knowledge/book.h"
 #include "knowledge/learn.h"
+#include "knowledge/nalimov.h"
 #include "platform/stdin_reader.h"
 #include "search/driver.h"
 #include "search/limits.h"
@@ -160,6 +161,7 @@ void debug_speed(const char* threads_word) {
   material_caches_alloc();
   eval_caches_alloc();
   search_state_clear();
+  nalimov_counters_reset();
   search_limits.depth_limited = true;
   search_limits.depth_limit = SPEED_DEPTH;
   benchmark_running = true;
@@ -210,7 +212,8 @@ void engine_startup() {
   tt_clear();  // no table yet: nothing to clear
   book_release();
   learn_clear();
-  // The tablebase state is set up here once tablebases exist.
+  tb_init();
+  // The Syzygy state is set up here once it exists.
   engine_ready = false;
   search_running = false;
   hold_bestmove = false;
@@ -262,7 +265,8 @@ void engine_prepare() {
     learn_read(option_get("LearnFile"), tt_store);
   }
   eval_prepare();
-  // Nalimov cache and paths, Syzygy paths, the split-point locks and the helper threads are set up
+  nalimov_prepare();
+  // Syzygy paths, the split-point locks and the helper threads are set up
   // here once those subsystems exist.
 }
 

@@ -10,6 +10,7 @@
 #include "eval/evaluate.h"
 #include "knowledge/book.h"
 #include "knowledge/learn.h"
+#include "knowledge/nalimov.h"
 #include "platform/stdin_reader.h"
 #include "search/tt.h"
 #include "shell/engine.h"
@@ -117,20 +118,24 @@ void material_pair(const char* name) {
   set_material_weight(weight_of(name), MATERIAL_KIND_BISHOP_PAIR);
 }
 
+void nalimov_path(const char* name) { egtb_path(option_get(name)); }
+void nalimov_cache(const char* name) { nalimov_cache_alloc(option_read_int_clamped(name)); }
+
 struct reaction {
   const char* name;
   void (*act)(const char* name);
 };
 
 // Reactions that run prepared or not; the first matching name decides.
-// "NalimovPath", "NalimovCache" and "SyzygyPath" join this table with the tablebases.
+// "SyzygyPath" joins this table with the Syzygy tables.
 constexpr reaction immediate_reactions[] = {
     {"Piece Activity", term_activity}, {"King Safety", term_king},
     {"Passed Pawns", term_passers},    {"Pawn Structure", term_pawns},
     {"Material", material_all},        {"Pawn", material_pawn},
     {"Knight", material_knight},       {"Bishop", material_bishop},
     {"Rook", material_rook},           {"Queen", material_queen},
-    {"Bishop Pair", material_pair},
+    {"Bishop Pair", material_pair},    {"NalimovPath", nalimov_path},
+    {"NalimovCache", nalimov_cache},
 };
 
 void react_immediately(const char* name) {
