@@ -10,6 +10,7 @@
 #include "common/options.h"
 #include "common/output.h"
 #include "eval/evaluate.h"
+#include "knowledge/syzygy.h"
 #include "search/full_search.h"
 #include "search/ordering.h"
 #include "search/tt.h"
@@ -39,6 +40,7 @@ constexpr int BASE_ORDER_MASK = 0x3FFF;
 
 move_list root_moves_all;
 move_list root_list;
+move_list tb_root_moves;  // the root moves that keep the tablebase result
 board search_board;
 
 double elapsed_ms() { return search_stats.elapsed * 1000.0; }
@@ -131,8 +133,9 @@ void report_refutation(const best_line& line) {
            tablebase_hits(), search_stats.cpu_load * 1000.0, text);
 }
 
-bool root_move_filtered(int index, move m, const move_list& list) {
-  if (!search_limits.searchmoves_given) return false;
+bool root_move_filtered(int index, move m, const move_list& list, int mode) {
+  if (!search_limits.searchmoves_given)
+    return root.tb_root_filter && mode == MODE_SINGLE && !move_in_list(tb_root_moves, m);
   return index != list.size - 1 && !move_in_list(search_limits.searchmoves, m);
 }
 
@@ -150,7 +153,7 @@ int root_search(move_list& list, board& b, int alpha, int beta, int depth, int m
   const bool checked = in_check(b);
   for (int i = 0; i < list.size; ++i) {
     const move m = list.moves[i];
-    if (root_move_filtered(i, m, list)) continue;
+    if (root_move_filtered(i, m, list, mode)) continue;
     root.root_depth = depth;
     root.root_move = m;
     root.root_move_index = i;
@@ -278,7 +281,9 @@ void search_init(move_list& list, board& b, bool strength_limited) {
   const int contempt = option_read_int_clamped("Contempt Factor", -CONTEMPT_LIMIT, CONTEMPT_LIMIT);
   draw_value[b.side_to_move] = contempt;
   draw_value[b.side_to_move ^ 1] = -contempt;
-  // Tablebase settings and the root tablebase probe are taken here once tablebases exist.
+  // The Nalimov settings are taken here once that subsystem exists.
+  syzygy_search_begin();
+  root.tb_root_filter = syzygy_root_filter(b, list, tb_root_moves);
   root.pv_lines = strength_limited ? strength_lines(read_elo()) : root.multipv;
   search_thread_count = 1;  // the parallel search raises this from "Threads"
   // The learning table is replayed into the transposition table here once it exists.
@@ -411,6 +416,7 @@ void search_state_clear() {
   stop_request.store(false, std::memory_order_relaxed);
   search_state_reset();
   search_stats_reset();
+  syzygy_counters_reset();
 }
 
 void search_start(board& b) {

@@ -12,6 +12,7 @@
 #include "eval/evaluate.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
+#include "knowledge/syzygy.h"
 #include "search/ordering.h"
 #include "search/quiescence.h"
 #include "search/state.h"
@@ -37,7 +38,8 @@ constexpr int CAPTURE_FUTILITY_SLACK = 60;
 constexpr int LMR_MIN_SEARCHED = 3;
 constexpr int LMR_CAPPED_DEPTH = 5;
 constexpr int RECOGNISER_MEN = 5;
-constexpr int PAWN_ENDING_PIECES = 3;  // both kings and the piece being captured
+constexpr int PAWN_ENDING_PIECES = 3;    // both kings and the piece being captured
+constexpr int NALIMOV_LARGEST_NONE = 0;  // no Nalimov tables until that subsystem exists
 
 // Hit-ratio thresholds of the move-count futility and the depth each takes off.
 constexpr int HIT_RATIO_STEPS[3] = {2054, 4108, 8217};
@@ -391,7 +393,13 @@ int full_search(board& b, int alpha, int beta, int depth, int height, move* pv, 
     if (node_type != PV_NODE && table_cutoff(e, b, depth, height, alpha, beta, thread, value))
       return value;
   }
-  // Tablebase probes (Nalimov, Syzygy) go here once the tablebase code exists.
+  // The Nalimov probe goes here once that subsystem exists.
+  // Syzygy tables decide the node right after a capture or a pawn move.
+  int tb_value;
+  if (syzygy_search_probe(b, depth, height, NALIMOV_LARGEST_NONE, tb_value)) {
+    tt_store(b.key, MOVE_NONE, depth, tb_value, tb_value, TT_EVAL_NONE);
+    return tb_value;
+  }
   const int entry_alpha = alpha;
 
   check_info checks;

@@ -13,6 +13,7 @@
 #include "common/strings.h"
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
+#include "knowledge/syzygy.h"
 #include "platform/stdin_reader.h"
 #include "search/driver.h"
 #include "search/state.h"
@@ -201,8 +202,9 @@ void engine_startup() {
   options_init();
   engine_tables_init();
   tt_clear();  // no table yet: nothing to clear
-  // The book is released, the learning table emptied and the tablebase state set up here, once
+  // The book is released, the learning table emptied and the Nalimov state set up here, once
   // those subsystems exist.
+  syzygy_startup();
   engine_ready = false;
   search_running = false;
   hold_bestmove = false;
@@ -250,8 +252,9 @@ void engine_prepare() {
   tt_alloc();
   // The learning file is read here when "Learning" is on.
   eval_prepare();
-  // Nalimov cache and paths, Syzygy paths, the split-point locks and the helper threads are set up
-  // here once those subsystems exist.
+  // The Nalimov cache and paths are set up here once that subsystem exists.
+  if (!string_names_nothing(option_get("SyzygyPath"))) syzygy_path(option_get("SyzygyPath"));
+  // The split-point locks and the helper threads are set up here once they exist.
 }
 
 void parse_debug(const char* line) {

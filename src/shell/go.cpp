@@ -9,6 +9,7 @@
 #include "board/move.h"
 #include "common/options.h"
 #include "common/output.h"
+#include "knowledge/syzygy.h"
 #include "search/driver.h"
 #include "search/state.h"
 #include "search/tt.h"
@@ -152,7 +153,7 @@ double capped(double value, double low, double high) {
 
 }  // namespace
 
-long long tablebase_hits() { return 0; }
+long long tablebase_hits() { return static_cast<long long>(syzygy_hit_count()); }
 
 void time_allocate(double time, double increment, int moves_to_go) {
   const int percent = option_read_int_clamped("Time Allocation", 0, TIME_ALLOCATION_MAX);

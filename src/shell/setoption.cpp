@@ -6,6 +6,7 @@
 #include "common/options.h"
 #include "common/strings.h"
 #include "eval/evaluate.h"
+#include "knowledge/syzygy.h"
 #include "platform/stdin_reader.h"
 #include "search/tt.h"
 #include "shell/engine.h"
@@ -100,6 +101,7 @@ void material_bishop(const char* name) { set_material_weight(weight_of(name), 3)
 void material_rook(const char* name) { set_material_weight(weight_of(name), 4); }
 void material_queen(const char* name) { set_material_weight(weight_of(name), 5); }
 void material_pair(const char* name) { set_material_weight(weight_of(name), 6); }
+void syzygy_directories(const char* name) { syzygy_path(option_get(name)); }
 
 struct reaction {
   const char* name;
@@ -107,14 +109,14 @@ struct reaction {
 };
 
 // Reactions that run prepared or not; the first matching name decides.
-// "NalimovPath", "NalimovCache" and "SyzygyPath" join this table with the tablebases.
+// "NalimovPath" and "NalimovCache" join this table with the Nalimov tablebases.
 constexpr reaction immediate_reactions[] = {
     {"Piece Activity", term_activity}, {"King Safety", term_king},
     {"Passed Pawns", term_passers},    {"Pawn Structure", term_pawns},
     {"Material", material_all},        {"Pawn", material_pawn},
     {"Knight", material_knight},       {"Bishop", material_bishop},
     {"Rook", material_rook},           {"Queen", material_queen},
-    {"Bishop Pair", material_pair},
+    {"Bishop Pair", material_pair},    {"SyzygyPath", syzygy_directories},
 };
 
 void react_immediately(const char* name) {
