@@ -374,7 +374,6 @@ int kind_slot(piece p) {
   return 2;
 }
 
-
 // Keeps the moves that pass the test, in order.
 template <typename Test>
 void keep_moves(move_list& list, Test test) {
