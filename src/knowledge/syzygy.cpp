@@ -29,6 +29,7 @@ namespace {
 
 constexpr int KINDS = 6;            // pawn, knight, bishop, rook, queen, king
 constexpr int SIDE_MEN_MAX = 4;     // men besides the king on one side of a six-man table
+constexpr int SIDE_COUNT = 126;     // sides of up to four men besides the king
 constexpr int MAX_TABLES = 510;     // every material of three to six men
 constexpr int KEY_SLOTS = 2048;     // open addressing, at most 2 * MAX_TABLES keys
 constexpr int KEY_SLOT_SHIFT = 53;  // the top 11 bits of a key choose its first slot
@@ -154,14 +155,17 @@ void register_key(hash_key key, int table) {
   s->table = table;
 }
 
-bool registered(const table_entry& t) {
-  int counts[16] = {};
+// Material key of the table's material, the name's first side white (or black when swapped).
+hash_key table_key(const table_entry& t, bool swap) {
+  int counts[16] = {};  // tb_material_key's layout: white kinds in 1..6, black in 9..14
   for (int k = 1; k <= KINDS; ++k) {
     counts[k] = t.counts[0][k];
     counts[8 + k] = t.counts[1][k];
   }
-  return slot_of(tb_material_key(counts, false))->table >= 0;
+  return tb_material_key(counts, swap);
 }
+
+bool registered(const table_entry& t) { return slot_of(table_key(t, false))->table >= 0; }
 
 void register_table(const table_entry& t, int state) {
   table_entry& entry = tables[table_count];
@@ -169,13 +173,8 @@ void register_table(const table_entry& t, int state) {
   entry.men = t.men;
   std::memcpy(entry.counts, t.counts, sizeof entry.counts);
   entry.state.store(state, std::memory_order_relaxed);
-  int counts[16] = {};
-  for (int k = 1; k <= KINDS; ++k) {
-    counts[k] = t.counts[0][k];
-    counts[8 + k] = t.counts[1][k];
-  }
-  register_key(tb_material_key(counts, false), table_count);
-  register_key(tb_material_key(counts, true), table_count);
+  register_key(table_key(t, false), table_count);
+  register_key(table_key(t, true), table_count);
   ++table_count;
 }
 
@@ -310,7 +309,7 @@ int load_table(const table_entry& t) {
   int state = TABLE_READY;
   for (int f = 0; f < files; ++f) {
     placement p;
-    if (!find_placement(t, f, p)) continue;
+    if (!find_placement(t, f, p)) return TABLE_MISSING;  // never loaded, so never used
     for (const bool white : {true, false}) {
       if (library_probe(p, white) == TB_RESULT_FAILED) state = TABLE_MISSING;
     }
@@ -450,7 +449,7 @@ int syzygy_init(const char* directories) {
   char* dirs[MAX_DIRECTORIES];
   const int dir_count = split_directories(list, dirs);
 
-  side_men sides[128];
+  side_men sides[SIDE_COUNT];
   const int side_count = all_sides(sides);
   for (int i = 0; i < dir_count; ++i) register_directory(dirs[i], sides, side_count);
   int men = 0;
