@@ -117,7 +117,7 @@ void put_piece(board& b, square sq, piece p, int slot, bool update) {
   const hash_key k = piece_square_key(p, sq);
   b.key ^= k;
   if (piece_is_pawn(p)) b.pawn_key ^= k;
-  b.material_key ^= material_entry(pi, b.kind_count[pi] - 1);
+  b.material_key ^= material_key_entry(pi, b.kind_count[pi] - 1);
 }
 
 void remove_piece(board& b, square sq, piece p, bool update) {
@@ -141,7 +141,7 @@ void remove_piece(board& b, square sq, piece p, bool update) {
   const hash_key k = piece_square_key(p, sq);
   b.key ^= k;
   if (piece_is_pawn(p)) b.pawn_key ^= k;
-  b.material_key ^= material_entry(pi, b.kind_count[pi]);
+  b.material_key ^= material_key_entry(pi, b.kind_count[pi]);
 }
 
 void relocate_piece(board& b, square from, square to, piece p, bool update) {

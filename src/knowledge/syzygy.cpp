@@ -37,9 +37,7 @@ constexpr int NAME_SIZE = 16;
 constexpr int FILE_PATH_SIZE = SYZYGY_PATH_SIZE + NAME_SIZE + 8;
 constexpr int MAX_DIRECTORIES = SYZYGY_PATH_SIZE / 2;
 constexpr unsigned char TABLE_MAGIC[4] = {0x71, 0xE8, 0x23, 0x5D};
-constexpr const char* KIND_LETTERS = " PNBRQK";  // by kind slot
-constexpr int SYZYGY_DEPTH_MIN = 0;              // the announced range of "Syzygy Depth"
-constexpr int SYZYGY_DEPTH_MAX = 20;
+constexpr const char* KIND_LETTERS = " PNBRQK";             // by kind slot
 constexpr int WIN_SCORE = VALUE_EVAL_LIMIT;                 // a win no Nalimov table refines
 constexpr int WIN_SCORE_NALIMOV = VALUE_EVAL_LIMIT - 5000;  // Nalimov tables know the distance
 constexpr int ROOT_WIN_SCORE = VALUE_EVAL_LIMIT - 1;
@@ -588,7 +586,7 @@ bool syzygy_root_probe(board& b, int& root_score, move_list& root_list, move_lis
 
 void syzygy_search_begin() {
   settings.enabled = option_read_bool("Syzygy");
-  settings.depth = option_read_int_clamped("Syzygy Depth", SYZYGY_DEPTH_MIN, SYZYGY_DEPTH_MAX);
+  settings.depth = option_read_int_clamped("Syzygy Depth");
   settings.largest = largest;
 }
 

@@ -4,49 +4,31 @@
 #include "knowledge/syzygy.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "board/board.h"
+#include "board/board_test_util.h"
 #include "board/move.h"
 #include "board/movegen.h"
 #include "common/options.h"
-#include "common/output.h"
-#include "search/driver.h"
-#include "search/search_test_setup.h"
-#include "search/tt.h"
-#include "shell/engine.h"
-#include "shell/stats.h"
+#include "knowledge/syzygy_test_support.h"
 #include "support/shared_data.h"
 
 namespace fs = std::filesystem;
+using syzygy_test::captured_output;
+using syzygy_test::found_line;
+using syzygy_test::temp_dir;
 
 namespace {
-
-std::string captured_output(const std::function<void()>& action) {
-  const bool was_quiet = quiet_output;
-  quiet_output = false;
-  testing::internal::CaptureStdout();
-  action();
-  const std::string text = testing::internal::GetCapturedStdout();
-  quiet_output = was_quiet;
-  return text;
-}
-
-std::string found_line(int count, int men) {
-  return "info string Found " + std::to_string(count) + " tablebases with up to " +
-         std::to_string(men) + "-man.\n\n";
-}
 
 // The same position with colours exchanged and the board turned round.
 std::string colour_mirror(const std::string& fen) {
@@ -116,35 +98,12 @@ int mapped_tables() {
   return count;
 }
 
-// A fresh directory under the system's temporary directory, removed with the object.
-struct temp_dir {
-  std::string path;
-  explicit temp_dir(const char* name_part = "syzygy") {
-    std::string pattern =
-        (fs::temp_directory_path() / (std::string("vornak-") + name_part + "-XXXXXX")).string();
-    path = mkdtemp(pattern.data()) != nullptr ? pattern : "";
-  }
-  ~temp_dir() {
-    std::error_code ignored;
-    if (!path.empty()) fs::remove_all(path, ignored);
-  }
-  void copy_table(const std::string& from_dir, const char* name) const {
-    const fs::path target = fs::path(path) / (std::string(name) + ".rtbw");
-    fs::copy_file(fs::path(from_dir) / (std::string(name) + ".rtbw"), target);
-    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
-  }
-  void damage_first_byte(const char* name) const {
-    std::fstream file(fs::path(path) / (std::string(name) + ".rtbw"),
-                      std::ios::in | std::ios::out | std::ios::binary);
-    const char zero = 0;
-    file.seekp(0);
-    file.write(&zero, 1);
-  }
-};
-
 class Syzygy : public testing::Test {
  protected:
-  static void SetUpTestSuite() { search_test_setup(); }
+  static void SetUpTestSuite() {
+    if (!option_table_ready()) options_init();
+    board_test::init_tables();
+  }
   void SetUp() override { syzygy_startup(); }
   void TearDown() override {
     syzygy_startup();
@@ -410,34 +369,6 @@ TEST_F(Syzygy, UnusableTablesReportOnceAndFailTheProbe) {
   EXPECT_EQ(captured_output([&] { wdl_of(WDL_CASES[0].fen, success); }),
             "Could not find KQvK.rtbw\n");
   EXPECT_FALSE(success);
-}
-
-// Rook against pawn: the only three-man ending the search meets is king and rook against king,
-// after the pawn is taken, so every probe needs the damaged table.
-TEST_F(Syzygy, ACorruptTableLeavesTheSearchUnchanged) {
-  REQUIRE_SHARED_DIR(shared, "syzygy");
-  const char* fen = "4k3/8/8/8/8/3p4/8/3RK3 w - - 0 1";
-  engine_setup_quiet();
-  auto search = [fen] {
-    tt_clear();
-    search_fixed_depth(fen, 6);
-    return std::to_string(best_lines[0].move) + " " + std::to_string(best_lines[0].value) + " " +
-           std::to_string(total_nodes());
-  };
-  const std::string without_tables = search();
-  temp_dir dir;
-  dir.copy_table(shared, "KRvK");
-  dir.damage_first_byte("KRvK");
-  captured_output([&dir] { syzygy_path(dir.path.c_str()); });
-  std::string with_broken_table;
-  const std::string printed = captured_output([&] { with_broken_table = search(); });
-  EXPECT_EQ(with_broken_table, without_tables);
-  EXPECT_GT(syzygy_probe_count(), 0u);
-  EXPECT_EQ(syzygy_hit_count(), 0u);
-  std::size_t reports = 0;
-  for (std::size_t at = 0; (at = printed.find("Corrupted table.", at)) != std::string::npos; ++at)
-    ++reports;
-  EXPECT_EQ(reports, 1u);
 }
 
 // Every table is loaded once when registered; later probes from several threads only read.

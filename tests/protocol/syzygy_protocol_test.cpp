@@ -9,9 +9,9 @@
 #include "board/board.h"
 #include "board/makemove.h"
 #include "board/move.h"
+#include "common/options.h"
 #include "common/output.h"
 #include "knowledge/syzygy.h"
-#include "search/search_test_setup.h"
 #include "support/engine_process.h"
 #include "support/shared_data.h"
 
@@ -63,7 +63,8 @@ search_result search(const std::vector<std::string>& setup, const std::string& f
 // process.
 int wdl_after(const std::string& dir, const std::string& fen, const std::string& move_name,
               bool& success) {
-  search_test_setup();
+  if (!option_table_ready()) options_init();
+  board_static_init();
   const bool was_quiet = quiet_output;
   quiet_output = true;
   syzygy_path(dir.c_str());
