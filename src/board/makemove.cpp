@@ -1,5 +1,6 @@
 #include "board/makemove.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "board/keys.h"
@@ -56,6 +57,7 @@ void push_key(board& b) {
                  KEY_HISTORY_KEEP * sizeof(hash_key));
     b.key_count = KEY_HISTORY_KEEP;
   }
+  assert(b.key_count < KEY_HISTORY_SIZE);
   b.key_history[b.key_count++] = b.key;
 }
 
@@ -231,6 +233,7 @@ void make_move(board& b, move m, undo_info& undo) {
     const rook_jump& r = rook_jump_for(to);
     relocate_piece(b, r.rook_from, r.rook_to, colour_flag(me) | ROOK_FLAG, true);
   }
+  assert(board_is_consistent(b));
 }
 
 void unmake_move(board& b, move m, const undo_info& undo) {
@@ -262,6 +265,7 @@ void unmake_move(board& b, move m, const undo_info& undo) {
   b.key = undo.key;
   b.pawn_key = undo.pawn_key;
   b.material_key = undo.material_key;
+  assert(board_is_consistent(b));
 }
 
 namespace {
@@ -314,6 +318,7 @@ void make_null_move(board& b, undo_info& undo) {
   b.halfmove_clock = 0;
   b.capture_square = 0;
   b.captured_piece = 0;
+  assert(board_is_consistent(b));
 }
 
 void unmake_null_move(board& b, const undo_info& undo) {
@@ -324,6 +329,7 @@ void unmake_null_move(board& b, const undo_info& undo) {
   b.capture_square = undo.board_capture_square;
   b.captured_piece = undo.captured_piece;
   b.key = undo.key;
+  assert(board_is_consistent(b));
 }
 
 bool position_repeats(const board& b) {

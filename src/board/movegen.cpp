@@ -1,5 +1,6 @@
 #include "board/movegen.h"
 
+#include <cassert>
 #include <initializer_list>
 
 #include "board/makemove.h"
@@ -11,6 +12,7 @@ constexpr int PROMOTION_ORDER[4] = {MOVE_PROMOTE_QUEEN, MOVE_PROMOTE_KNIGHT, MOV
                                     MOVE_PROMOTE_BISHOP};
 
 inline void add(move_list& list, square from, square to, int flags = 0) {
+  assert(list.size < MAX_MOVES);
   list.moves[list.size++] = move_make(from, to, flags);
 }
 

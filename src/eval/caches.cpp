@@ -5,19 +5,11 @@
 #include "common/alloc.h"
 #include "common/options.h"
 
-namespace {
-
-// One cache kind: an entry array per thread index, always-replace slots.
-template <typename Entry>
-struct cache_table {
-  Entry* entries[MAX_THREADS];
-  unsigned count;
-  unsigned mask;
-};
-
 cache_table<eval_entry> eval_cache;
 cache_table<material_entry> material_cache;
 cache_table<pawn_entry> pawn_cache;
+
+namespace {
 
 template <typename Entry>
 void cache_release(cache_table<Entry>& cache) {
@@ -48,28 +40,6 @@ void cache_alloc(cache_table<Entry>& cache, unsigned count) {
 
 }  // namespace
 
-material_entry material_probe(const board& b, int thread) {
-  material_entry* slot =
-      &material_cache.entries[thread][cache_index(b.material_key) & material_cache.mask];
-  if (slot->tag == cache_tag(b.material_key)) return *slot;
-  material_entry e = material_compute(b);
-  e.tag = cache_tag(b.material_key);
-  *slot = e;
-  return e;
-}
-
-pawn_entry pawn_probe(const board& b, int thread) {
-  pawn_entry* slot = &pawn_cache.entries[thread][cache_index(b.pawn_key) & pawn_cache.mask];
-  if (slot->tag == cache_tag(b.pawn_key)) return *slot;
-  pawn_entry e = pawn_compute(b);
-  e.tag = cache_tag(b.pawn_key);
-  *slot = e;
-  return e;
-}
-
-eval_entry& eval_cache_slot(int thread, hash_key key) {
-  return eval_cache.entries[thread][cache_index(key) & eval_cache.mask];
-}
 
 void eval_caches_alloc() { cache_alloc(eval_cache, EVAL_CACHE_ENTRIES); }
 void material_caches_alloc() { cache_alloc(material_cache, MATERIAL_CACHE_ENTRIES); }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "board/board.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
 #include "search/limits.h"
 #include "search/state.h"
 
@@ -25,12 +27,38 @@ inline bool search_aborted(const search_thread& t) {
          (search_thread_count > 1 && split_point_stopped(t));
 }
 
+inline constexpr int FIFTY_MOVE_CLOCK = 100;
+inline constexpr int MATE_BOUND_NEAR = VALUE_MATE - 2;  // lower bound unless mated right here
+
 // Fifty-move rule (clock >= 100, unless exactly 100 and checkmated) or a repetition.
-bool draw_by_rule(board& b);
+inline bool draw_by_rule(board& b) {
+  if (b.halfmove_clock >= FIFTY_MOVE_CLOCK)
+    return !(b.halfmove_clock == FIFTY_MOVE_CLOCK && is_checkmate(b));
+  return position_repeats(b);
+}
 
 // Mate-distance pruning: narrows [alpha, beta] to the scores still reachable at this height.
 // True when the window closes; value is then the bound to return.
-bool mate_distance_cut(board& b, int height, int& alpha, int& beta, int& value);
+inline bool mate_distance_cut(board& b, int height, int& alpha, int& beta, int& value) {
+  int lower = height - MATE_BOUND_NEAR;
+  if (alpha < lower && is_checkmate(b)) lower = height - VALUE_MATE;
+  if (alpha < lower) {
+    alpha = lower;
+    if (lower >= beta) {
+      value = lower;
+      return true;
+    }
+  }
+  const int upper = MATE_UPPER - height;
+  if (upper < beta) {
+    beta = upper;
+    if (alpha >= upper) {
+      value = upper;
+      return true;
+    }
+  }
+  return false;
+}
 
 // The line being searched now ends with m at this height.
 inline void line_enter(search_thread& t, int height, move m) {

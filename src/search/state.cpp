@@ -1,6 +1,8 @@
 // The per-thread search records and the search control.
 #include "search/state.h"
 
+#include <cassert>
+
 std::atomic<bool> stop_request{false};
 int search_thread_count = 1;
 int draw_value[COLOURS] = {0, 0};
@@ -18,7 +20,10 @@ bool number_records() {
 
 }  // namespace
 
-search_thread& thread_record(int index) { return records[index]; }
+search_thread& thread_record(int index) {
+  assert(index >= 0 && index < MAX_THREADS);
+  return records[index];
+}
 
 void search_threads_reset() {
   for (search_thread& t : records) {
