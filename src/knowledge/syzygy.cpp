@@ -431,7 +431,8 @@ void syzygy_startup() {
 }
 
 void syzygy_path(const char* text) {
-  if (string_names_nothing(text)) {
+  if (string_is_blank(text)) fatal_error("syzygy_path(): missing argument");
+  if (string_equal_nocase(text, "<empty>")) {
     largest = 0;  // the tables stay registered, probing stops
     return;
   }
@@ -603,9 +604,15 @@ bool syzygy_search_probe(board& b, int depth, int height, int nalimov_largest, i
   bool success;
   const int r = syzygy_probe_wdl(b, success);
   if (!success) return false;
-  const int win = men > nalimov_largest ? WIN_SCORE : WIN_SCORE_NALIMOV;
-  value = r > WDL_CURSED_WIN ? win - height : r < WDL_BLESSED_LOSS ? -win + height : r;
+  value = syzygy_search_score(r, men, nalimov_largest, height);
   return true;
+}
+
+int syzygy_search_score(int wdl, int men, int nalimov_largest, int height) {
+  const int win = men > nalimov_largest ? WIN_SCORE : WIN_SCORE_NALIMOV;
+  if (wdl > WDL_CURSED_WIN) return win - height;
+  if (wdl < WDL_BLESSED_LOSS) return -win + height;
+  return wdl;  // a result the 50-move rule turns into a draw is scored as almost one
 }
 
 void syzygy_counters_reset() {

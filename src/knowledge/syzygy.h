@@ -28,8 +28,8 @@ struct syzygy_position {
 
 // Start-up state: no directories, nothing registered, largest 0, counters 0.
 void syzygy_startup();
-// Sets the directory list: "<empty>" or a blank text switches probing off, anything else
-// registers the tables found there.
+// Sets the directory list: "<empty>" switches probing off (the tables stay registered),
+// anything else registers the tables found there. A blank text is a fatal error.
 void syzygy_path(const char* text);
 // Registers every table of up to six men found in the ";"-separated directories, loads each
 // once so that later probes from any thread only read, prints the found-tablebases line and
@@ -58,6 +58,9 @@ bool syzygy_root_filter(board& b, move_list& root_list, move_list& kept);
 // The node probe: true when the tables decide the node; `value` is its search score at this
 // height (a win is scored below every mate score).
 bool syzygy_search_probe(board& b, int depth, int height, int nalimov_largest, int& value);
+// Search score of a WDL value at this height: a win (loss) below every mate score, nearer
+// wins higher, and lower still when Nalimov tables cover the men; -1, 0 and 1 as they are.
+int syzygy_search_score(int wdl, int men, int nalimov_largest, int height);
 
 // Statistics of the current search (reset at every "go").
 void syzygy_counters_reset();

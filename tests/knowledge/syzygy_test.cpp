@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -195,21 +196,39 @@ TEST_F(Syzygy, KnownPositionsFromBothSidesAndBothColours) {
   }
 }
 
-TEST_F(Syzygy, AnEnPassantCaptureThatSavesTheGameCounts) {
+struct en_passant_case {
+  const char* fen;  // Black to move just after White's double step; the same without "-"
+  int without;      // the value the tables give when the capture is not allowed
+  int with;
+  const char* why;
+};
+
+// The tables know nothing of en passant: a capture that does better than the table counts, one
+// that does worse is simply not played.
+TEST_F(Syzygy, AnEnPassantCaptureCountsWhenItDoesBetter) {
   REQUIRE_SHARED_DIR(shared, "syzygy");
   use_shared(shared);
-  // White has just played e2-e4 past the blockaded d-pawn. Without en passant Black loses (its
-  // king is outside the pawn's square); dxe3 Kxe3 leaves bare kings.
-  const std::string with_ep = "8/8/8/8/3pP3/3K4/8/k7 b - e3 0 1";
-  const std::string without_ep = "8/8/8/8/3pP3/3K4/8/k7 b - - 0 1";
-  for (const bool mirrored : {false, true}) {
-    bool success = false;
-    const std::string a = mirrored ? colour_mirror(with_ep) : with_ep;
-    const std::string b = mirrored ? colour_mirror(without_ep) : without_ep;
-    EXPECT_EQ(wdl_of(b, success), WDL_LOSS) << b;
-    EXPECT_TRUE(success);
-    EXPECT_EQ(wdl_of(a, success), WDL_DRAW) << a;
-    EXPECT_TRUE(success);
+  const en_passant_case cases[] = {
+      {"8/8/8/8/3pP3/3K4/8/k7 b - e3 0 1", WDL_LOSS, WDL_DRAW,
+       "the king is outside the e-pawn's square; dxe3 Kxe3 leaves bare kings"},
+      {"8/8/8/8/Pp6/2k5/8/3K4 b - a3 0 1", WDL_DRAW, WDL_WIN,
+       "bxa3 leaves a pawn on a3 escorted by its king, out of the white king's reach"},
+      {"8/8/8/8/Pp6/8/8/K1k5 b - a3 0 1", WDL_WIN, WDL_WIN,
+       "bxa3 only draws, but b3 wins: the capture is not forced"},
+  };
+  for (const en_passant_case& c : cases) {
+    const std::string fen = c.fen;
+    const std::size_t square = fen.find(" b - ") + 5;
+    const std::string without_ep = fen.substr(0, square) + "-" + fen.substr(square + 2);
+    for (const bool mirrored : {false, true}) {
+      const std::string with = mirrored ? colour_mirror(c.fen) : c.fen;
+      const std::string without = mirrored ? colour_mirror(without_ep) : without_ep;
+      bool success = false;
+      EXPECT_EQ(wdl_of(without, success), c.without) << without;
+      EXPECT_TRUE(success);
+      EXPECT_EQ(wdl_of(with, success), c.with) << with << ": " << c.why;
+      EXPECT_TRUE(success);
+    }
   }
 }
 
@@ -237,30 +256,36 @@ struct root_case {
   const char* fen;
   bool filtered;
   std::set<std::string> kept;
+  int root_score;
   const char* why;
 };
 
 TEST_F(Syzygy, RootFilterKeepsTheMovesThatKeepTheBestResult) {
   REQUIRE_SHARED_DIR(shared, "syzygy");
   use_shared(shared);
+  constexpr int ROOT_WIN = VALUE_EVAL_LIMIT - 1;
   const root_case cases[] = {
       {"4k3/4P3/4K3/8/8/8/8/8 w - - 0 1",
        true,
        {"e6d6", "e6f6"},
+       ROOT_WIN,
        "Kd6 or Kf6 wins; Kd5, Ke5 and Kf5 let the king take the pawn"},
-      {"3k4/3R4/8/8/8/8/8/7K b - - 0 1", true, {"d8d7"}, "only Kxd7 draws"},
-      {"4k3/8/8/8/8/8/8/3QK3 b - - 0 1", false, {}, "every move loses"},
-      {"3k4/1K1R4/8/8/8/8/8/8 b - - 0 1", false, {}, "two legal moves: Kxd7 draws, Ke8 loses"},
+      {"3k4/3R4/8/8/8/8/8/7K b - - 0 1", true, {"d8d7"}, 0, "only Kxd7 draws"},
+      {"4k3/8/8/8/8/8/8/3QK3 b - - 0 1", false, {}, -ROOT_WIN, "every move loses"},
+      {"3k4/1K1R4/8/8/8/8/8/8 b - - 0 1", false, {}, 0, "two legal moves: Kxd7 draws, Ke8 loses"},
   };
   for (const root_case& c : cases) {
     board b = board_of(c.fen);
     move_list root_list, kept;
     generate_legal_moves(root_list, b);
     kept.size = 0;
-    int root_score = 0;
+    int root_score = 12345;
     EXPECT_EQ(syzygy_root_probe(b, root_score, root_list, kept), c.filtered) << c.fen;
     if (c.filtered) {
       EXPECT_EQ(names_of(kept), c.kept) << c.fen << ": " << c.why;
+    }
+    if (root_list.size > 2) {
+      EXPECT_EQ(root_score, c.root_score) << c.fen;
     }
   }
 }
@@ -318,13 +343,46 @@ TEST_F(Syzygy, SearchProbeConditionsAndScores) {
   EXPECT_FALSE(syzygy_search_probe(b, 9, 1, 0, value));
 }
 
+struct score_case {
+  int wdl;
+  int men;
+  int nalimov_largest;
+  int height;
+  int score;
+};
+
+// The set has no win spoiled by the 50-move rule, so the scoring is shown on its own.
+TEST(SyzygyScore, WinsBelowMatesNalimovWinsLowerAndFiftyMoveResultsAsTheyAre) {
+  const int win = VALUE_EVAL_LIMIT;
+  const int nalimov_win = VALUE_EVAL_LIMIT - 5000;
+  const score_case cases[] = {
+      {WDL_WIN, 4, 0, 7, win - 7},           {WDL_LOSS, 4, 0, 7, -win + 7},
+      {WDL_WIN, 4, 3, 2, win - 2},           {WDL_WIN, 4, 4, 2, nalimov_win - 2},
+      {WDL_LOSS, 3, 5, 9, -nalimov_win + 9}, {WDL_CURSED_WIN, 4, 0, 7, 1},
+      {WDL_BLESSED_LOSS, 4, 0, 7, -1},       {WDL_DRAW, 4, 0, 7, 0},
+  };
+  for (const score_case& c : cases) {
+    EXPECT_EQ(syzygy_search_score(c.wdl, c.men, c.nalimov_largest, c.height), c.score)
+        << "wdl " << c.wdl << " men " << c.men << " nalimov " << c.nalimov_largest;
+    EXPECT_LT(std::abs(syzygy_search_score(c.wdl, c.men, c.nalimov_largest, c.height)),
+              VALUE_EVAL_LIMIT)
+        << "printed as a mate";
+  }
+}
+
+TEST(SyzygyPath, ABlankPathIsFatal) {
+  EXPECT_EXIT(syzygy_path(""), testing::ExitedWithCode(1),
+              "^syzygy_path\\(\\): missing argument\n$");
+  EXPECT_EXIT(syzygy_path(nullptr), testing::ExitedWithCode(1), "missing argument");
+}
+
 TEST_F(Syzygy, EmptyPathSwitchesProbingOffAndKeepsTheTables) {
   REQUIRE_SHARED_DIR(shared, "syzygy");
   use_shared(shared);
   bool success = false;
   wdl_of(WDL_CASES[0].fen, success);
   ASSERT_TRUE(success);
-  for (const char* off : {"<empty>", "<EMPTY>", ""}) {
+  for (const char* off : {"<empty>", "<EMPTY>"}) {
     use_shared(shared);
     EXPECT_EQ(captured_output([off] { syzygy_path(off); }), "") << off;
     EXPECT_EQ(syzygy_largest(), 0);
