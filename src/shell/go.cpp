@@ -170,8 +170,7 @@ void parse_go(const char* line) {
   // The search-state reset would clear the list just read: keep it aside.
   static move_list given;
   given = search_limits.searchmoves;
-  search_state_clear();
-  // Tablebase hit counters are reset here once tablebases exist.
+  search_state_clear();  // the tablebase counters too
   if (w.searchmoves) {
     search_limits.searchmoves_given = true;
     search_limits.searchmoves = given;

@@ -18,6 +18,7 @@
 
 #include "board/board.h"
 #include "board/board_test_util.h"
+#include "board/makemove.h"
 #include "board/move.h"
 #include "board/movegen.h"
 #include "common/options.h"
@@ -439,35 +440,50 @@ TEST_F(Syzygy, ProbesFromSeveralThreadsAgreeAndLoadNothingMore) {
   EXPECT_EQ(mapped_tables(), count);
   constexpr int THREADS = 4;
   constexpr int ROUNDS = 20;
-  std::vector<std::string> fens;
+  // The known positions and every position one legal move away, of the many materials their
+  // captures and promotions reach; each answered here on one thread first.
+  std::vector<board> positions;
   std::vector<int> expected;
   for (const wdl_case& c : WDL_CASES) {
-    fens.push_back(c.fen);
-    fens.push_back(colour_mirror(c.fen));
-    expected.push_back(c.wdl);
-    expected.push_back(c.wdl);
+    for (const std::string& fen : {std::string(c.fen), colour_mirror(c.fen)}) {
+      board b = board_of(fen);
+      positions.push_back(b);
+      move_list list;
+      generate_legal_moves(list, b);
+      for (int i = 0; i < list.size; ++i) {
+        undo_info undo;
+        make_move(b, list.moves[i], undo);
+        positions.push_back(b);
+        unmake_move(b, list.moves[i], undo);
+      }
+    }
   }
-  std::vector<std::vector<int>> results(THREADS);
+  for (board& b : positions) {
+    bool success = false;
+    const int v = syzygy_probe_wdl(b, success);
+    ASSERT_TRUE(success);
+    expected.push_back(v);
+  }
+  syzygy_counters_reset();
+  std::vector<int> wrong(THREADS, 0);
   std::vector<std::thread> threads;
   for (int t = 0; t < THREADS; ++t) {
-    threads.emplace_back([t, &fens, &results] {
-      std::vector<board> boards;
-      for (const std::string& fen : fens) boards.push_back(board_of(fen));
-      results[t].assign(boards.size(), 99);
+    threads.emplace_back([t, &positions, &expected, &wrong] {
+      std::vector<board> boards = positions;
       for (int round = 0; round < ROUNDS; ++round) {
         // Each thread walks the positions from a different start.
         for (std::size_t k = 0; k < boards.size(); ++k) {
           const std::size_t i = (k + static_cast<std::size_t>(t) * 7) % boards.size();
           bool success = false;
           const int v = syzygy_probe_wdl(boards[i], success);
-          results[t][i] = success ? v : 99;
+          if (!success || v != expected[i]) ++wrong[t];
         }
       }
     });
   }
   for (std::thread& th : threads) th.join();
-  for (int t = 0; t < THREADS; ++t) EXPECT_EQ(results[t], expected) << "thread " << t;
-  EXPECT_EQ(syzygy_hit_count(), static_cast<std::uint64_t>(THREADS * ROUNDS) * fens.size());
+  for (int t = 0; t < THREADS; ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
+  EXPECT_EQ(syzygy_hit_count(), static_cast<std::uint64_t>(THREADS * ROUNDS) * positions.size());
   EXPECT_EQ(mapped_tables(), count);
 }
 
