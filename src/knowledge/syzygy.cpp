@@ -453,16 +453,15 @@ int syzygy_init(const char* directories) {
   for (int i = 0; i < dir_count; ++i) register_directory(dirs[i], sides, side_count);
   int men = 0;
   for (int i = 0; i < table_count; ++i) men = tables[i].men > men ? tables[i].men : men;
-  // The library frees its earlier tables itself, printing false alarms about it, and so it
-  // reports on the files it cannot use: the engine speaks for both at first use.
-  if (dir_count > 0) {
-    char library_list[SYZYGY_PATH_SIZE];
-    library_path(dirs, dir_count, library_list, sizeof library_list);
-    const int saved = stderr_mute();
-    tb_init(library_list);
-    load_every_table();
-    stderr_restore(saved);
-  }
+  // The library frees its earlier tables itself (an empty list too), printing false alarms
+  // about it, and so it reports on the files it cannot use: the engine speaks for both at first
+  // use.
+  char library_list[SYZYGY_PATH_SIZE];
+  library_path(dirs, dir_count, library_list, sizeof library_list);
+  const int saved = stderr_mute();
+  tb_init(library_list);
+  load_every_table();
+  stderr_restore(saved);
   uci_send("info string Found %d tablebases with up to %d-man.\n", table_count, men);
   return men;
 }

@@ -164,13 +164,18 @@ TEST_F(Syzygy, FoundLineCountsTheTablesAndTheirMenFollowedByAnEmptyLine) {
   EXPECT_EQ(captured_output([&] { largest = syzygy_init(both.c_str()); }), found_line(count, men));
 }
 
+// With the shared tables at hand, each of these lists also has to release the tables loaded
+// before it.
 TEST_F(Syzygy, DirectoriesWithoutTablesFindNone) {
+  const std::string shared = test_support::shared_file("syzygy");
   temp_dir empty;
   for (const std::string& dirs : {empty.path, empty.path + "/absent", std::string(";")}) {
+    if (!shared.empty()) use_shared(shared);
     int largest = -1;
     EXPECT_EQ(captured_output([&] { largest = syzygy_init(dirs.c_str()); }), found_line(0, 0))
         << dirs;
     EXPECT_EQ(largest, 0) << dirs;
+    EXPECT_EQ(mapped_tables(), 0) << dirs;
   }
 }
 
