@@ -14,6 +14,7 @@
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
 #include "knowledge/syzygy.h"
+#include "search/nalimov_node.h"
 #include "search/node.h"
 #include "search/ordering.h"
 #include "search/quiescence.h"
@@ -39,8 +40,7 @@ constexpr int CAPTURE_FUTILITY_DEPTH = 3;
 constexpr int CAPTURE_FUTILITY_SLACK = 60;
 constexpr int LMR_MIN_SEARCHED = 3;
 constexpr int LMR_CAPPED_DEPTH = 5;
-constexpr int PAWN_ENDING_PIECES = 3;    // both kings and the piece being captured
-constexpr int NALIMOV_LARGEST_NONE = 0;  // no Nalimov tables until that subsystem exists
+constexpr int PAWN_ENDING_PIECES = 3;  // both kings and the piece being captured
 
 // Hit-ratio thresholds of the move-count futility and the depth each takes off.
 constexpr int HIT_RATIO_STEPS[3] = {2054, 4108, 8217};
@@ -291,12 +291,13 @@ int full_search(search_thread& t, board& b, int alpha, int beta, int depth, int 
     if (node_type != PV_NODE && table_cutoff(t, e, b, depth, height, alpha, beta, value))
       return value;
   }
-  // The Nalimov probe goes here once that subsystem exists.
-  // Syzygy tables decide the node right after a capture or a pawn move.
-  int tb_value;
-  if (syzygy_search_probe(b, depth, height, NALIMOV_LARGEST_NONE, tb_value)) {
-    tt_store(b.key, MOVE_NONE, depth, tb_value, tb_value, TT_EVAL_NONE);
-    return tb_value;
+  // Tablebase probes: Nalimov, then Syzygy right after a capture or a pawn move.
+  int tablebase_value;
+  if (nalimov_node_probe(b, alpha, beta, depth, height, node_type, tablebase_value))
+    return tablebase_value;
+  if (syzygy_search_probe(b, depth, height, nalimov_settings.largest, tablebase_value)) {
+    tt_store(b.key, MOVE_NONE, depth, tablebase_value, tablebase_value, TT_EVAL_NONE);
+    return tablebase_value;
   }
   const int entry_alpha = alpha;
 

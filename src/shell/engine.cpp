@@ -14,6 +14,9 @@
 #include "eval/caches.h"
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
+#include "knowledge/book.h"
+#include "knowledge/learn.h"
+#include "knowledge/nalimov.h"
 #include "knowledge/syzygy.h"
 #include "platform/stdin_reader.h"
 #include "search/driver.h"
@@ -74,8 +77,9 @@ void command_position(const char* line) {
 }
 
 void command_quit(const char*) {
-  // Helper threads are stopped and ended here once the parallel search exists;
-  // the learning file is saved here when "Learning" is on.
+  // Helper threads are stopped and ended here once the parallel search exists.
+  // Before preparation the table was never loaded: saving it would wipe the file.
+  if (engine_ready && option_read_bool("Learning")) learn_save(option_get("LearnFile"));
   std::fflush(stdout);
   std::exit(0);
 }
@@ -101,7 +105,7 @@ void command_uci(const char*) {
 
 void command_ucinewgame(const char*) {
   tt_clear();
-  // The learning table is replayed into the cleared table here when "Learning" is on.
+  if (option_read_bool("Learning")) learn_replay(tt_store);
 }
 
 // ---- conditions ----
@@ -156,6 +160,8 @@ void debug_speed(const char* threads_word) {
   material_caches_alloc();
   eval_caches_alloc();
   search_state_clear();
+  nalimov_counters_reset();
+  syzygy_counters_reset();
   search_limits.depth_limited = true;
   search_limits.depth_limit = SPEED_DEPTH;
   benchmark_running = true;
@@ -204,8 +210,9 @@ void engine_startup() {
   options_init();
   engine_tables_init();
   tt_clear();  // no table yet: nothing to clear
-  // The book is released, the learning table emptied and the Nalimov state set up here, once
-  // those subsystems exist.
+  book_release();
+  learn_clear();
+  tb_init();
   syzygy_startup();
   engine_ready = false;
   search_running = false;
@@ -251,11 +258,14 @@ void process_pending_input() {
 void engine_prepare() {
   if (engine_ready) return;
   engine_ready = true;
-  // The book is opened here when "OwnBook" is on.
+  if (option_read_bool("OwnBook")) book_open(option_get("BookFile"));
   tt_alloc();
-  // The learning file is read here when "Learning" is on.
+  if (option_read_bool("Learning")) {
+    learn_clear();
+    learn_read(option_get("LearnFile"), tt_store);
+  }
   eval_prepare();
-  // The Nalimov cache and paths are set up here once that subsystem exists.
+  nalimov_prepare();
   if (!string_names_nothing(option_get("SyzygyPath"))) syzygy_path(option_get("SyzygyPath"));
   // The split-point locks and the helper threads are set up here once they exist.
 }

@@ -9,6 +9,8 @@
 #include "board/move.h"
 #include "common/options.h"
 #include "common/output.h"
+#include "knowledge/nalimov.h"
+#include "knowledge/syzygy.h"
 #include "search/driver.h"
 #include "search/limits.h"
 #include "search/report.h"
@@ -170,7 +172,9 @@ void parse_go(const char* line) {
   // The search-state reset would clear the list just read: keep it aside.
   static move_list given;
   given = search_limits.searchmoves;
-  search_state_clear();  // the tablebase counters too
+  search_state_clear();
+  nalimov_counters_reset();
+  syzygy_counters_reset();
   if (w.searchmoves) {
     search_limits.searchmoves_given = true;
     search_limits.searchmoves = given;
