@@ -12,6 +12,7 @@
 #include "common/options.h"
 #include "common/output.h"
 #include "knowledge/syzygy.h"
+#include "support/egtb_fixture.h"
 #include "support/engine_process.h"
 #include "support/shared_data.h"
 
@@ -31,9 +32,11 @@ struct search_result {
   std::string best;
 };
 
-// Starts the engine, sends the setup lines and searches the position to depth 8.
-search_result search(const std::vector<std::string>& setup, const std::string& fen) {
-  engine_process engine;
+// Starts the engine (with `environment` added to its own), sends the setup lines and searches
+// the position to depth 8.
+search_result search(const std::vector<std::string>& setup, const std::string& fen,
+                     const std::vector<std::string>& environment = {}) {
+  engine_process engine("", "", environment);
   EXPECT_TRUE(engine.started());
   engine.send("uci");
   engine.read_until("uciok");
@@ -143,6 +146,25 @@ TEST(SyzygyProtocol, NoProbesByDefaultOrAfterEmptyPath) {
   EXPECT_EQ(switched_off.depth, 8);
   EXPECT_EQ(switched_off.tbhits, 0);
   EXPECT_LT(switched_off.score, 20000) << "without tables the search sees no decided win";
+}
+
+// The Nalimov-style library over the Gaviota 3-man set knows the distance of the king and queen
+// ending the skewer leads to: the Syzygy win there scores 5000 lower. "EGTB" is off, so only
+// the Syzygy tables answer and the searches are otherwise the same.
+TEST(SyzygyProtocol, AWinTheNalimovTablesCoverScoresLower) {
+  REQUIRE_SHARED_DIR(shared, "syzygy");
+  REQUIRE_GAVIOTA_TABLES(gaviota);
+  const char* fen = "8/8/8/4k2r/8/8/Q7/2K5 w - - 0 1";
+  const std::string syzygy = "setoption name SyzygyPath value " + shared;
+  const search_result alone = search({syzygy}, fen);
+  const search_result covered = search(
+      {"setoption name NalimovPath value " + gaviota, "setoption name EGTB value false", syzygy},
+      fen, {test_support::library_path_setting(VORNAK_BUILD_DIR)});
+  ASSERT_EQ(covered.depth, 8);
+  EXPECT_EQ(covered.kind, "cp");
+  EXPECT_GT(covered.score, 20000);
+  EXPECT_EQ(covered.score, alone.score - 5000);
+  EXPECT_EQ(covered.best, alone.best);
 }
 
 }  // namespace
