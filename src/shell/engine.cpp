@@ -63,9 +63,11 @@ void command_isready(const char*) {
 
 void command_ponderhit(const char*) {
   if (search_running) {
+    search_mark_ponderhit();
     search_limits.infinite = false;
     hold_bestmove = false;
   } else if (bestmove_pending) {
+    search_mark_ponderhit();
     report_best_move();
     bestmove_pending = false;
   }
