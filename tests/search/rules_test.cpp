@@ -239,13 +239,14 @@ TEST_F(SearchRules, MateDistanceClosesNodesThatCannotImproveAKnownMate) {
 // ---------------------------------------------------------------------------------------------
 // Aspiration windows: from depth 4 the root is searched in last value +-12; each fail high
 // doubles the step added to beta, each fail low the step taken from alpha (both steps restart
-// at 12 when the failing move changes); a value past +-15000 (a mate in sight) is re-searched
-// with the full window, and after such an iteration no window is set at all. Replayed here on
-// the root lines of whole searches: every bound line must lie beyond the window the rule gives.
+// at 12 when the failing move changes); a value past +-15000 (a mate or a won ending) is
+// re-searched with the full window, and after such an iteration no window is set at all. Replayed
+// here on the root lines of whole searches: every bound line must lie beyond the window the rule
+// gives.
 
 constexpr int ASPIRATION_START = 12;
 constexpr int ASPIRATION_FROM_DEPTH = 4;
-constexpr int MATE_LIMIT = 15000;
+constexpr int WON_LIMIT = 15000;
 
 enum line_bound { EXACT, LOWER, UPPER };
 
@@ -295,14 +296,24 @@ struct window_replay {
   int longest_fail_low_run = 0;
   int full_window_re_searches = 0;
   int step_restarts = 0;
+  // Windowless iterations after a won (lost) value whose result moved by more than a step.
+  int windowless_after_won = 0;
+  int windowless_after_lost = 0;
 };
 
 // Checks one iteration's lines against the windows the rule gives after last_value.
 void replay_iteration(const std::vector<root_report>& lines, int last_value, const char* fen,
                       window_replay& seen) {
   int alpha = -VALUE_MATE, beta = VALUE_MATE;
-  const bool windowed = lines.front().depth >= ASPIRATION_FROM_DEPTH && last_value >= -MATE_LIMIT &&
-                        last_value <= MATE_LIMIT;
+  const bool windowed = lines.front().depth >= ASPIRATION_FROM_DEPTH && last_value >= -WON_LIMIT &&
+                        last_value <= WON_LIMIT;
+  if (lines.front().depth >= ASPIRATION_FROM_DEPTH && !windowed) {
+    const int moved = lines.back().value - last_value;
+    if (moved > ASPIRATION_START || moved < -ASPIRATION_START) {
+      if (last_value > WON_LIMIT) ++seen.windowless_after_won;
+      if (last_value < -WON_LIMIT) ++seen.windowless_after_lost;
+    }
+  }
   if (windowed) {
     alpha = last_value - ASPIRATION_START;
     beta = last_value + ASPIRATION_START;
@@ -328,7 +339,7 @@ void replay_iteration(const std::vector<root_report>& lines, int last_value, con
     run_bound = r.bound;
     if (r.bound == LOWER && run > seen.longest_fail_high_run) seen.longest_fail_high_run = run;
     if (r.bound == UPPER && run > seen.longest_fail_low_run) seen.longest_fail_low_run = run;
-    if (r.value > MATE_LIMIT || r.value < -MATE_LIMIT) {
+    if (r.value > WON_LIMIT || r.value < -WON_LIMIT) {
       alpha = -VALUE_MATE;
       beta = VALUE_MATE;
       ++seen.full_window_re_searches;
@@ -349,7 +360,7 @@ void replay_iteration(const std::vector<root_report>& lines, int last_value, con
   }
 }
 
-TEST_F(SearchRules, AspirationWindowsDoubleTheirStepAndOpenFullyForMates) {
+TEST_F(SearchRules, AspirationWindowsDoubleTheirStepAndOpenFullyPastWonValues) {
   struct search_case {
     const char* fen;
     int depth;
@@ -363,6 +374,10 @@ TEST_F(SearchRules, AspirationWindowsDoubleTheirStepAndOpenFullyForMates) {
       {"r1b2rk1/2q1b1pp/p2ppn2/1p6/3QP3/1BN1B3/PPP3PP/R4RK1 w - - 0 1", 9},
       // At depth 4 ...g4, attacking the knight, overtakes ...c5 while the window widens.
       {"r1bq2rk/p6p/1pp1pb1Q/5ppP/3P4/2PB1NP1/PP3P2/2K1R1R1 b - - 0 1", 5},
+      // Queen against bare king, four plies from the fifty-move draw: won values to depth 3,
+      // then the draw, for the winning and for the losing side to move.
+      {"8/8/8/3k4/8/2Q5/8/4K3 w - - 96 120", 5},
+      {"8/8/8/3k4/8/2Q5/8/4K3 b - - 96 120", 5},
   };
   window_replay seen;
   for (const search_case& c : cases) {
@@ -385,6 +400,8 @@ TEST_F(SearchRules, AspirationWindowsDoubleTheirStepAndOpenFullyForMates) {
   EXPECT_GE(seen.longest_fail_low_run, 2);
   EXPECT_GE(seen.full_window_re_searches, 1);
   EXPECT_GE(seen.step_restarts, 1);
+  EXPECT_GE(seen.windowless_after_won, 1);
+  EXPECT_GE(seen.windowless_after_lost, 1);
 }
 
 }  // namespace
