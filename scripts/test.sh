@@ -3,6 +3,10 @@
 # ThreadSanitizer build running the tests of the parallel search (unit and protocol).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+case "${1:-}" in
+  "" | --sanitize | --tsan) ;;
+  *) echo "usage: test.sh [--sanitize | --tsan]" >&2; exit 2 ;;
+esac
 dir=$(bash scripts/build.sh "${1:-}")
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -11,4 +15,5 @@ subset=()
 if [ "${1:-}" = "--tsan" ]; then
   subset=(-R '^Parallel')
 fi
-ctest --test-dir "$dir" --output-on-failure -j "${VORNAK_JOBS:-$(nproc)}" "${subset[@]}"
+ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "${VORNAK_JOBS:-$(nproc)}" \
+  "${subset[@]}"

@@ -16,6 +16,8 @@
 #include "eval/pawns.h"
 #include "knowledge/book.h"
 #include "knowledge/learn.h"
+#include "knowledge/nalimov.h"
+#include "knowledge/syzygy.h"
 #include "platform/stdin_reader.h"
 #include "search/driver.h"
 #include "search/limits.h"
@@ -63,9 +65,11 @@ void command_isready(const char*) {
 
 void command_ponderhit(const char*) {
   if (search_running) {
+    search_mark_ponderhit();
     search_limits.infinite = false;
     hold_bestmove = false;
   } else if (bestmove_pending) {
+    search_mark_ponderhit();
     report_best_move();
     bestmove_pending = false;
   }
@@ -164,6 +168,8 @@ void debug_speed(const char* threads_word) {
   material_caches_alloc();
   eval_caches_alloc();
   search_state_clear();
+  nalimov_counters_reset();
+  syzygy_counters_reset();
   search_limits.depth_limited = true;
   search_limits.depth_limit = SPEED_DEPTH;
   benchmark_running = true;
@@ -215,7 +221,8 @@ void engine_startup() {
   tt_clear();  // no table yet: nothing to clear
   book_release();
   learn_clear();
-  // The tablebase state is set up here once tablebases exist.
+  tb_init();
+  syzygy_startup();
   engine_ready = false;
   search_running = false;
   hold_bestmove = false;
@@ -267,8 +274,9 @@ void engine_prepare() {
     learn_read(option_get("LearnFile"), tt_store);
   }
   eval_prepare();
-  // Nalimov cache and paths and Syzygy paths are set up here once those subsystems exist. The
-  // split-point locks need no set-up.
+  nalimov_prepare();
+  if (!string_names_nothing(option_get("SyzygyPath"))) syzygy_path(option_get("SyzygyPath"));
+  // The split-point locks need no set-up.
   thread_create();
 }
 

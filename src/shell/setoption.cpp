@@ -10,6 +10,8 @@
 #include "eval/evaluate.h"
 #include "knowledge/book.h"
 #include "knowledge/learn.h"
+#include "knowledge/nalimov.h"
+#include "knowledge/syzygy.h"
 #include "platform/stdin_reader.h"
 #include "search/parallel.h"
 #include "search/tt.h"
@@ -117,6 +119,10 @@ void material_queen(const char* name) { set_material_weight(weight_of(name), MAT
 void material_pair(const char* name) {
   set_material_weight(weight_of(name), MATERIAL_KIND_BISHOP_PAIR);
 }
+void syzygy_directories(const char* name) { syzygy_path(option_get(name)); }
+
+void nalimov_path(const char* name) { egtb_path(option_get(name)); }
+void nalimov_cache(const char* name) { nalimov_cache_alloc(option_read_int_clamped(name)); }
 
 struct reaction {
   const char* name;
@@ -124,14 +130,14 @@ struct reaction {
 };
 
 // Reactions that run prepared or not; the first matching name decides.
-// "NalimovPath", "NalimovCache" and "SyzygyPath" join this table with the tablebases.
 constexpr reaction immediate_reactions[] = {
     {"Piece Activity", term_activity}, {"King Safety", term_king},
     {"Passed Pawns", term_passers},    {"Pawn Structure", term_pawns},
     {"Material", material_all},        {"Pawn", material_pawn},
     {"Knight", material_knight},       {"Bishop", material_bishop},
     {"Rook", material_rook},           {"Queen", material_queen},
-    {"Bishop Pair", material_pair},
+    {"Bishop Pair", material_pair},    {"NalimovPath", nalimov_path},
+    {"NalimovCache", nalimov_cache},   {"SyzygyPath", syzygy_directories},
 };
 
 void react_immediately(const char* name) {
