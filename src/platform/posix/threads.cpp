@@ -1,7 +1,10 @@
 #include "platform/threads.h"
 
+#include <pthread.h>
 #include <sched.h>
 #include <time.h>
+
+#include <new>
 
 namespace {
 
@@ -11,6 +14,17 @@ constexpr unsigned SPINS_BEFORE_YIELD = 64;
 constexpr unsigned SPINS_BEFORE_NAP = 4096;
 constexpr long NAP_NANOSECONDS = 50000;
 constexpr std::size_t THREAD_STACK_BYTES = 64u << 20;  // deep searches, sanitizer frames
+
+struct posix_event {
+  pthread_mutex_t mutex;
+  pthread_cond_t condition;
+  bool signalled;
+};
+static_assert(sizeof(posix_event) <= EVENT_STORAGE_BYTES);
+
+posix_event& event_of(auto_reset_event& event) {
+  return *std::launder(reinterpret_cast<posix_event*>(event.storage));
+}
 
 void* run_thread(void* record) {
   const thread_handle& handle = *static_cast<thread_handle*>(record);
@@ -32,47 +46,45 @@ bool thread_start(thread_handle& handle, thread_function function, int argument)
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) return false;
   pthread_attr_setstacksize(&attributes, THREAD_STACK_BYTES);
-  const int result = pthread_create(&handle.native, &attributes, run_thread, &handle);
+  pthread_t id;
+  const int result = pthread_create(&id, &attributes, run_thread, &handle);
   pthread_attr_destroy(&attributes);
+  handle.native = static_cast<std::uintptr_t>(id);
   return result == 0;
 }
 
-void thread_join(thread_handle& handle) { pthread_join(handle.native, nullptr); }
+void thread_join(thread_handle& handle) {
+  pthread_join(static_cast<pthread_t>(handle.native), nullptr);
+}
 
 void event_init(auto_reset_event& event) {
-  pthread_mutex_init(&event.mutex, nullptr);
-  pthread_cond_init(&event.condition, nullptr);
-  event.signalled = false;
+  posix_event* e = new (event.storage) posix_event;
+  pthread_mutex_init(&e->mutex, nullptr);
+  pthread_cond_init(&e->condition, nullptr);
+  e->signalled = false;
 }
 
 void event_destroy(auto_reset_event& event) {
-  pthread_cond_destroy(&event.condition);
-  pthread_mutex_destroy(&event.mutex);
+  posix_event& e = event_of(event);
+  pthread_cond_destroy(&e.condition);
+  pthread_mutex_destroy(&e.mutex);
 }
 
 void event_signal(auto_reset_event& event) {
-  pthread_mutex_lock(&event.mutex);
-  event.signalled = true;
-  pthread_cond_signal(&event.condition);
-  pthread_mutex_unlock(&event.mutex);
+  posix_event& e = event_of(event);
+  pthread_mutex_lock(&e.mutex);
+  e.signalled = true;
+  pthread_cond_signal(&e.condition);
+  pthread_mutex_unlock(&e.mutex);
 }
 
 void event_wait(auto_reset_event& event) {
-  pthread_mutex_lock(&event.mutex);
-  while (!event.signalled) pthread_cond_wait(&event.condition, &event.mutex);
-  event.signalled = false;
-  pthread_mutex_unlock(&event.mutex);
+  posix_event& e = event_of(event);
+  pthread_mutex_lock(&e.mutex);
+  while (!e.signalled) pthread_cond_wait(&e.condition, &e.mutex);
+  e.signalled = false;
+  pthread_mutex_unlock(&e.mutex);
 }
-
-void lock_acquire(spin_lock& lock) {
-  unsigned spins = 0;
-  for (;;) {
-    if (!lock.held.exchange(true, std::memory_order_acquire)) return;
-    while (lock.held.load(std::memory_order_relaxed)) spin_pause(spins);
-  }
-}
-
-void lock_release(spin_lock& lock) { lock.held.store(false, std::memory_order_release); }
 
 void spin_pause(unsigned& spins, bool may_nap) {
   ++spins;
