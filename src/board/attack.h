@@ -51,4 +51,14 @@ bool move_gives_check(move m, board& b);
 bool attacks_if_vacated(const board& b, square vacated, square target, piece p, square from,
                         colour c);
 bool slide_passes(const board& b, square from, square to, piece p, square sq);
+#ifdef __POPCNT__
 inline int popcount64(std::uint64_t set) { return __builtin_popcountll(set); }
+#else
+// Without the hardware instruction the compiler calls a library routine; the sets counted here
+// are small and sparse, so clearing the lowest bit until none is left is quicker.
+inline int popcount64(std::uint64_t set) {
+  int n = 0;
+  for (; set != 0; set &= set - 1) ++n;
+  return n;
+}
+#endif

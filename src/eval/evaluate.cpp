@@ -159,10 +159,25 @@ std::int16_t evaluate_full(const board& b, int thread) {
   return static_cast<std::int16_t>(std::clamp(score, -EVAL_LIMIT, EVAL_LIMIT));
 }
 
-int evaluate(const board& b, int thread) {
-  hash_key key = b.key;
-  if (b.piece_count[WHITE] + b.piece_count[BLACK] > SMALL_ENDING_MEN && b.side_to_move == WHITE)
+namespace {
+
+// With more than five pieces a position shares its cache slot with the other side to move.
+hash_key eval_key(const board& b, hash_key key, colour side_to_move) {
+  if (b.piece_count[WHITE] + b.piece_count[BLACK] > SMALL_ENDING_MEN && side_to_move == WHITE)
     key ^= SIDE_TO_MOVE_KEY;
+  return key;
+}
+
+}  // namespace
+
+void eval_prefetch(const board& b, hash_key key_after, int thread) {
+  // The piece counts are this position's: a capture may make the guess miss, which is harmless.
+  const hash_key key = eval_key(b, key_after, b.side_to_move ^ 1);
+  __builtin_prefetch(&eval_cache.entries[thread][key_index(key) & eval_cache.mask]);
+}
+
+int evaluate(const board& b, int thread) {
+  const hash_key key = eval_key(b, b.key, b.side_to_move);
   eval_entry* slot = &eval_cache.entries[thread][key_index(key) & eval_cache.mask];
   int value;
   if (slot->tag == key_tag(key)) {
