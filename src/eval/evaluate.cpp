@@ -170,10 +170,10 @@ hash_key eval_key(const board& b, hash_key key, colour side_to_move) {
 
 }  // namespace
 
-void eval_prefetch(const board& b, hash_key key_after, int thread) {
-  // The piece counts are this position's: a capture may make the guess miss, which is harmless.
-  const hash_key key = eval_key(b, key_after, b.side_to_move ^ 1);
-  __builtin_prefetch(&eval_cache.entries[thread][key_index(key) & eval_cache.mask]);
+void eval_prefetch(const board& b, hash_key key, colour side_to_move, int thread) {
+  // Before a capture the counts are one too high: the guess may miss, which is harmless.
+  const hash_key adjusted = eval_key(b, key, side_to_move);
+  __builtin_prefetch(&eval_cache.entries[thread][key_index(adjusted) & eval_cache.mask]);
 }
 
 int evaluate(const board& b, int thread) {

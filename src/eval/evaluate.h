@@ -43,9 +43,9 @@ int evaluate(const board& b, int thread);
 // Score from White's view, no tempo.
 std::int16_t evaluate_full(const board& b, int thread);
 
-// Starts loading the evaluation cache slot of the position after a move of b whose key is
-// key_after: only a hint, it changes nothing.
-void eval_prefetch(const board& b, hash_key key_after, int thread);
+// Starts loading the evaluation cache slot of a position with that key and side to move whose
+// piece counts are (about) b's: only a hint, it changes nothing.
+void eval_prefetch(const board& b, hash_key key, colour side_to_move, int thread);
 
 material_entry material_probe(const board& b, int thread);
 pawn_entry pawn_probe(const board& b, int thread);

@@ -496,7 +496,7 @@ move next_move(move_picker& p, int thread) {
         // cache entries now.
         const hash_key next = key_after_move(*p.pos, m);
         tt_prefetch(next);
-        eval_prefetch(*p.pos, next, thread);
+        eval_prefetch(*p.pos, next, p.pos->side_to_move ^ 1, thread);
         return m;
       }
     }
