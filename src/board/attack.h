@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "board/square_sets.h"
 #include "board/types.h"
 
 // Zero-terminated step list of a piece code (null for pawns, EMPTY, EDGE and unknown codes).
@@ -54,11 +55,6 @@ bool slide_passes(const board& b, square from, square to, piece p, square sq);
 #ifdef __POPCNT__
 inline int popcount64(std::uint64_t set) { return __builtin_popcountll(set); }
 #else
-// Without the hardware instruction the compiler calls a library routine; the sets counted here
-// are small and sparse, so clearing the lowest bit until none is left is quicker.
-inline int popcount64(std::uint64_t set) {
-  int n = 0;
-  for (; set != 0; set &= set - 1) ++n;
-  return n;
-}
+// The portable build has no popcount instruction: count in the register, not by library call.
+inline int popcount64(std::uint64_t set) { return count_squares(set); }
 #endif
