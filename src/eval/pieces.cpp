@@ -119,6 +119,7 @@ struct piece_context {
 struct activity {
   int mobility;
   int threat;
+  square_set passed;  // squares a slider's lines ran over (disjoint lines): counted once at the end
 };
 
 // Can the slider look through enemy man x (on square xs) onto z (on zs) along step?
@@ -145,24 +146,24 @@ bool xray_counts(const piece_context& ctx, square xs, square zs) {
   }
 }
 
-// The first man along step from sq, counting the safe empty squares before it; NO_SQUARE (a
-// border square) when the line is empty up to the edge.
+// The first man along step from sq, noting the squares passed before it (and the man's own);
+// NO_SQUARE (a border square) when the line is empty up to the edge.
 template <int step>
-square scan_line(const piece_context& ctx, square sq, activity& a) {
+[[gnu::always_inline]] inline square scan_line(const piece_context& ctx, square sq, activity& a) {
   const square_set line = line_from<step>(sq);
   const square_set men = line & ctx.occupied;
   if (men == 0) {
-    a.mobility += count_squares(line & ctx.safe_empty);
+    a.passed |= line;
     return NO_SQUARE;
   }
   const square first = nearest_on_line<step>(men);
-  a.mobility += count_squares((line ^ line_from<step>(first)) & ctx.safe_empty);
+  a.passed |= line ^ line_from<step>(first);
   return first;
 }
 
 // The first man along step beyond the real square sq, or NO_SQUARE.
 template <int step>
-square next_man(const piece_context& ctx, square sq) {
+[[gnu::always_inline]] inline square next_man(const piece_context& ctx, square sq) {
   const square_set men = line_from<step>(sq) & ctx.occupied;
   return men == 0 ? NO_SQUARE : nearest_on_line<step>(men);
 }
@@ -204,8 +205,9 @@ void slider_direction(const piece_context& ctx, square from, activity& a) {
 // All rays of a slider, one instance per direction so that the step and kind tests fold away.
 template <slider_kind kind, int... steps>
 activity slider_rays(const piece_context& ctx, square from) {
-  activity a{0, 0};
+  activity a{0, 0, 0};
   (slider_direction<kind, steps>(ctx, from, a), ...);
+  a.mobility += count_squares(a.passed & ctx.safe_empty);  // the men passed are not empty
   return a;
 }
 
@@ -254,7 +256,7 @@ void knight_outpost(const piece_context& ctx, square sq, side_score& s, bool& pr
 // a protected outpost.
 activity knight_jumps(const piece_context& ctx, square sq, bool protected_outpost) {
   const square_set reached = knight_jumps_from(sq) & ~ctx.own_men & ~ctx.enemy_attacks;
-  activity a{count_squares(reached), 0};
+  activity a{count_squares(reached), 0, 0};
   for (square_set hit = reached & ctx.enemy_men; hit != 0; hit &= hit - 1) {
     const int t = ctx.threat(square_of_index(__builtin_ctzll(hit)));
     a.threat += t + (protected_outpost ? t / 2 : 0);
