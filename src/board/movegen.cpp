@@ -18,6 +18,13 @@ inline void add(move_list& list, square from, square to, int flags = 0) {
   list.moves[list.size++] = move_make(from, to, flags);
 }
 
+// Appends the move when take is true, without a branch: the move is written either way and
+// only counted when taken (the generators' targets are hard to predict).
+inline void add_if(move_list& list, square from, square to, bool take) {
+  list.moves[list.size] = move_make(from, to, 0);
+  list.size += take ? 1 : 0;
+}
+
 inline void add_pawn_move(move_list& list, square from, square to) {
   if (square_is_promote[to]) {
     for (int flags : PROMOTION_ORDER) add(list, from, to, flags);
@@ -43,7 +50,7 @@ inline void slide(move_list& list, const board& b, square from, const int (&step
     for (; b.squares[t] == EMPTY; t += s) {
       if (T != targets::captures) add(list, from, t);
     }
-    if (T != targets::quiet && (b.squares[t] & enemy)) add(list, from, t);
+    if constexpr (T != targets::quiet) add_if(list, from, t, (b.squares[t] & enemy) != 0);
   }
 }
 
@@ -52,9 +59,12 @@ inline void leap(move_list& list, const board& b, square from, const int (&steps
   for (int i = 0; i < N - 1; ++i) {
     const square t = from + steps[i];
     const piece q = b.squares[t];
-    if (q == EMPTY ? T != targets::captures : (T != targets::quiet && (q & enemy))) {
+    if constexpr (T == targets::captures)
+      add_if(list, from, t, (q & enemy) != 0);
+    else if constexpr (T == targets::quiet)
+      add_if(list, from, t, q == EMPTY);
+    else if (q == EMPTY || (q & enemy))
       add(list, from, t);
-    }
   }
 }
 
