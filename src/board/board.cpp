@@ -96,15 +96,6 @@ void list_pawns(board& b, colour c) {
   if (b.piece_count[c] + count > MAX_MEN) illegal_position();
 }
 
-void add_psq_sums(board& b, const int* list) {
-  for (; *list != 0; ++list) {
-    const int p = piece_index[b.squares[*list]];
-    const int i = index64_of[*list];
-    b.opening_sum += piece_square_table[p][i][STAGE_OPENING];
-    b.endgame_sum += piece_square_table[p][i][STAGE_ENDGAME];
-  }
-}
-
 // Parses the piece placement; returns the position of the blank after rank 1.
 int parse_placement(board& b, const char* fen) {
   int pos = 0;
@@ -281,15 +272,6 @@ void board_init_list(board& b) {
   const colour me = b.side_to_move;
   if (me != WHITE && me != BLACK) illegal_position();
   if (square_attacked(b, b.piece_list[me ^ 1][0], me)) illegal_position();
-}
-
-void board_psq_sums(board& b) {
-  b.opening_sum = 0;
-  b.endgame_sum = 0;
-  for (colour c = WHITE; c <= BLACK; ++c) {
-    add_psq_sums(b, b.piece_list[c]);
-    add_psq_sums(b, b.pawn_list[c]);
-  }
 }
 
 void board_write_fen(const board& b, char* buffer) {
