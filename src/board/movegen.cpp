@@ -5,6 +5,7 @@
 
 #include "board/makemove.h"
 #include "board/move.h"
+#include "board/square_sets.h"
 
 namespace {
 
@@ -50,6 +51,21 @@ inline void slide(move_list& list, const board& b, square from, const int (&step
   }
 }
 
+// The capture along one line: the first man met from `from`, taken when it is an enemy.
+template <int step>
+inline void capture_on_line(move_list& list, square from, square_set occupied, square_set enemies) {
+  const square_set men = line_from<step>(from) & occupied;
+  if (men == 0) return;
+  const square t = nearest_on_line<step>(men);
+  add_if(list, from, t, (enemies & set_of(t)) != 0);
+}
+
+// A slider's captures in the order of the steps given (the order slide emits them in).
+template <int... steps>
+inline void capture_lines(move_list& list, square from, square_set occupied, square_set enemies) {
+  (capture_on_line<steps>(list, from, occupied, enemies), ...);
+}
+
 template <targets T, int N>
 inline void leap(move_list& list, const board& b, square from, const int (&steps)[N], piece enemy) {
   for (int i = 0; i < N - 1; ++i) {
@@ -84,6 +100,35 @@ inline void piece_moves(move_list& list, const board& b, square from, piece enem
       leap<T>(list, b, from, KING_STEPS, enemy);
       break;
     default:
+      break;
+  }
+}
+
+// Every slider's line order is the one of its step table.
+constexpr bool same_steps(std::initializer_list<int> order, const int* table) {
+  for (const int step : order)
+    if (*table++ != step) return false;
+  return *table == 0;
+}
+static_assert(same_steps({-17, -15, 15, 17}, BISHOP_STEPS));
+static_assert(same_steps({-16, -1, 1, 16}, ROOK_STEPS));
+static_assert(same_steps({-17, -16, -15, -1, 1, 15, 16, 17}, KING_STEPS));
+
+// The captures of one non-pawn piece, in the same order as piece_moves<targets::captures>.
+inline void piece_captures(move_list& list, const board& b, square from, piece enemy,
+                           square_set occupied, square_set enemies) {
+  switch (b.squares[from] & (KNIGHT_FLAG | SLIDER_FLAGS | KING_FLAG)) {
+    case BISHOP_FLAG:
+      capture_lines<-17, -15, 15, 17>(list, from, occupied, enemies);
+      break;
+    case ROOK_FLAG:
+      capture_lines<-16, -1, 1, 16>(list, from, occupied, enemies);
+      break;
+    case QUEEN_FLAGS:
+      capture_lines<-17, -16, -15, -1, 1, 15, 16, 17>(list, from, occupied, enemies);
+      break;
+    default:
+      piece_moves<targets::captures>(list, b, from, enemy);
       break;
   }
 }
@@ -276,8 +321,10 @@ void generate_legal_moves(move_list& list, board& b) {
 void generate_captures(move_list& list, const board& b, bool with_push_promotions) {
   const colour me = b.side_to_move;
   const piece enemy = colour_flag(me ^ 1);
+  const square_set occupied = b.men_bits[WHITE] | b.men_bits[BLACK];
+  const square_set enemies = b.men_bits[me ^ 1];
   for (const int* pl = b.piece_list[me]; *pl != 0; ++pl) {
-    piece_moves<targets::captures>(list, b, *pl, enemy);
+    piece_captures(list, b, *pl, enemy, occupied, enemies);
   }
   for (const int* pl = b.pawn_list[me]; *pl != 0; ++pl) {
     const square t = *pl + pawn_step[me];

@@ -431,11 +431,7 @@ void pieces_setup() {
 
 void score_pieces(const board& b, const material_entry& mat,
                   const std::uint64_t pawn_attacks[COLOURS], int& opening, int& endgame) {
-  square_set men[COLOURS];
-  for (colour c = WHITE; c <= BLACK; ++c) {
-    men[c] = b.pawn_bits[c];
-    for (const int* p = b.piece_list[c]; *p != NO_SQUARE; ++p) men[c] |= set_of(*p);
-  }
+  const square_set* men = b.men_bits;
   const square_set occupied = men[WHITE] | men[BLACK];
   side_score s[COLOURS];
   for (colour c = WHITE; c <= BLACK; ++c) {
