@@ -104,6 +104,35 @@ inline void piece_moves(move_list& list, const board& b, square from, piece enem
   }
 }
 
+// The empty squares along step from sq, up to the first man.
+template <int step>
+inline square_set open_line(square sq, square_set occupied) {
+  const square_set line = line_from<step>(sq);
+  const square_set men = line & occupied;
+  if (men == 0) return line;
+  return line ^ line_from<step>(nearest_on_line<step>(men)) ^ set_of(nearest_on_line<step>(men));
+}
+
+template <int... steps>
+inline square_set open_lines(square sq, square_set occupied) {
+  return (open_line<steps>(sq, occupied) | ...);
+}
+
+// A slider's moves to empty squares that are also in checks, line by line in the order of the
+// steps given and nearest first on each line (the order of a walk along the line).
+template <int... steps>
+inline void slider_checks(move_list& list, square from, square_set occupied, square_set checks) {
+  (
+      [&] {
+        for (square_set targets = open_line<steps>(from, occupied) & checks; targets != 0;) {
+          const square t = nearest_on_line<steps>(targets);
+          add(list, from, t);
+          targets ^= set_of(t);
+        }
+      }(),
+      ...);
+}
+
 // Every slider's line order is the one of its step table.
 constexpr bool same_steps(std::initializer_list<int> order, const int* table) {
   for (const int step : order)
@@ -382,6 +411,10 @@ void generate_quiet_checks(move_list& list, const board& b) {
     if (beyond == king && blocker_count < 8) blockers[blocker_count++] = t;
   }
   blockers[blocker_count] = 0;
+  // Empty squares from which a bishop or a rook would see the king.
+  const square_set occupied = b.men_bits[WHITE] | b.men_bits[BLACK];
+  const square_set diagonal_checks = open_lines<-17, -15, 15, 17>(king, occupied);
+  const square_set straight_checks = open_lines<-16, -1, 1, 16>(king, occupied);
 
   for (int i = 0; i < blocker_count; ++i) {
     const square from = blockers[i];
@@ -409,19 +442,23 @@ void generate_quiet_checks(move_list& list, const board& b) {
     for (int i = 0; i < blocker_count; ++i) is_blocker |= blockers[i] == from;
     if (is_blocker) continue;
     const piece p = b.squares[from];
-    for (const int* s = piece_steps[p]; *s != 0; ++s) {
-      if (piece_is_slider(p)) {
-        for (square t = from + *s; b.squares[t] == EMPTY; t += *s) {
-          if ((p & attack_flags(king - t)) == 0) continue;
-          const int step = line_step(king - t);
-          square w = t + step;
-          while (w != king && b.squares[w] == EMPTY) w += step;
-          if (w == king) add(list, from, t);
+    switch (p & (KNIGHT_FLAG | SLIDER_FLAGS | KING_FLAG)) {
+      case BISHOP_FLAG:
+        slider_checks<-17, -15, 15, 17>(list, from, occupied, diagonal_checks);
+        break;
+      case ROOK_FLAG:
+        slider_checks<-16, -1, 1, 16>(list, from, occupied, straight_checks);
+        break;
+      case QUEEN_FLAGS:
+        slider_checks<-17, -16, -15, -1, 1, 15, 16, 17>(list, from, occupied,
+                                                        diagonal_checks | straight_checks);
+        break;
+      default:
+        for (const int* s = piece_steps[p]; *s != 0; ++s) {
+          const square t = from + *s;
+          if (b.squares[t] == EMPTY && (attack_flags(king - t) & KNIGHT_FLAG)) add(list, from, t);
         }
-      } else {
-        const square t = from + *s;
-        if (b.squares[t] == EMPTY && (attack_flags(king - t) & KNIGHT_FLAG)) add(list, from, t);
-      }
+        break;
     }
   }
 
