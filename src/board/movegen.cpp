@@ -143,23 +143,33 @@ static_assert(same_steps({-17, -15, 15, 17}, BISHOP_STEPS));
 static_assert(same_steps({-16, -1, 1, 16}, ROOK_STEPS));
 static_assert(same_steps({-17, -16, -15, -1, 1, 15, 16, 17}, KING_STEPS));
 
+// Calls visit.template operator()<steps...>() with a slider's line steps in the order of its
+// step table; false (and no call) for a piece that is not a slider.
+template <typename Visit>
+inline bool visit_slider_lines(piece p, Visit&& visit) {
+  switch (p & (KNIGHT_FLAG | SLIDER_FLAGS | KING_FLAG)) {
+    case BISHOP_FLAG:
+      visit.template operator()<-17, -15, 15, 17>();
+      return true;
+    case ROOK_FLAG:
+      visit.template operator()<-16, -1, 1, 16>();
+      return true;
+    case QUEEN_FLAGS:
+      visit.template operator()<-17, -16, -15, -1, 1, 15, 16, 17>();
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The captures of one non-pawn piece, in the same order as piece_moves<targets::captures>.
 inline void piece_captures(move_list& list, const board& b, square from, piece enemy,
                            square_set occupied, square_set enemies) {
-  switch (b.squares[from] & (KNIGHT_FLAG | SLIDER_FLAGS | KING_FLAG)) {
-    case BISHOP_FLAG:
-      capture_lines<-17, -15, 15, 17>(list, from, occupied, enemies);
-      break;
-    case ROOK_FLAG:
-      capture_lines<-16, -1, 1, 16>(list, from, occupied, enemies);
-      break;
-    case QUEEN_FLAGS:
-      capture_lines<-17, -16, -15, -1, 1, 15, 16, 17>(list, from, occupied, enemies);
-      break;
-    default:
-      piece_moves<targets::captures>(list, b, from, enemy);
-      break;
-  }
+  const bool slider = visit_slider_lines(
+      b.squares[from], [&]<int... steps>() {
+        capture_lines<steps...>(list, from, occupied, enemies);
+      });
+  if (!slider) piece_moves<targets::captures>(list, b, from, enemy);
 }
 
 // Moves of one non-pawn piece to empty squares, in step order.
@@ -442,23 +452,20 @@ void generate_quiet_checks(move_list& list, const board& b) {
     for (int i = 0; i < blocker_count; ++i) is_blocker |= blockers[i] == from;
     if (is_blocker) continue;
     const piece p = b.squares[from];
-    switch (p & (KNIGHT_FLAG | SLIDER_FLAGS | KING_FLAG)) {
-      case BISHOP_FLAG:
-        slider_checks<-17, -15, 15, 17>(list, from, occupied, diagonal_checks);
-        break;
-      case ROOK_FLAG:
-        slider_checks<-16, -1, 1, 16>(list, from, occupied, straight_checks);
-        break;
-      case QUEEN_FLAGS:
-        slider_checks<-17, -16, -15, -1, 1, 15, 16, 17>(list, from, occupied,
-                                                        diagonal_checks | straight_checks);
-        break;
-      default:
-        for (const int* s = piece_steps[p]; *s != 0; ++s) {
-          const square t = from + *s;
-          if (b.squares[t] == EMPTY && (attack_flags(king - t) & KNIGHT_FLAG)) add(list, from, t);
-        }
-        break;
+    const bool slider = visit_slider_lines(
+        p, [&]<int... steps>() {
+          constexpr bool diagonal =
+              ((steps == 15 || steps == -15 || steps == 17 || steps == -17) || ...);
+          constexpr bool straight =
+              ((steps == 16 || steps == -16 || steps == 1 || steps == -1) || ...);
+          const square_set checks =
+              (diagonal ? diagonal_checks : 0) | (straight ? straight_checks : 0);
+          slider_checks<steps...>(list, from, occupied, checks);
+        });
+    if (slider) continue;
+    for (const int* s = piece_steps[p]; *s != 0; ++s) {
+      const square t = from + *s;
+      if (b.squares[t] == EMPTY && (attack_flags(king - t) & KNIGHT_FLAG)) add(list, from, t);
     }
   }
 
