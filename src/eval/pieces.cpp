@@ -193,7 +193,7 @@ template <slider_kind kind, int... steps>
 activity slider_rays(const piece_context& ctx, square from) {
   activity a{0, 0, 0};
   (slider_direction<kind, steps>(ctx, from, a), ...);
-  a.mobility += count_squares(a.passed & ctx.safe_empty);  // the men passed are not empty
+  a.mobility += popcount64(a.passed & ctx.safe_empty);  // the men passed are not empty
   return a;
 }
 
@@ -242,7 +242,7 @@ void knight_outpost(const piece_context& ctx, square sq, side_score& s, bool& pr
 // a protected outpost.
 activity knight_jumps(const piece_context& ctx, square sq, bool protected_outpost) {
   const square_set reached = knight_jumps_from(sq) & ~ctx.own_men & ~ctx.enemy_attacks;
-  activity a{count_squares(reached), 0, 0};
+  activity a{popcount64(reached), 0, 0};
   for (square_set hit = reached & ctx.enemy_men; hit != 0; hit &= hit - 1) {
     const int t = ctx.threat(square_of_index(__builtin_ctzll(hit)));
     a.threat += t + (protected_outpost ? t / 2 : 0);
