@@ -11,8 +11,11 @@
 #include "common/options.h"
 #include "common/output.h"
 #include "eval/evaluate.h"
+#include "knowledge/book.h"
+#include "knowledge/learn.h"
 #include "search/full_search.h"
 #include "search/limits.h"
+#include "search/nalimov_node.h"
 #include "search/node.h"
 #include "search/ordering.h"
 #include "search/report.h"
@@ -33,10 +36,17 @@ constexpr int WINDOW_FULL = VALUE_MATE;
 constexpr int PV_STORE_DEPTH = -127;
 constexpr double REPORT_DELAY = 1.0;
 constexpr int BASE_ORDER_MASK = 0x3FFF;
+constexpr int BOOK_VALUE = 1;
 
 move_list root_moves_all;
 move_list root_list;
 board search_board;
+
+// Whether a principal-variation line went out since the search started or since "ponderhit",
+// and the form of the last one: an interface that listens from the ponderhit on must still see
+// a score before "bestmove".
+bool line_shown_since_mark = false;
+bool last_line_exact_form = false;
 
 double elapsed_ms() { return search_stats.elapsed * 1000.0; }
 
@@ -57,6 +67,8 @@ void line_pv_text(const best_line& line, char* text) {
 }
 
 void print_line(int number, const best_line& line, bool exact_form) {
+  line_shown_since_mark = true;
+  last_line_exact_form = exact_form;
   char text[PV_TEXT_SIZE];
   const int bound = exact_form ? BOUND_EXACT : line.bound;
   if (exact_form) {
@@ -265,10 +277,11 @@ void search_init(move_list& list, board& b, bool strength_limited) {
   const int contempt = option_read_int_clamped("Contempt Factor");
   draw_value[b.side_to_move] = contempt;
   draw_value[b.side_to_move ^ 1] = -contempt;
-  // Tablebase settings and the root tablebase probe are taken here once tablebases exist.
+  nalimov_settings_copy();
+  // The Syzygy settings and the root tablebase probe are taken here once they exist.
   root.pv_lines = strength_limited ? strength_lines(read_elo()) : root.multipv;
   search_thread_count = 1;  // the parallel search raises this from "Threads"
-  // The learning table is replayed into the transposition table here once it exists.
+  if (option_read_bool("Learning")) learn_replay(tt_store);
   root_order(list, b);
 }
 
@@ -287,7 +300,41 @@ bool root_has_no_move(const board& b) {
   return true;
 }
 
+// The book's move becomes the result: one exact line of depth 1 and value 1, no search.
+bool play_book_move(board& b) {
+  const move m = book_choose_move(b);
+  if (m == MOVE_NONE) return false;
+  best_line& line = best_lines[0];
+  line.move = m;
+  line.value = BOOK_VALUE;
+  line.depth = 1;
+  line.bound = BOUND_EXACT;
+  line.pv[0] = m;
+  line.pv[1] = MOVE_NONE;
+  root.root_move_count = 1;
+  update_search_stats();
+  print_line(1, line, false);
+  uci_send("info string book move");
+  return true;
+}
+
+// An exact result whose score fell late, or any exact result of an analysed game position.
+bool learning_worth_storing(const board& root_position) {
+  if (!option_read_bool("Learning") || best_lines[0].bound != BOUND_EXACT) return false;
+  return root.score_drop || root.score_drop_previous ||
+         (root_position.halfmove_clock > 0 && root.analyse_mode);
+}
+
 }  // namespace
+
+void search_mark_ponderhit() { line_shown_since_mark = false; }
+
+void report_line_if_unseen(int index) {
+  if (line_shown_since_mark) return;
+  const best_line& line = best_lines[index];
+  if (line.move == MOVE_NONE || line.bound == BOUND_NONE) return;
+  print_line(1, line, last_line_exact_form);
+}
 
 move root_fallback_move() { return root_list.size > 0 ? root_list.moves[0] : MOVE_NONE; }
 
@@ -385,13 +432,13 @@ void search_state_clear() {
 }
 
 void search_start(board& b) {
+  line_shown_since_mark = false;
   root.show_current_line = option_read_bool("UCI_ShowCurrLine");
   root.threads = option_read_int_clamped("Threads");
   root.show_refutations = option_read_bool("UCI_ShowRefutations");
   root.strength_limited = option_read_bool("UCI_LimitStrength");
   root.analyse_mode = option_read_bool("UCI_AnalyseMode");
-  // The opening book is asked here (when "OwnBook" is on and the search is not infinite) once
-  // the book exists.
+  if (option_read_bool("OwnBook") && !search_limits.infinite && play_book_move(b)) return;
   generate_legal_moves(root_moves_all, b);
   // The line table has one slot per root move: a constructed position with more moves than
   // that keeps only the first ones.
@@ -442,5 +489,9 @@ void search_start(board& b) {
       break;
     }
   }
-  // Worker threads are parked and the learning store made here once those subsystems exist.
+  // Worker threads are parked here once the parallel search exists.
+  if (learning_worth_storing(b)) {
+    const best_line& best = best_lines[0];
+    learn_store_pv(search_board, best.depth, 0, best.pv, best.value, value_to_tt);
+  }
 }
