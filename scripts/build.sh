@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds; prints the build directory.
-#   build.sh --engine     only build/vornak (Release); needs nothing but cmake and a C++ compiler
+#   build.sh --engine     only build/vornak (Release); needs cmake, a C++ compiler and the Syzygy
+#                         probing library
 #   build.sh              everything in build/ (Release): engine, tools, tests, benchmarks
 #   build.sh --sanitize   everything in build-sanitize/ (Debug with assertions, AddressSanitizer and
 #                         UndefinedBehaviorSanitizer)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs missing build dependencies on a Debian machine (as root, with apt-get).
-#   setup.sh --engine   only what the engine needs: cmake, make and a C++ compiler
+#   setup.sh --engine   only what the engine needs: cmake, make, a C++ compiler and the Syzygy
+#                       probing library
 #   setup.sh            also the test and benchmark libraries (GoogleTest/GoogleMock, Google Benchmark)
 #                       and the Gaviota probing library with its 3-man tables (tablebase library)
 set -euo pipefail
@@ -11,6 +12,8 @@ command -v cmake >/dev/null 2>&1 || need+=(cmake)
 command -v c++ >/dev/null 2>&1 || command -v g++ >/dev/null 2>&1 ||
   command -v clang++ >/dev/null 2>&1 || need+=(g++)
 command -v make >/dev/null 2>&1 || need+=(make)
+# The Syzygy probing library, linked into the engine.
+[ -f /usr/include/tbprobe.h ] || need+=(libfathom-dev)
 if [ "${1:-}" != "--engine" ]; then
   [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
   [ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)

@@ -13,6 +13,7 @@
 #include "eval/evaluate.h"
 #include "knowledge/book.h"
 #include "knowledge/learn.h"
+#include "knowledge/syzygy.h"
 #include "search/full_search.h"
 #include "search/limits.h"
 #include "search/nalimov_node.h"
@@ -40,6 +41,7 @@ constexpr int BOOK_VALUE = 1;
 
 move_list root_moves_all;
 move_list root_list;
+move_list tb_root_moves;  // the root moves that keep the tablebase result
 board search_board;
 
 // Whether a principal-variation line went out since the search started or since "ponderhit",
@@ -131,8 +133,9 @@ void report_refutation(const best_line& line) {
            tablebase_hits(), search_stats.cpu_load * 1000.0, text);
 }
 
-bool root_move_filtered(int index, move m, const move_list& list) {
-  if (!search_limits.searchmoves_given) return false;
+bool root_move_filtered(int index, move m, const move_list& list, int mode) {
+  if (!search_limits.searchmoves_given)
+    return root.tb_root_filter && mode == MODE_SINGLE && !move_in_list(tb_root_moves, m);
   return index != list.size - 1 && !move_in_list(search_limits.searchmoves, m);
 }
 
@@ -150,7 +153,7 @@ int root_search(move_list& list, board& b, int alpha, int beta, int depth, int m
   const bool checked = in_check(b);
   for (int i = 0; i < list.size; ++i) {
     const move m = list.moves[i];
-    if (root_move_filtered(i, m, list)) continue;
+    if (root_move_filtered(i, m, list, mode)) continue;
     root.root_depth = depth;
     root.root_move = m;
     root.root_move_index = i;
@@ -278,7 +281,8 @@ void search_init(move_list& list, board& b, bool strength_limited) {
   draw_value[b.side_to_move] = contempt;
   draw_value[b.side_to_move ^ 1] = -contempt;
   nalimov_settings_copy();
-  // The Syzygy settings and the root tablebase probe are taken here once they exist.
+  syzygy_search_begin();
+  root.tb_root_filter = syzygy_root_filter(b, list, tb_root_moves);
   root.pv_lines = strength_limited ? strength_lines(read_elo()) : root.multipv;
   search_thread_count = 1;  // the parallel search raises this from "Threads"
   if (option_read_bool("Learning")) learn_replay(tt_store);

@@ -10,6 +10,7 @@
 #include "common/options.h"
 #include "common/output.h"
 #include "knowledge/nalimov.h"
+#include "knowledge/syzygy.h"
 #include "search/driver.h"
 #include "search/limits.h"
 #include "search/report.h"
@@ -181,6 +182,7 @@ void parse_go(const char* line) {
   given = search_limits.searchmoves;
   search_state_clear();
   nalimov_counters_reset();
+  syzygy_counters_reset();
   if (w.searchmoves) {
     search_limits.searchmoves_given = true;
     search_limits.searchmoves = given;

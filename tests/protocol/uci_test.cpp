@@ -22,14 +22,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const BANNER = "Vornak Ascend 3.2.1 x64 UCI by the Vornak Ascend developers";
+// The 32-bit builds name no word size and allow less hash.
+const std::string VERSION = engine_word_bits() == 32 ? "3.2.1" : "3.2.1 x64";
+const std::string BANNER = "Vornak Ascend " + VERSION + " UCI by the Vornak Ascend developers";
+const std::string HASH_RANGE = engine_word_bits() == 32 ? "min 4 max 1024" : "min 4 max 16384";
 
 // A fresh empty directory for one engine run (its log file lands there).
 struct scratch_dir : test_support::scratch_dir {
   std::vector<std::string> log_lines() const {
     std::vector<std::string> lines;
     std::ifstream in(path / "vornak.log");
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();  // a Windows build's log
+      lines.push_back(line);
+    }
     return lines;
   }
   bool has_log() const { return fs::exists(path / "vornak.log"); }
@@ -62,7 +68,7 @@ struct announced_option {
   const char* extra;
 };
 const announced_option ANNOUNCED[] = {
-    {"Hash", "spin", "16", "min 4 max 16384"},
+    {"Hash", "spin", "16", HASH_RANGE.c_str()},
     {"Clear Hash", "button", "", ""},
     {"NalimovPath", "string", "<empty>", ""},
     {"NalimovCache", "spin", "8", "min 1 max 1024"},
@@ -111,7 +117,7 @@ std::string option_line(const announced_option& o, const std::string& value) {
 
 std::vector<std::string> expected_uci_reply(const std::string& changed_name = "",
                                             const std::string& changed_value = "") {
-  std::vector<std::string> lines = {"id name Vornak Ascend 3.2.1 x64",
+  std::vector<std::string> lines = {"id name Vornak Ascend " + VERSION,
                                     "id author the Vornak Ascend developers"};
   for (const announced_option& o : ANNOUNCED) {
     lines.push_back(option_line(o, o.name == changed_name ? changed_value : o.value));
