@@ -1,6 +1,7 @@
 #include "board/board.h"
 
 #include <climits>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -334,4 +335,10 @@ void board_disp(const board& b) {
   std::printf("\n");
   std::printf("%s to play\n", b.side_to_move == WHITE ? "white" : "black");
   std::printf("\n");
+}
+
+void board_copy(board& to, const board& from) {
+  std::memcpy(static_cast<void*>(&to), &from, offsetof(board, key_history));
+  std::memcpy(to.key_history, from.key_history,
+              static_cast<std::size_t>(from.key_count) * sizeof(hash_key));
 }

@@ -82,5 +82,8 @@ std::uint64_t men_bits_from_squares(const board& b, colour c);
 // Recomputes opening_sum and endgame_sum from the pieces and the current piece-square tables
 // (needed after the tables are rebuilt).
 void board_psq_sums(board& b);
+// to = from, copying of the key history only the keys in use (the rest of the history is never
+// read): a board is mostly its history, and threads hand positions over by copying them.
+void board_copy(board& to, const board& from);
 void board_write_fen(const board& b, char* buffer);  // buffer of FEN_BUFFER_SIZE
 void board_disp(const board& b);

@@ -9,6 +9,9 @@
 
 using thread_function = void (*)(int argument);
 
+// Words written by one thread are kept off the cache lines other threads read all the time.
+inline constexpr std::size_t CACHE_LINE_BYTES = 64;
+
 // One started thread; the record must stay in place until thread_join.
 struct thread_handle {
   std::uintptr_t native;  // the system's thread id or handle

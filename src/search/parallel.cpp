@@ -1,6 +1,8 @@
 // Helper threads, split points and the search of a split point's moves.
 #include "search/parallel.h"
 
+#include <cstring>
+
 #include "board/makemove.h"
 #include "board/see.h"
 #include "common/options.h"
@@ -8,15 +10,17 @@
 #include "search/full_search.h"
 #include "search/limits.h"
 #include "search/node.h"
+#include "search/tt.h"
 
 namespace {
 
 constexpr int SPLIT_FUTILITY_DEPTH = 6;  // quiet moves of split points below it may be pruned
 
 parallel_thread slots[MAX_THREADS];
-spin_lock split_lock;  // booking of workers and the stack of split points of every thread
-int thread_count = 1;
-std::atomic<int> splits_made{0};  // in the current search
+// Booking of workers and the stack of split points of every thread.
+alignas(CACHE_LINE_BYTES) spin_lock split_lock;
+alignas(CACHE_LINE_BYTES) std::atomic<int> splits_made{0};  // in the current search
+alignas(CACHE_LINE_BYTES) int thread_count = 1;
 
 int state_of(const parallel_thread& p) { return p.state.load(std::memory_order_acquire); }
 void set_state(parallel_thread& p, int state) { p.state.store(state, std::memory_order_release); }
@@ -62,7 +66,7 @@ int book_workers(split_point& sp, int master, int* booked) {
 
 void fill_split_point(split_point& sp, const split_node& node, parallel_thread& owner, int master,
                       int booked) {
-  sp.pos = *node.pos;
+  board_copy(sp.pos, *node.pos);
   sp.parent = owner.active;
   sp.picker = node.picker;
   sp.alpha = node.alpha;
@@ -85,26 +89,47 @@ void fill_split_point(split_point& sp, const split_node& node, parallel_thread& 
   sp.workers.store(1 + booked, std::memory_order_relaxed);
 }
 
-// A worker starts from the master's move-ordering knowledge below the node.
-void copy_master_tables(search_thread& worker, const search_thread& master, int height) {
-  const int top = master.max_height.load(std::memory_order_relaxed);
-  for (int h = height + 1; h < top && h < HEIGHT_MAX; ++h) {
-    worker.killers[h][0] = master.killers[h][0];
-    worker.killers[h][1] = master.killers[h][1];
+// The master's move-ordering knowledge below the node, kept with the split point: the master
+// writes it once into its own memory, and each worker takes it over on its own processor.
+void snapshot_master_tables(split_point& sp, const search_thread& master) {
+  split_tables& s = sp.tables;
+  int top = master.max_height.load(std::memory_order_relaxed);
+  if (top > HEIGHT_MAX) top = HEIGHT_MAX;
+  s.killer_top = top;
+  for (int h = sp.height + 1; h < top; ++h) {
+    s.killers[h][0] = master.killers[h][0];
+    s.killers[h][1] = master.killers[h][1];
   }
-  for (int h = 0; h < HEIGHT_MAX; ++h) {
-    const move m = master.current_line[h].load(std::memory_order_relaxed);
-    worker.current_line[h].store(m, std::memory_order_relaxed);
-    if (m == MOVE_NONE) break;
+  int h = 0;
+  for (; h < HEIGHT_MAX; ++h) {
+    s.line[h] = master.current_line[h].load(std::memory_order_relaxed);
+    if (s.line[h] == MOVE_NONE) break;
   }
+  s.line_length = h;
+  std::memcpy(s.counter_moves, master.counter_moves, sizeof s.counter_moves);
+  std::memcpy(s.followup_moves, master.followup_moves, sizeof s.followup_moves);
+}
+
+// A worker starts from the master's killers below the node, its current line, and every counter
+// and follow-up pair the master has.
+void take_master_tables(search_thread& worker, const split_point& sp) {
+  const split_tables& s = sp.tables;
+  for (int h = sp.height + 1; h < s.killer_top; ++h) {
+    worker.killers[h][0] = s.killers[h][0];
+    worker.killers[h][1] = s.killers[h][1];
+  }
+  for (int h = 0; h < s.line_length; ++h)
+    worker.current_line[h].store(s.line[h], std::memory_order_relaxed);
+  if (s.line_length < HEIGHT_MAX)
+    worker.current_line[s.line_length].store(MOVE_NONE, std::memory_order_relaxed);
   for (int i = 0; i < HISTORY_SLOTS; ++i) {
-    if (master.counter_moves[i][0] != MOVE_NONE || master.counter_moves[i][1] != MOVE_NONE) {
-      worker.counter_moves[i][0] = master.counter_moves[i][0];
-      worker.counter_moves[i][1] = master.counter_moves[i][1];
+    if (s.counter_moves[i][0] != MOVE_NONE || s.counter_moves[i][1] != MOVE_NONE) {
+      worker.counter_moves[i][0] = s.counter_moves[i][0];
+      worker.counter_moves[i][1] = s.counter_moves[i][1];
     }
-    if (master.followup_moves[i][0] != MOVE_NONE || master.followup_moves[i][1] != MOVE_NONE) {
-      worker.followup_moves[i][0] = master.followup_moves[i][0];
-      worker.followup_moves[i][1] = master.followup_moves[i][1];
+    if (s.followup_moves[i][0] != MOVE_NONE || s.followup_moves[i][1] != MOVE_NONE) {
+      worker.followup_moves[i][0] = s.followup_moves[i][0];
+      worker.followup_moves[i][1] = s.followup_moves[i][1];
     }
   }
 }
@@ -233,7 +258,9 @@ void idle_loop(int index, split_point* wait_target) {
     }
     if (state == STATE_WORK_ASSIGNED) {
       split_point& sp = *self.active;
-      board b = sp.pos;
+      board b;
+      board_copy(b, sp.pos);
+      if (sp.master != index) take_master_tables(t, sp);
       set_state(self, STATE_SEARCHING);
       split_point_search(t, b, sp);
       self.active = home;
@@ -256,7 +283,10 @@ void idle_loop(int index, split_point* wait_target) {
   }
 }
 
-void thread_body(int index) { idle_loop(index, nullptr); }
+void thread_body(int index) {
+  tt_thread_slot(index);
+  idle_loop(index, nullptr);
+}
 
 void clear_record(parallel_thread& p) {
   p.active = nullptr;
@@ -373,10 +403,8 @@ bool split_point_try(search_thread& t, split_node& node) {
   splits_made.fetch_add(1, std::memory_order_relaxed);
   fill_split_point(sp, node, self, master, booked);
   self.active = &sp;
-  for (int i = 0; i < booked; ++i) {
-    slots[workers[i]].active = &sp;
-    copy_master_tables(thread_record(workers[i]), t, node.height);
-  }
+  snapshot_master_tables(sp, t);
+  for (int i = 0; i < booked; ++i) slots[workers[i]].active = &sp;
   for (int i = 0; i < booked; ++i) set_state(slots[workers[i]], STATE_WORK_ASSIGNED);
   set_state(self, STATE_WORK_ASSIGNED);
 

@@ -25,18 +25,34 @@ inline constexpr int STATE_SEARCHING = 5;
 inline constexpr int STATE_EXIT_REQUEST = 6;
 inline constexpr int STATE_ENDED = 7;
 
+// What the master knows of move ordering when it splits, for its workers to take over.
+struct split_tables {
+  move killers[HEIGHT_MAX][2];  // heights above the split point's up to killer_top - 1
+  int killer_top;
+  move line[HEIGHT_MAX];  // the master's current line, line_length moves
+  int line_length;
+  move counter_moves[HISTORY_SLOTS][2];
+  move followup_moves[HISTORY_SLOTS][2];
+};
+
 // The node of a master offered for sharing. Fields under `lock` are changed only while holding
-// it; the flags and the worker count are read by spinning threads and are atomic.
+// it; the flags and the worker count are read by spinning threads and are atomic. The fields
+// read at every node below the split point, those changed under the lock and those written as
+// threads join and leave lie on separate cache lines.
 struct split_point {
-  board pos;  // the master's board at the node; each worker copies it once
+  alignas(CACHE_LINE_BYTES) std::atomic<bool> stop;  // a move produced a cutoff
   split_point* parent;
-  move_picker* picker;  // the master's, shared; works on the board of the thread calling it
-  spin_lock lock;
+
+  alignas(CACHE_LINE_BYTES) spin_lock lock;
   int alpha;
   move best_move;
   int best_value;
   int moves_searched;
   int moves_taken;
+  std::atomic<bool> exhausted;
+  move_picker* picker;  // the master's, shared; works on the board of the thread calling it
+  move* played;         // the master's played-moves list
+  move* pv;             // the master's line buffer
   int beta;
   int entry_alpha;
   int depth;
@@ -44,17 +60,19 @@ struct split_point {
   int node_type;
   int static_value;
   bool in_check;
-  move* played;  // the master's played-moves list
-  move* pv;      // the master's line buffer
   int master;
+
+  // Threads still working on it, master included.
+  alignas(CACHE_LINE_BYTES) std::atomic<int> workers;
   std::atomic<bool> slaves[MAX_THREADS];
-  std::atomic<int> workers;  // threads still working on it, master included
-  std::atomic<bool> stop;    // a move produced a cutoff
-  std::atomic<bool> exhausted;
+
+  // The master's board at the node and its move-ordering tables; each worker copies them once.
+  alignas(CACHE_LINE_BYTES) board pos;
+  split_tables tables;
 };
 
 // The parallel part of a thread's record.
-struct parallel_thread {
+struct alignas(CACHE_LINE_BYTES) parallel_thread {
   split_point* active;  // the split point worked under, null when none
   split_point split_points[SPLIT_POINTS_PER_THREAD];
   std::atomic<int> split_count;  // changed under the split lock

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "board/types.h"
+#include "platform/threads.h"
 
 inline constexpr int HEIGHT_MAX = MAX_HEIGHT;  // plies from the root; also a PV buffer's length
 inline constexpr int LAST_SEARCHED_HEIGHT = HEIGHT_MAX - 2;  // deeper nodes only evaluate
@@ -17,10 +18,11 @@ inline constexpr int ALL_NODE = -1;
 
 inline constexpr int HISTORY_SLOTS = PIECE_KINDS * 64;  // piece_index * 64 + destination
 
-// Everything one search thread writes while it searches. Only its own thread writes it (and the
-// master that books it as a worker, before handing it the work); the counters and the current
-// line are atomic because the main thread reads them for the statistics.
-struct search_thread {
+// Everything one search thread writes while it searches. Only its own thread writes it (a worker
+// takes over its master's move tables itself when it joins a split point); the counters and the
+// current line are atomic because the main thread reads them for the statistics. Records start on
+// cache lines of their own: the node counter is written at every node.
+struct alignas(CACHE_LINE_BYTES) search_thread {
   int index;  // 0 for the main thread; selects the thread's evaluation caches
   std::atomic<std::uint64_t> nodes;
   std::atomic<int> max_height;

@@ -9,17 +9,30 @@
 #include "common/options.h"
 #include "common/output.h"
 #include "platform/memory.h"
+#include "platform/threads.h"
 
 namespace {
 
 constexpr std::uint64_t MEGABYTE = std::uint64_t{1} << 20;
 constexpr int TT_SPARE = TT_BUCKET - 1;  // the last bucket runs past the masked range
 
-tt_entry* table = nullptr;
+// Read at every probe and store; written only between searches.
+alignas(CACHE_LINE_BYTES) tt_entry* table = nullptr;
 std::uint64_t entries = 0;  // a power of two; the array holds entries + 3
 std::uint64_t mask = 0;
 std::uint8_t date = 0;
-std::atomic<int> filled{0};
+
+// Entries dated anew in this search, counted by each thread on a line of its own: one shared
+// counter would be a write every thread makes at most stores.
+struct alignas(CACHE_LINE_BYTES) fill_counter {
+  std::atomic<int> count{0};
+};
+fill_counter filled[MAX_THREADS];
+thread_local int fill_slot = 0;
+
+void reset_filled() {
+  for (fill_counter& f : filled) f.count.store(0, std::memory_order_relaxed);
+}
 
 // Every field is shared between threads without a lock.
 template <typename T>
@@ -31,7 +44,10 @@ void store(T& field, V value) {
   std::atomic_ref<T>(field).store(static_cast<T>(value), std::memory_order_relaxed);
 }
 
-void count_filled() { filled.fetch_add(1, std::memory_order_relaxed); }
+void count_filled() {
+  std::atomic<int>& count = filled[fill_slot].count;
+  count.store(count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
 
 // An entry holding nothing: no key, no move, no bounds.
 constexpr tt_entry EMPTY_ENTRY = {
@@ -109,13 +125,13 @@ void tt_alloc() {
 void tt_clear() {
   if (table == nullptr) return;
   date = 0;
-  filled.store(0, std::memory_order_relaxed);
+  reset_filled();
   // No search runs while the table is cleared, so whole entries are written with plain stores.
   std::fill(table, table + entries + TT_SPARE, EMPTY_ENTRY);
 }
 
 void tt_new_search() {
-  filled.store(0, std::memory_order_relaxed);
+  reset_filled();
   date = static_cast<std::uint8_t>(date + 1);
 }
 
@@ -194,11 +210,16 @@ int value_from_tt(int value, int height) {
 
 double tt_hashfull() {
   if (table == nullptr) return 0.0;
-  return static_cast<double>(filled.load(std::memory_order_relaxed)) /
-         static_cast<double>(entries + TT_SPARE) * 1000.0;
+  return static_cast<double>(tt_filled()) / static_cast<double>(entries + TT_SPARE) * 1000.0;
 }
 
-int tt_filled() { return filled.load(std::memory_order_relaxed); }
+int tt_filled() {
+  int sum = 0;
+  for (const fill_counter& f : filled) sum += f.count.load(std::memory_order_relaxed);
+  return sum;
+}
+
+void tt_thread_slot(int slot) { fill_slot = slot; }
 std::uint64_t tt_entry_count() { return table == nullptr ? 0 : entries + TT_SPARE; }
 int tt_date() { return date; }
 

@@ -54,6 +54,9 @@ int value_from_tt(int value, int height);
 // Fill rate for "info hashfull": filled / (entries + 3) * 1000.
 double tt_hashfull();
 int tt_filled();
+// The calling thread counts the entries it dates under this slot (0 .. MAX_THREADS - 1; a thread
+// that never calls it uses 0). Each search thread takes its own index.
+void tt_thread_slot(int slot);
 std::uint64_t tt_entry_count();  // entries + 3 (0 before the first allocation)
 int tt_date();
 // Raw entry for inspection (index below tt_entry_count()).

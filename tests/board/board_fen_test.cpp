@@ -225,3 +225,24 @@ TEST(BoardFen, KeyHistoryStaysInsideItsSlots) {
   EXPECT_EQ(g->halfmove_clock, 3000);
   EXPECT_EQ(rebuild_mismatch(*g), "");
 }
+
+TEST(BoardFen, CopyCarriesThePositionAndTheKeysInUse) {
+  auto g = from_fen("1n2k3/8/8/8/8/8/8/1N2K3 w - - 7 1");
+  const char* cycle[] = {"b1c3", "b8c6", "c3b1", "c6b8"};
+  for (const char* m : cycle) play(*g, m);
+  ASSERT_TRUE(position_repeats(*g));
+  auto copy = std::make_unique<board>();
+  std::memset(static_cast<void*>(copy.get()), 0xFF, sizeof(board));
+  board_copy(*copy, *g);
+  EXPECT_EQ(std::memcmp(copy.get(), g.get(), offsetof(board, key_history)), 0);
+  EXPECT_EQ(std::memcmp(copy->key_history, g->key_history, g->key_count * sizeof(hash_key)), 0)
+      << "the blank keys of the clock and every played key";
+  // Both go on alike: the same keys, the same repetitions.
+  for (int i = 0; i < 8; ++i) {
+    play(*g, cycle[i % 4]);
+    play(*copy, cycle[i % 4]);
+    EXPECT_EQ(copy->key, g->key) << i;
+    EXPECT_EQ(position_repeats(*copy), position_repeats(*g)) << i;
+  }
+  EXPECT_EQ(rebuild_mismatch(*copy), "");
+}

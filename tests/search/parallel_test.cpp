@@ -186,7 +186,7 @@ struct offer_result {
   move pv[HEIGHT_MAX];
 };
 
-offer_result offer_node(const char* fen, int owned) {
+offer_result offer_node(const char* fen, int owned, void (*prepare)() = nullptr) {
   board b;
   board_from_fen(b, fen);
   search_state_clear();
@@ -205,6 +205,7 @@ offer_result offer_node(const char* fen, int owned) {
                   height,    r.pv,        PV_NODE,        VALUE_NONE, 0,
                   MOVE_NONE, &picker,     evaluate(b, 0), played,     false};
   parallel_record(0).split_count.store(owned);
+  if (prepare != nullptr) prepare();
   r.split = split_point_try(t, node);
   EXPECT_EQ(parallel_record(0).split_count.load(), owned) << "the stack is unwound";
   parallel_record(0).split_count.store(0);
@@ -235,6 +236,46 @@ TEST_F(Parallel, AThreadOwningEightSplitPointsDoesNotSplit) {
     board_from_fen(b, MIDDLEGAME);
     EXPECT_TRUE(line_is_legal(b, r.pv)) << c.owned;
   }
+}
+
+// Slots of the counter and follow-up tables that no search can touch: a white pawn on b1 or c1.
+int unreachable_slot(int file) { return piece_index[pawn_of_colour[WHITE]] * 64 + file; }
+constexpr move MASTER_PAIR[2] = {0x0123, 0x0456};
+constexpr move OWN_PAIR[2] = {0x0789, 0x0abc};
+
+// The master holds a pair in the first slot; each helper holds one of its own in the second,
+// where the master has none.
+void seed_move_tables() {
+  const int mastered = unreachable_slot(1), own = unreachable_slot(2);
+  for (int i = 0; i < 4; ++i) {
+    search_thread& t = thread_record(i);
+    for (move(*table)[2] : {t.counter_moves, t.followup_moves}) {
+      table[mastered][0] = i == 0 ? MASTER_PAIR[0] : MOVE_NONE;
+      table[mastered][1] = i == 0 ? MASTER_PAIR[1] : MOVE_NONE;
+      table[own][0] = i == 0 ? MOVE_NONE : OWN_PAIR[0];
+      table[own][1] = i == 0 ? MOVE_NONE : OWN_PAIR[1];
+    }
+  }
+}
+
+TEST_F(Parallel, WorkersTakeOverTheMastersCounterAndFollowUpPairs) {
+  use_threads(4);
+  const offer_result r = offer_node(MIDDLEGAME, 0, seed_move_tables);
+  ASSERT_TRUE(r.split);
+  const int mastered = unreachable_slot(1), own = unreachable_slot(2);
+  int workers = 0;
+  for (int i = 1; i < 4; ++i) {
+    const search_thread& t = thread_record(i);
+    if (t.nodes.load() == 0) continue;
+    ++workers;
+    for (const move(*table)[2] : {t.counter_moves, t.followup_moves}) {
+      EXPECT_EQ(table[mastered][0], MASTER_PAIR[0]) << "thread " << i;
+      EXPECT_EQ(table[mastered][1], MASTER_PAIR[1]) << "thread " << i;
+      EXPECT_EQ(table[own][0], OWN_PAIR[0]) << "an empty pair of the master is not copied, " << i;
+      EXPECT_EQ(table[own][1], OWN_PAIR[1]) << "an empty pair of the master is not copied, " << i;
+    }
+  }
+  EXPECT_GT(workers, 0) << "a helper joined the split point";
 }
 
 }  // namespace

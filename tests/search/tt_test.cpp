@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/options.h"
+#include "platform/threads.h"
 
 namespace {
 
@@ -224,6 +225,32 @@ TEST(TranspositionTable, DatingAndFillCount) {
 
   for (int i = 0; i < 254; ++i) tt_new_search();
   EXPECT_EQ(tt_date(), 0);  // one byte wraps
+}
+
+// Thread `slot` stores STORES_PER_THREAD fresh entries in buckets of its own.
+constexpr int STORES_PER_THREAD = 50;
+void store_under_slot(int slot) {
+  tt_thread_slot(slot);
+  for (int i = 0; i < STORES_PER_THREAD; ++i)
+    tt_store(key_in_bucket(1000 * slot + i, 7), 0x0101, 3, 0, 0, 0);
+}
+
+TEST(TranspositionTable, EveryThreadsDatedEntriesCountInTheFill) {
+  fresh_table();
+  tt_store(key_in_bucket(5, 1), 0x0101, 3, 0, 0, 0);  // the calling thread, slot 0
+  constexpr int HELPERS = 3;
+  thread_handle helpers[HELPERS];
+  for (int i = 0; i < HELPERS; ++i) ASSERT_TRUE(thread_start(helpers[i], store_under_slot, i + 1));
+  for (thread_handle& h : helpers) thread_join(h);
+  EXPECT_EQ(tt_filled(), 1 + HELPERS * STORES_PER_THREAD);
+  EXPECT_DOUBLE_EQ(tt_hashfull(), (1.0 + HELPERS * STORES_PER_THREAD) /
+                                      static_cast<double>(tt_entry_count()) * 1000.0);
+  tt_new_search();
+  EXPECT_EQ(tt_filled(), 0) << "a new search clears every thread's count";
+  store_under_slot(2);
+  tt_clear();
+  EXPECT_EQ(tt_filled(), 0) << "clearing the table clears every thread's count";
+  tt_thread_slot(0);
 }
 
 TEST(TranspositionTable, LastBucketUsesTheSpareEntries) {
