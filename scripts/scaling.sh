@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Scaling of the parallel search: build/bench at a fixed depth with 1, 2, 4 and 8 threads, each
 # run several times. Prints, per thread count, the median over positions of the speed-up of time
-# to depth (per position: median seconds at 1 thread / median seconds at T threads) and the median
-# over runs of the nodes per second, with its ratio to 1 thread.
-# usage: scripts/scaling.sh [DEPTH (12)] [RUNS (3)] [THREAD COUNTS ("1 2 4 8")]
+# to depth (per position: median seconds at 1 thread / median seconds at T threads), the same median
+# over the positions that take at least MIN_SECONDS at 1 thread (a search of a few milliseconds
+# measures only the start and stop of the helpers), and the median over runs of the nodes per
+# second, with its ratio to 1 thread.
+# usage: scripts/scaling.sh [DEPTH (12)] [RUNS (3)] [THREAD COUNTS ("1 2 4 8")] [MIN_SECONDS (0.1)]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 depth=${1:-12}
 runs=${2:-3}
 counts=${3:-1 2 4 8}
+min_seconds=${4:-0.1}
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 for run in $(seq "$runs"); do
@@ -26,10 +29,16 @@ position_times() {
 }
 base_times=$(position_times "${counts%% *}")
 base_nps=$(grep -h "^Nodes per second" "$out"/t"${counts%% *}".r* | awk '{print $4}' | median)
-printf "depth %d, %d runs, %d positions\n" "$depth" "$runs" "$(wc -l <<<"$base_times")"
-printf "%8s %22s %14s %10s\n" threads "time-to-depth speed-up" "nodes/s" "nps ratio"
+long=$(awk -v m="$min_seconds" '$2 >= m' <<<"$base_times" | wc -l)
+printf "depth %d, %d runs, %d positions, %d of them taking %s s or more at %s thread(s)\n" \
+  "$depth" "$runs" "$(wc -l <<<"$base_times")" "$long" "$min_seconds" "${counts%% *}"
+printf "%8s %22s %22s %14s %10s\n" threads "time-to-depth speed-up" "same, longer searches" \
+  "nodes/s" "nps ratio"
 for t in $counts; do
-  speedup=$(join <(echo "$base_times") <(position_times "$t") | awk '{print $2 / $3}' | median)
+  pairs=$(join <(echo "$base_times") <(position_times "$t"))
+  speedup=$(awk '{print $2 / $3}' <<<"$pairs" | median)
+  long_speedup=$(awk -v m="$min_seconds" '$2 >= m {print $2 / $3}' <<<"$pairs" | median)
   nps=$(grep -h "^Nodes per second" "$out"/t"$t".r* | awk '{print $4}' | median)
-  printf "%8d %22.2f %14.0f %10.2f\n" "$t" "$speedup" "$nps" "$(awk -v a="$nps" -v b="$base_nps" 'BEGIN {print a / b}')"
+  printf "%8d %22.2f %22.2f %14.0f %10.2f\n" "$t" "$speedup" "${long_speedup:-0}" "$nps" \
+    "$(awk -v a="$nps" -v b="$base_nps" 'BEGIN {print a / b}')"
 done

@@ -335,13 +335,14 @@ int split_points_made() { return splits_made.load(std::memory_order_relaxed); }
 
 void threads_wake() {
   splits_made.store(0, std::memory_order_relaxed);
+  // All are signalled before any is waited for: their wake-ups overlap.
   for (int i = 1; i < thread_count; ++i) {
     parallel_thread& p = slots[i];
     p.split_count.store(0, std::memory_order_relaxed);
     p.active = nullptr;
     event_signal(p.event);
-    wait_while_state(p, STATE_WAITING);
   }
+  for (int i = 1; i < thread_count; ++i) wait_while_state(slots[i], STATE_WAITING);
   parallel_thread& main = slots[0];
   set_state(main, STATE_SEARCHING);
   main.split_count.store(0, std::memory_order_relaxed);
@@ -350,6 +351,7 @@ void threads_wake() {
 }
 
 void threads_park() {
+  // Every helper is asked before any is waited for: a napping helper does not hold up the rest.
   for (int i = 1; i < thread_count; ++i) {
     parallel_thread& p = slots[i];
     // A worker that has just left its last split point may not be idle yet: park it once it is.
@@ -360,8 +362,8 @@ void threads_park() {
       expected = STATE_IDLE;
       spin_pause(spins);
     }
-    wait_while_state(p, STATE_PARK_REQUEST);
   }
+  for (int i = 1; i < thread_count; ++i) wait_while_state(slots[i], STATE_PARK_REQUEST);
 }
 
 void threads_exit() {
