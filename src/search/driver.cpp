@@ -2,6 +2,7 @@
 // variations and the strength-limited lines, and the result lines.
 #include "search/driver.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "board/attack.h"
@@ -12,6 +13,7 @@
 #include "eval/evaluate.h"
 #include "search/full_search.h"
 #include "search/ordering.h"
+#include "search/root_filter.h"
 #include "search/tt.h"
 #include "shell/go.h"
 #include "shell/stats.h"
@@ -131,11 +133,6 @@ void report_refutation(const best_line& line) {
            tablebase_hits(), search_stats.cpu_load * 1000.0, text);
 }
 
-bool root_move_filtered(int index, move m, const move_list& list) {
-  if (!search_limits.searchmoves_given) return false;
-  return index != list.size - 1 && !move_in_list(search_limits.searchmoves, m);
-}
-
 int root_search(move_list& list, board& b, int alpha, int beta, int depth, int mode) {
   root_count_node();
   if (best_lines[0].bound == BOUND_NONE || best_lines[0].bound == BOUND_EXACT) {
@@ -150,12 +147,11 @@ int root_search(move_list& list, board& b, int alpha, int beta, int depth, int m
   const bool checked = in_check(b);
   for (int i = 0; i < list.size; ++i) {
     const move m = list.moves[i];
-    if (root_move_filtered(i, m, list)) continue;
     root.root_depth = depth;
     root.root_move = m;
     root.root_move_index = i;
     root.root_move_count = list.size;
-    const bool single_reply = checked && list.size == 1;
+    const bool single_reply = checked && root_moves_all.size == 1;
     const int new_depth = full_new_depth(depth, m, b, single_reply, true, checked);
     report_current_move();
     t.current_line[0] = m;
@@ -235,6 +231,8 @@ int root_search(move_list& list, board& b, int alpha, int beta, int depth, int m
   return best;
 }
 
+int widened(int delta) { return delta < WINDOW_FULL ? 2 * delta : delta; }
+
 int aspiration_search(move_list& list, board& b, int depth, int mode) {
   int delta_low = ASPIRATION_DELTA, delta_high = ASPIRATION_DELTA;
   int alpha = -WINDOW_FULL, beta = WINDOW_FULL;
@@ -253,11 +251,11 @@ int aspiration_search(move_list& list, board& b, int depth, int mode) {
       alpha = -WINDOW_FULL;
       beta = WINDOW_FULL;
     } else if (best_lines[0].bound == BOUND_UPPER) {
-      delta_low *= 2;
-      alpha -= delta_low;
+      delta_low = widened(delta_low);
+      alpha = std::max(alpha - delta_low, -WINDOW_FULL);
     } else if (best_lines[0].bound == BOUND_LOWER) {
-      delta_high *= 2;
-      beta += delta_high;
+      delta_high = widened(delta_high);
+      beta = std::min(beta + delta_high, WINDOW_FULL);
     }
     const int value = root_search(list, b, alpha, beta, depth, mode);
     if (stop_request.load(std::memory_order_relaxed)) return 0;
@@ -265,7 +263,9 @@ int aspiration_search(move_list& list, board& b, int depth, int mode) {
       delta_low = ASPIRATION_DELTA;
       delta_high = ASPIRATION_DELTA;
     }
-    if (best_lines[0].bound == BOUND_EXACT || !aspiration || depth < ASPIRATION_MIN_DEPTH)
+    const bool window_full = alpha <= -WINDOW_FULL && beta >= WINDOW_FULL;
+    if (best_lines[0].bound == BOUND_EXACT || !aspiration || depth < ASPIRATION_MIN_DEPTH ||
+        window_full)
       return value;
     have_previous = true;
     previous_best = best_lines[0].move;
@@ -440,6 +440,11 @@ void search_start(board& b) {
   ordering_clear();
   if (root_has_no_move(b)) return;
   search_init(root_list, search_board, root.strength_limited);
+  // Only the listed moves (and the last) form the root: every line then belongs to a searched move.
+  if (search_limits.searchmoves_given) {
+    root_keep_moves(root_list, search_limits.searchmoves);
+    root.root_move_count = root_list.size;
+  }
 
   for (int depth = 1; depth <= MAX_DEPTH; ++depth) {
     uci_send("info depth %d", depth);
