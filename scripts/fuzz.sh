@@ -40,8 +40,10 @@ export AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1
 export AFL_MAP_SIZE=${AFL_MAP_SIZE:-262144}
 export ASAN_OPTIONS=abort_on_error=1:symbolize=0:detect_leaks=0:allocator_may_return_null=1
 export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
-mkdir -p "$out"
-target=(build/fuzz_session --engine build-fuzz/vornak --search-wait 0.2 --answer-wait 10
+# The campaign runs copies, so that rebuilding the trees meanwhile cannot pull them away.
+mkdir -p "$out/bin"
+cp build/fuzz_session build-fuzz/vornak "$out/bin/"
+target=("$out/bin/fuzz_session" --engine "$out/bin/vornak" --search-wait 0.2 --answer-wait 10
         --bounded-wait 20)
 
 pids=()

@@ -6,6 +6,7 @@
 
 #include "board/board.h"
 #include "common/options.h"
+#include "eval/caches.h"
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
 #include "eval/pst_patterns.h"

@@ -63,6 +63,8 @@ constexpr bool square_is_real(square sq) {
 // may instead call them one by one around its own tables.
 // Rank 0..7 seen from colour c's side: 0 is its first rank, 7 its last.
 inline int relative_rank(colour c, square sq) { return (rank_of(sq) ^ rank_flip[c]) - 4; }
+// The same as a rank index RANK_1 .. RANK_8.
+constexpr int relative_rank_index(square sq, colour c) { return rank_of(sq) ^ rank_flip[c]; }
 
 void board_tables_init();   // mailbox_of, index64_of, square_is_promote, piece_index,
                             // piece_rank_order
@@ -77,5 +79,8 @@ void board_init_list(board& b);
 // Recomputes opening_sum and endgame_sum from the pieces and the current piece-square tables
 // (needed after the tables are rebuilt).
 void board_psq_sums(board& b);
+// Lists, counts, keys and piece-square sums agree with the squares: the invariant every make
+// and unmake keeps (asserted after each in debug builds).
+bool board_is_consistent(const board& b);
 void board_write_fen(const board& b, char* buffer);  // buffer of FEN_BUFFER_SIZE
 void board_disp(const board& b);

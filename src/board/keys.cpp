@@ -13,7 +13,7 @@ hash_key list_key(const board& b, const int* list) {
 hash_key counts_key(const int* kind_counts) {
   hash_key k = 0;
   for (int p = 0; p < PIECE_KINDS; ++p) {
-    for (int i = 0; i < kind_counts[p]; ++i) k ^= material_entry(p, i);
+    for (int i = 0; i < kind_counts[p]; ++i) k ^= material_key_entry(p, i);
   }
   return k;
 }

@@ -1,5 +1,6 @@
 #include "board/makemove.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "board/keys.h"
@@ -56,6 +57,7 @@ void push_key(board& b) {
                  KEY_HISTORY_KEEP * sizeof(hash_key));
     b.key_count = KEY_HISTORY_KEEP;
   }
+  assert(b.key_count < KEY_HISTORY_SIZE);
   b.key_history[b.key_count++] = b.key;
 }
 
@@ -117,7 +119,7 @@ void put_piece(board& b, square sq, piece p, int slot, bool update) {
   const hash_key k = piece_square_key(p, sq);
   b.key ^= k;
   if (piece_is_pawn(p)) b.pawn_key ^= k;
-  b.material_key ^= material_entry(pi, b.kind_count[pi] - 1);
+  b.material_key ^= material_key_entry(pi, b.kind_count[pi] - 1);
 }
 
 void remove_piece(board& b, square sq, piece p, bool update) {
@@ -141,7 +143,7 @@ void remove_piece(board& b, square sq, piece p, bool update) {
   const hash_key k = piece_square_key(p, sq);
   b.key ^= k;
   if (piece_is_pawn(p)) b.pawn_key ^= k;
-  b.material_key ^= material_entry(pi, b.kind_count[pi]);
+  b.material_key ^= material_key_entry(pi, b.kind_count[pi]);
 }
 
 void relocate_piece(board& b, square from, square to, piece p, bool update) {
@@ -231,6 +233,7 @@ void make_move(board& b, move m, undo_info& undo) {
     const rook_jump& r = rook_jump_for(to);
     relocate_piece(b, r.rook_from, r.rook_to, colour_flag(me) | ROOK_FLAG, true);
   }
+  assert(board_is_consistent(b));
 }
 
 void unmake_move(board& b, move m, const undo_info& undo) {
@@ -262,6 +265,7 @@ void unmake_move(board& b, move m, const undo_info& undo) {
   b.key = undo.key;
   b.pawn_key = undo.pawn_key;
   b.material_key = undo.material_key;
+  assert(board_is_consistent(b));
 }
 
 namespace {
@@ -314,6 +318,7 @@ void make_null_move(board& b, undo_info& undo) {
   b.halfmove_clock = 0;
   b.capture_square = 0;
   b.captured_piece = 0;
+  assert(board_is_consistent(b));
 }
 
 void unmake_null_move(board& b, const undo_info& undo) {
@@ -324,6 +329,7 @@ void unmake_null_move(board& b, const undo_info& undo) {
   b.capture_square = undo.board_capture_square;
   b.captured_piece = undo.captured_piece;
   b.key = undo.key;
+  assert(board_is_consistent(b));
 }
 
 bool position_repeats(const board& b) {

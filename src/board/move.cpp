@@ -6,7 +6,6 @@ namespace {
 
 constexpr piece PROMOTION_KINDS[4] = {KNIGHT_FLAG, BISHOP_FLAG, ROOK_FLAG, QUEEN_FLAGS};
 constexpr const char* PROMOTION_LETTERS = "nbrq";
-constexpr int RANK8_INDEX = 11;
 
 char file_letter(int index64) { return static_cast<char>('a' + (index64 & 7)); }
 char rank_digit(int index64) { return static_cast<char>('1' + (index64 >> 3)); }
@@ -24,7 +23,7 @@ move move_make(square from, square to, int flags) {
 
 piece move_promote_piece(move m) {
   const piece kind = PROMOTION_KINDS[(m >> 12) & 3];
-  const bool white = rank_of(move_to(m)) == RANK8_INDEX;
+  const bool white = rank_of(move_to(m)) == RANK_8;
   return kind | (white ? WHITE_FLAG : BLACK_FLAG);
 }
 
@@ -68,4 +67,19 @@ move move_parse(const char* text, const board& b) {
   if (piece_is_pawn(p) && to == b.ep_square) flags |= MOVE_EN_PASSANT;
   if ((p & KING_FLAG) && (to - from == 2 || to - from == -2)) flags |= MOVE_CASTLE;
   return move_make(from, to, flags);
+}
+
+void pv_to_string(const move* moves, char* buffer) {
+  std::size_t used = 0;
+  buffer[0] = '\0';
+  for (const move* m = moves; move_is_ok(*m) || *m == MOVE_NULL; ++m) {
+    char text[MOVE_TEXT_SIZE];
+    if (!move_text(*m, text, sizeof text)) break;
+    const std::size_t length = std::strlen(text);
+    const std::size_t separator = used > 0 ? 1 : 0;
+    if (used + separator + length > PV_TEXT_SIZE - 1) break;
+    if (separator != 0) buffer[used++] = ' ';
+    std::memcpy(buffer + used, text, length + 1);
+    used += length;
+  }
 }

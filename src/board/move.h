@@ -7,6 +7,7 @@
 #include "board/types.h"
 
 inline constexpr int MOVE_TEXT_SIZE = 6;  // "e7e8q" and a terminating zero
+inline constexpr int PV_TEXT_SIZE = 512;  // a printed line, cut before it would overflow
 
 constexpr int move_from_index(move m) { return (m >> 6) & 63; }
 constexpr int move_to_index(move m) { return m & 63; }
@@ -26,3 +27,6 @@ piece move_promote_piece(move m);
 bool move_text(move m, char* buffer, std::size_t size);
 move move_parse(const char* text, const board& b);
 square square_parse(const char* text);
+// A zero-ended move sequence as text, moves separated by one blank, the null move as "0000";
+// stops at the first entry that is no move or when the next move would not fit in 511 characters.
+void pv_to_string(const move* moves, char* buffer);  // buffer of PV_TEXT_SIZE bytes

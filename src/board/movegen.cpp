@@ -1,5 +1,6 @@
 #include "board/movegen.h"
 
+#include <cassert>
 #include <initializer_list>
 
 #include "board/makemove.h"
@@ -7,14 +8,11 @@
 
 namespace {
 
-constexpr int SECOND_RANK = 5;  // relative rank index of a pawn's start rank
-constexpr int FOURTH_RANK = 7;  // relative rank index a double push lands on
-constexpr int SIXTH_RANK = 9;
-constexpr int SEVENTH_RANK = 10;
 constexpr int PROMOTION_ORDER[4] = {MOVE_PROMOTE_QUEEN, MOVE_PROMOTE_KNIGHT, MOVE_PROMOTE_ROOK,
                                     MOVE_PROMOTE_BISHOP};
 
 inline void add(move_list& list, square from, square to, int flags = 0) {
+  assert(list.size < MAX_MOVES);
   list.moves[list.size++] = move_make(from, to, flags);
 }
 
@@ -25,8 +23,6 @@ inline void add_pawn_move(move_list& list, square from, square to) {
     add(list, from, to);
   }
 }
-
-inline int relative_rank_index(square sq, colour c) { return rank_of(sq) ^ rank_flip[c]; }
 
 inline bool is_king(piece p) { return (p & KING_FLAG) != 0; }
 inline bool is_knight(piece p) { return (p & KNIGHT_FLAG) != 0; }
@@ -91,7 +87,7 @@ void add_pawn_push(move_list& list, const board& b, square from, colour me) {
   const square t = from + pawn_step[me];
   if (b.squares[t] != EMPTY) return;
   add_pawn_move(list, from, t);
-  if (relative_rank_index(from, me) == SECOND_RANK && b.squares[t + pawn_step[me]] == EMPTY) {
+  if (relative_rank_index(from, me) == RANK_2 && b.squares[t + pawn_step[me]] == EMPTY) {
     add(list, from, t + pawn_step[me]);
   }
 }
@@ -216,7 +212,7 @@ bool evasion_moves(evasion_sink& sink, const board& b, const check_info& info, b
     const square single = sq - pawn_step[me];
     if (b.squares[single] == own_pawn) {
       if (!pinned(b, single, legal) && sink.emit_pawn(single, sq)) return true;
-    } else if (b.squares[single] == EMPTY && relative_rank_index(sq, me) == FOURTH_RANK) {
+    } else if (b.squares[single] == EMPTY && relative_rank_index(sq, me) == RANK_4) {
       const square twice = single - pawn_step[me];
       if (b.squares[twice] == own_pawn && !pinned(b, twice, legal) && sink.emit(twice, sq)) {
         return true;
@@ -281,7 +277,7 @@ void generate_captures(move_list& list, const board& b, bool with_push_promotion
   if (!with_push_promotions) return;
   for (const int* pl = b.pawn_list[me]; *pl != 0; ++pl) {
     const square t = *pl + pawn_step[me];
-    if (relative_rank_index(*pl, me) == SEVENTH_RANK && b.squares[t] == EMPTY) {
+    if (relative_rank_index(*pl, me) == RANK_7 && b.squares[t] == EMPTY) {
       add_pawn_move(list, *pl, t);
     }
   }
@@ -301,7 +297,7 @@ void generate_quiet_moves(move_list& list, const board& b) {
   const colour me = b.side_to_move;
   for (const int* pl = b.piece_list[me]; *pl != 0; ++pl) add_quiet_piece_moves(list, b, *pl);
   for (const int* pl = b.pawn_list[me]; *pl != 0; ++pl) {
-    if (relative_rank_index(*pl, me) != SEVENTH_RANK) add_pawn_push(list, b, *pl, me);
+    if (relative_rank_index(*pl, me) != RANK_7) add_pawn_push(list, b, *pl, me);
   }
 }
 
@@ -336,7 +332,7 @@ void generate_quiet_checks(move_list& list, const board& b) {
     const int line = line_step(from - king);
     if (piece_is_pawn(p)) {
       const square t = from + pawn_step[me];
-      if (relative_rank_index(from, me) != SEVENTH_RANK && b.squares[t] == EMPTY &&
+      if (relative_rank_index(from, me) != RANK_7 && b.squares[t] == EMPTY &&
           line != line_step(t - king)) {
         add_pawn_push(list, b, from, me);
       }
@@ -378,7 +374,7 @@ void generate_quiet_checks(move_list& list, const board& b) {
     if (b.squares[target - s] == own_pawn) {
       if (b.squares[target] == EMPTY) add(list, target - s, target);
     } else if (b.squares[target - 2 * s] == own_pawn &&
-               relative_rank_index(target - 2 * s, me) == SECOND_RANK &&
+               relative_rank_index(target - 2 * s, me) == RANK_2 &&
                b.squares[target - s] == EMPTY && b.squares[target] == EMPTY) {
       add(list, target - 2 * s, target);
     }
@@ -390,28 +386,6 @@ bool generate_evasions(move_list& list, const board& b, const check_info& info, 
   list.size = 0;
   evasion_sink sink{list, stop_at_first};
   return evasion_moves(sink, b, info, legal) && sink.found;
-}
-
-void generate_pawn_pushes(move_list& list, const board& b) {
-  list.size = 0;
-  const colour me = b.side_to_move;
-  for (const int* pl = b.pawn_list[me]; *pl != 0; ++pl) add_pawn_push(list, b, *pl, me);
-}
-
-void generate_pushes_to_seventh(move_list& list, const board& b) {
-  list.size = 0;
-  const colour me = b.side_to_move;
-  for (const int* pl = b.pawn_list[me]; *pl != 0; ++pl) {
-    const square t = *pl + pawn_step[me];
-    if (relative_rank_index(*pl, me) == SIXTH_RANK && b.squares[t] == EMPTY) add(list, *pl, t);
-  }
-}
-
-void generate_piece_quiet_moves(move_list& list, const board& b) {
-  list.size = 0;
-  for (const int* pl = b.piece_list[b.side_to_move]; *pl != 0; ++pl) {
-    add_quiet_piece_moves(list, b, *pl);
-  }
 }
 
 bool move_in_list(const move_list& list, move m) {
@@ -442,7 +416,7 @@ bool plain_move_is_pseudo_legal(move m, const board& b, bool quiet_only) {
     if (square_is_promote[to]) return false;
     if (target != EMPTY) return delta == pawn_step[me] + 1 || delta == pawn_step[me] - 1;
     if (delta == pawn_step[me]) return true;
-    return delta == 2 * pawn_step[me] && relative_rank_index(from, me) == SECOND_RANK &&
+    return delta == 2 * pawn_step[me] && relative_rank_index(from, me) == RANK_2 &&
            b.squares[from + pawn_step[me]] == EMPTY;
   }
   return (p & attack_flags(delta)) != 0 && path_is_clear(b, from, to);

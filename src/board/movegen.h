@@ -27,9 +27,6 @@ void generate_castle_checks(move_list& list, board& b);
 void generate_quiet_checks(move_list& list, const board& b);
 bool generate_evasions(move_list& list, const board& b, const check_info& info, bool legal,
                        bool stop_at_first);
-void generate_pawn_pushes(move_list& list, const board& b);
-void generate_pushes_to_seventh(move_list& list, const board& b);
-void generate_piece_quiet_moves(move_list& list, const board& b);
 
 bool move_in_list(const move_list& list, move m);
 bool move_is_pseudo_legal(move m, const board& b);

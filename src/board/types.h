@@ -20,6 +20,13 @@ inline constexpr int DELTA_SLOTS = 239;
 inline constexpr int STEP_OFFSET = 17;  // single steps -17..+17 index 0..34
 inline constexpr int STEP_SLOTS = 35;
 
+// Mailbox files and ranks, as file_of and rank_of give them; a relative rank index counts the
+// same way from the side's own first rank.
+inline constexpr int FILE_A = 4, FILE_B = 5, FILE_C = 6, FILE_D = 7, FILE_E = 8, FILE_F = 9,
+                     FILE_G = 10, FILE_H = 11;
+inline constexpr int RANK_1 = 4, RANK_2 = 5, RANK_3 = 6, RANK_4 = 7, RANK_5 = 8, RANK_6 = 9,
+                     RANK_7 = 10, RANK_8 = 11;
+
 constexpr int rank_of(square sq) { return sq >> 4; }  // 4..11 for ranks 1..8
 constexpr int file_of(square sq) { return sq & 15; }  // 4..11 for files a..h
 constexpr square make_square(int file0, int rank0) { return (rank0 + 4) * 16 + (file0 + 4); }

@@ -1,6 +1,5 @@
 #include "common/options.h"
 
-#include <cstdint>
 #include <cstdlib>
 
 #include "common/output.h"
@@ -8,54 +7,47 @@
 
 namespace {
 
-#if UINTPTR_MAX > 0xffffffffu
-#define HASH_RANGE "min 4 max 16384"
-#else
-#define HASH_RANGE "min 4 max 1024"
-#endif
-#define WEIGHT_RANGE "min 0 max 400"
-
 option option_table[] = {
-    {"Hash", true, "16", "spin", HASH_RANGE, nullptr},
-    {"Clear Hash", true, "", "button", "", nullptr},
-    {"NalimovPath", true, "<empty>", "string", "", nullptr},
-    {"NalimovCache", true, "8", "spin", "min 1 max 1024", nullptr},
-    {"Threads", true, "1", "spin", "min 1 max 16", nullptr},
-    {"Ponder", true, "false", "check", "", nullptr},
-    {"OwnBook", true, "true", "check", "", nullptr},
-    {"MultiPV", true, "1", "spin", "min 1 max 256", nullptr},
-    {"UCI_EngineAbout", true, AUTHORS_CREDIT, "string", "", nullptr},
-    {"UCI_ShowCurrLine", true, "false", "check", "", nullptr},
-    {"UCI_ShowRefutations", true, "false", "check", "", nullptr},
-    {"UCI_AnalyseMode", false, "false", "check", "", nullptr},
-    {"UCI_LimitStrength", true, "false", "check", "", nullptr},
-    {"UCI_Elo", true, "2600", "spin", "min 1000 max 2600", nullptr},
-    {"BookFile", true, "book_small.bin", "string", "", nullptr},
-    {"BookMode", true, "Normal", "combo", "var Normal var Tournament var Random", nullptr},
-    {"Persistent Hash", true, "false", "check", "", nullptr},
-    {"Time Allocation", true, "100", "spin", WEIGHT_RANGE, nullptr},
-    {"Syzygy", true, "true", "check", "", nullptr},
-    {"Syzygy Depth", true, "4", "spin", "min 0 max 20", nullptr},
-    {"SyzygyPath", true, "<empty>", "string", "", nullptr},
-    {"EGTB", true, "true", "check", "", nullptr},
-    {"EGTB Depth", true, "8", "spin", "min 0 max 20", nullptr},
-    {"Learning", true, "false", "check", "", nullptr},
-    {"LearnFile", true, "learn.bin", "string", "", nullptr},
-    {"Material", true, "100", "spin", WEIGHT_RANGE, nullptr},
-    {"Piece Activity", true, "100", "spin", WEIGHT_RANGE, nullptr},
-    {"King Safety", true, "100", "spin", WEIGHT_RANGE, nullptr},
-    {"Pawn Structure", true, "100", "spin", WEIGHT_RANGE, nullptr},
-    {"Passed Pawns", true, "100", "spin", WEIGHT_RANGE, nullptr},
-    {"Pawn", true, "100", "spin", WEIGHT_RANGE, nullptr},
-    {"Knight", true, "100", "spin", WEIGHT_RANGE, nullptr},
-    {"Bishop", true, "100", "spin", WEIGHT_RANGE, nullptr},
-    {"Rook", true, "100", "spin", WEIGHT_RANGE, nullptr},
-    {"Queen", true, "100", "spin", WEIGHT_RANGE, nullptr},
-    {"Bishop Pair", true, "100", "spin", WEIGHT_RANGE, nullptr},
-    {"Contempt Factor", true, "0", "spin", "min -1000 max 1000", nullptr},
-    {"Log", true, "false", "check", "", nullptr},
-    {"Evaluation", false, "", "button", "", nullptr},
-    {nullptr, false, nullptr, nullptr, nullptr, nullptr},
+    {"Hash", true, HASH_DEFAULT_TEXT, "spin", HASH_MIN_MEGABYTES, HASH_MAX_MEGABYTES, "", nullptr},
+    {"Clear Hash", true, "", "button", 0, 0, "", nullptr},
+    {"NalimovPath", true, "<empty>", "string", 0, 0, "", nullptr},
+    {"NalimovCache", true, "8", "spin", 1, 1024, "", nullptr},
+    {"Threads", true, "1", "spin", 1, 16, "", nullptr},
+    {"Ponder", true, "false", "check", 0, 0, "", nullptr},
+    {"OwnBook", true, "true", "check", 0, 0, "", nullptr},
+    {"MultiPV", true, "1", "spin", 1, 256, "", nullptr},
+    {"UCI_EngineAbout", true, AUTHORS_CREDIT, "string", 0, 0, "", nullptr},
+    {"UCI_ShowCurrLine", true, "false", "check", 0, 0, "", nullptr},
+    {"UCI_ShowRefutations", true, "false", "check", 0, 0, "", nullptr},
+    {"UCI_AnalyseMode", false, "false", "check", 0, 0, "", nullptr},
+    {"UCI_LimitStrength", true, "false", "check", 0, 0, "", nullptr},
+    {"UCI_Elo", true, "2600", "spin", 1000, 2600, "", nullptr},
+    {"BookFile", true, "book_small.bin", "string", 0, 0, "", nullptr},
+    {"BookMode", true, "Normal", "combo", 0, 0, "var Normal var Tournament var Random", nullptr},
+    {"Persistent Hash", true, "false", "check", 0, 0, "", nullptr},
+    {"Time Allocation", true, "100", "spin", 0, WEIGHT_MAX, "", nullptr},
+    {"Syzygy", true, "true", "check", 0, 0, "", nullptr},
+    {"Syzygy Depth", true, "4", "spin", 0, 20, "", nullptr},
+    {"SyzygyPath", true, "<empty>", "string", 0, 0, "", nullptr},
+    {"EGTB", true, "true", "check", 0, 0, "", nullptr},
+    {"EGTB Depth", true, "8", "spin", 0, 20, "", nullptr},
+    {"Learning", true, "false", "check", 0, 0, "", nullptr},
+    {"LearnFile", true, "learn.bin", "string", 0, 0, "", nullptr},
+    {"Material", true, "100", "spin", 0, WEIGHT_MAX, "", nullptr},
+    {"Piece Activity", true, "100", "spin", 0, WEIGHT_MAX, "", nullptr},
+    {"King Safety", true, "100", "spin", 0, WEIGHT_MAX, "", nullptr},
+    {"Pawn Structure", true, "100", "spin", 0, WEIGHT_MAX, "", nullptr},
+    {"Passed Pawns", true, "100", "spin", 0, WEIGHT_MAX, "", nullptr},
+    {"Pawn", true, "100", "spin", 0, WEIGHT_MAX, "", nullptr},
+    {"Knight", true, "100", "spin", 0, WEIGHT_MAX, "", nullptr},
+    {"Bishop", true, "100", "spin", 0, WEIGHT_MAX, "", nullptr},
+    {"Rook", true, "100", "spin", 0, WEIGHT_MAX, "", nullptr},
+    {"Queen", true, "100", "spin", 0, WEIGHT_MAX, "", nullptr},
+    {"Bishop Pair", true, "100", "spin", 0, WEIGHT_MAX, "", nullptr},
+    {"Contempt Factor", true, "0", "spin", -1000, 1000, "", nullptr},
+    {"Log", true, "false", "check", 0, 0, "", nullptr},
+    {"Evaluation", false, "", "button", 0, 0, "", nullptr},
+    {nullptr, false, nullptr, nullptr, 0, 0, nullptr, nullptr},
 };
 
 bool table_ready = false;
@@ -98,9 +90,12 @@ int option_read_int(const char* name) {
   return static_cast<int>(value);
 }
 
-int option_read_int_clamped(const char* name, int low, int high) {
+int option_read_int_clamped(const char* name) {
+  const option* row = option_find(name);
+  if (row == nullptr || row->min == row->max)
+    fatal_error("option_read_int_clamped(): no range for option \"%s\"\n", name);
   const int value = option_read_int(name);
-  return value < low ? low : (value > high ? high : value);
+  return value < row->min ? row->min : (value > row->max ? row->max : value);
 }
 
 bool option_set_text(const char* name, const char* text) {
@@ -113,9 +108,12 @@ bool option_set_text(const char* name, const char* text) {
 void announce_options() {
   for (const option* row = option_table; row->name != nullptr; ++row) {
     if (!row->announced) continue;
-    if (!string_is_blank(row->extra_text)) {
+    if (row->min != row->max) {
+      uci_send("option name %s type %s default %s min %d max %d", row->name, row->type_text,
+               row->value, row->min, row->max);
+    } else if (!string_is_blank(row->choices)) {
       uci_send("option name %s type %s default %s %s", row->name, row->type_text, row->value,
-               row->extra_text);
+               row->choices);
     } else if (string_is_blank(row->default_text)) {
       uci_send("option name %s type %s", row->name, row->type_text);
     } else {

@@ -1,15 +1,30 @@
 // The option table: every setting is a named text value, converted at each read.
 #pragma once
 
+#include <cstdint>
+
 inline constexpr const char* AUTHORS_CREDIT = "the Vornak Ascend developers";
+
+// "Hash" in megabytes; the 32-bit build addresses less memory.
+#if UINTPTR_MAX > 0xffffffffu
+inline constexpr int HASH_MAX_MEGABYTES = 16384;
+#else
+inline constexpr int HASH_MAX_MEGABYTES = 1024;
+#endif
+inline constexpr int HASH_MIN_MEGABYTES = 4;
+inline constexpr int HASH_DEFAULT_MEGABYTES = 16;
+inline constexpr const char* HASH_DEFAULT_TEXT = "16";
+// Percent, the range of every evaluation weight and of "Time Allocation".
+inline constexpr int WEIGHT_MAX = 400;
 
 struct option {
   const char* name;
   bool announced;
   const char* default_text;
-  const char* type_text;
-  const char* extra_text;
-  char* value;  // heap copy, replaced by option_set_text
+  const char* type_text;  // "spin", "check", "string", "button" or "combo"
+  int min, max;           // the announced range of a spin option (both 0 for the other types)
+  const char* choices;    // the "var ..." list of a combo option ("" for the other types)
+  char* value;            // heap copy, replaced by option_set_text
 };
 
 // Sets every row to its default; called once at start-up.
@@ -20,8 +35,9 @@ bool option_table_ready();
 const char* option_get(const char* name);
 bool option_read_bool(const char* name);
 int option_read_int(const char* name);
-// option_read_int limited to [low, high]: readers use it so no value can index past a table.
-int option_read_int_clamped(const char* name, int low, int high);
+// A spin option's value limited to its announced range, so that no value can index past a table
+// sized by it. Fatal for an option without a range (only internal callers can cause it).
+int option_read_int_clamped(const char* name);
 // False, and nothing changed, for an unknown name or an empty text.
 bool option_set_text(const char* name, const char* text);
 

@@ -1,9 +1,11 @@
-// Endgame recognisers: known draws that lower the scales, and exact scores of mating endings.
+// Endgame recognisers: known draws that lower the scales, exact scores of mating endings, and the
+// drawn endings of four men or fewer that end a search node at once.
 #include "eval/endgames.h"
 
 #include <cstdlib>
 
 #include "board/attack.h"
+#include "eval/caches.h"
 #include "eval/pawns.h"
 
 int edge_table_a[64];
@@ -15,9 +17,6 @@ namespace {
 constexpr int EDGE_A[8] = {25, 25, 15, 5, 5, 15, 25, 25};
 constexpr int EDGE_B[8] = {35, 25, 15, 5, 5, 15, 25, 35};
 
-constexpr int RANK_1 = 4, RANK_2 = 5, RANK_4 = 7, RANK_6 = 9, RANK_7 = 10, RANK_8 = 11;
-constexpr int FILE_A = 4, FILE_B = 5, FILE_C = 6, FILE_D = 7, FILE_E = 8, FILE_G = 10, FILE_H = 11;
-
 constexpr square sq_of(int file, int rank) { return rank * 16 + file; }  // mailbox file/rank
 
 constexpr int MIRROR_FILE = 0x0F;
@@ -28,9 +27,6 @@ constexpr bool same_colour(square a, square b) {
   const int d = a ^ b;
   return (((d >> 4) ^ d) & 1) == 0;
 }
-
-// Relative rank index 4..11 of a square seen from colour c.
-constexpr int relative_rank_index(square sq, colour c) { return rank_of(sq) ^ rank_flip[c]; }
 
 bool is_bishop(piece p) { return (p & QUEEN_FLAGS) == BISHOP_FLAG; }
 
@@ -214,6 +210,88 @@ void add_squares(ending_list_record& list, int& n, const int* squares) {
   for (; *squares != 0 && n < ENDING_LIST_SIZE - 1; ++squares) list.sq[n++] = *squares;
 }
 
+// --- drawn endings the search stops at, before any evaluation ---
+
+constexpr int RECOGNISER_MEN = 5;  // fewer men than this
+
+struct coords {
+  int file;
+  int rank;
+};
+
+coords coords_of(square sq) { return {file_of(sq) - 4, rank_of(sq) - 4}; }
+
+int king_steps(coords a, coords b) {
+  const int df = a.file > b.file ? a.file - b.file : b.file - a.file;
+  const int dr = a.rank > b.rank ? a.rank - b.rank : b.rank - a.rank;
+  return df > dr ? df : dr;
+}
+
+bool dark_coords(coords c) { return ((c.file + c.rank) & 1) == 0; }
+
+// King and pawn against king; pawn on files a-d, moving up; ranks 1..8 from the attacker's side.
+bool pawn_rule_draw(coords p, coords k, coords d, bool defender_to_move) {
+  const int rank = p.rank + 1;
+  const bool attacker_to_move = !defender_to_move;
+  const bool k_behind_diagonal =
+      k.rank == p.rank - 1 && (k.file == p.file - 1 || k.file == p.file + 1);
+  const bool k_beside = k.rank == p.rank && (k.file == p.file - 1 || k.file == p.file + 1);
+  const bool k_in_front = k.rank == p.rank + 1 && k.file >= p.file - 1 && k.file <= p.file + 1;
+  if (d.file == p.file && d.rank == p.rank + 1) {
+    if (rank >= 2 && rank <= 6) return true;
+    if (rank == 7) return defender_to_move ? !k_behind_diagonal : k_behind_diagonal;
+  } else if (d.file == p.file && d.rank == p.rank + 2) {
+    if ((rank >= 2 && rank <= 5) || defender_to_move || !k_beside) return true;
+  } else if ((k_beside || (k_in_front && rank >= 2 && rank <= 4)) && d.file == k.file &&
+             d.rank == k.rank + 2) {
+    if (attacker_to_move) return true;
+  }
+  if (p.file != 0) return false;
+  if (king_steps(d, {0, 7}) <= 1) return true;
+  const int p_rank = rank == 2 ? 3 : rank;
+  return k.file == 0 && d.file == 2 && d.rank + 1 > p_rank;
+}
+
+// Transforms putting the strong side's pawn on files a-d moving up the board.
+coords normalise(coords c, bool flip_ranks, bool flip_files) {
+  if (flip_ranks) c.rank = 7 - c.rank;
+  if (flip_files) c.file = 7 - c.file;
+  return c;
+}
+
+// The strong side's pawn, its man in the given piece-list slot and the defending king, seen
+// with the pawn on files a-d moving up the board.
+struct pawn_ending {
+  coords pawn, man, defender;
+};
+
+pawn_ending normalised_pawn_ending(const board& b, colour strong, int slot) {
+  const bool flip_ranks = strong == BLACK;
+  const coords pawn0 = normalise(coords_of(b.pawn_list[strong][0]), flip_ranks, false);
+  const bool flip_files = pawn0.file > 3;
+  return {normalise(pawn0, false, flip_files),
+          normalise(coords_of(b.piece_list[strong][slot]), flip_ranks, flip_files),
+          normalise(coords_of(b.piece_list[strong ^ 1][0]), flip_ranks, flip_files)};
+}
+
+constexpr int KING_SLOT = 0;
+constexpr int FIRST_PIECE_SLOT = 1;
+
+bool king_pawn_draw(const board& b, colour strong) {
+  const pawn_ending e = normalised_pawn_ending(b, strong, KING_SLOT);
+  return pawn_rule_draw(e.pawn, e.man, e.defender, b.side_to_move != strong);
+}
+
+// A rook pawn whose queening square the bishop does not cover, the defender in the corner.
+bool bishop_pawn_draw(const board& b, colour strong) {
+  const pawn_ending e = normalised_pawn_ending(b, strong, FIRST_PIECE_SLOT);
+  return e.pawn.file == 0 && king_steps(e.defender, {0, 7}) <= 1 && dark_coords(e.man);
+}
+
+bool same_colour_bishops(const board& b) {
+  return same_colour(b.piece_list[WHITE][1], b.piece_list[BLACK][1]);
+}
+
 constexpr int MATE_SCORE_BASE = 15080;
 constexpr int KBNK_SCORE_BASE = 15050;
 constexpr int WON_PIECE_BASE = 80;
@@ -346,4 +424,31 @@ bool ending_score(const board& b, const material_entry& mat, int& opening, int& 
   opening += v;
   endgame += v;
   return v != 0;
+}
+
+bool recognised_draw(const board& b, int thread) {
+  if (b.man_count >= RECOGNISER_MEN) return false;
+  const material_entry e = material_probe(b, thread);
+  if ((e.draw_flags & DRAW_RECOGNISE) == 0) return false;
+  switch (e.ending) {
+    case ENDING_KK:
+    case ENDING_KBK:
+    case ENDING_KKB:
+    case ENDING_KNK:
+    case ENDING_KKN:
+    case ENDING_KNKN:
+      return true;
+    case ENDING_KPK:
+      return king_pawn_draw(b, WHITE);
+    case ENDING_KKP:
+      return king_pawn_draw(b, BLACK);
+    case ENDING_KBKB:
+      return same_colour_bishops(b);
+    case ENDING_KBPK:
+      return bishop_pawn_draw(b, WHITE);
+    case ENDING_KKBP:
+      return bishop_pawn_draw(b, BLACK);
+    default:
+      return false;
+  }
 }

@@ -19,6 +19,11 @@ void ending_scale(const board& b, const material_entry& mat, const pawn_entry& p
 // Adds an exact mating value to both accumulators; true when it added one.
 bool ending_score(const board& b, const material_entry& mat, int& opening, int& endgame);
 
+// Four men or fewer whose material the table marks as drawable, and whose placement is a known
+// draw (bare kings, one minor, KNKN, same-coloured bishops, the king-and-pawn and wrong-bishop
+// rules). The search scores such a node as a draw without evaluating it.
+bool recognised_draw(const board& b, int thread);
+
 // The colour has a bishop (not a queen) on a square of the same colour as sq.
 bool has_bishop_on_colour(const board& b, square sq, colour c);
 

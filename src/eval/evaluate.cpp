@@ -1,11 +1,12 @@
-// Evaluation driver: per-thread caches, weights, set-up and the combination of the terms.
+// Evaluation driver: weights, set-up and the combination of the terms.
 #include "eval/evaluate.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "common/alloc.h"
+#include "board/keys.h"
 #include "common/options.h"
+#include "eval/caches.h"
 #include "eval/endgames.h"
 #include "eval/king_safety.h"
 #include "eval/passers.h"
@@ -24,57 +25,11 @@ int option_weight(int value) { return (value * WEIGHT_UNIT + 50) / 100; }
 
 namespace {
 
-constexpr int WEIGHT_MIN = 0;
-constexpr int WEIGHT_MAX = 400;
-
-// One cache kind: an entry array per thread index, always-replace slots.
-template <typename Entry>
-struct cache_table {
-  Entry* entries[MAX_THREADS];
-  unsigned count;
-  unsigned mask;
-};
-
-cache_table<eval_entry> eval_cache;
-cache_table<material_entry> material_cache;
-cache_table<pawn_entry> pawn_cache;
 bool eval_ready = false;
 bool material_ready = false;
 bool pawn_ready = false;
 
-template <typename Entry>
-void cache_release(cache_table<Entry>& cache) {
-  for (Entry*& entries : cache.entries) {
-    if (entries != nullptr) my_free(entries);
-    entries = nullptr;
-  }
-  cache.count = 0;
-  cache.mask = 0;
-}
-
-template <typename Entry>
-void cache_clear(cache_table<Entry>& cache) {
-  for (Entry* entries : cache.entries)
-    if (entries != nullptr) std::memset(entries, 0, cache.count * sizeof(Entry));
-}
-
-template <typename Entry>
-void cache_alloc(cache_table<Entry>& cache, unsigned count) {
-  const int threads = option_read_int_clamped("Threads", 1, MAX_THREADS);
-  cache_release(cache);
-  cache.count = count;
-  cache.mask = count - 1;
-  for (int t = 0; t < threads; ++t)
-    cache.entries[t] = static_cast<Entry*>(my_malloc(count * sizeof(Entry)));
-  cache_clear(cache);
-}
-
-constexpr std::uint32_t key_index(hash_key key) { return static_cast<std::uint32_t>(key); }
-constexpr std::uint32_t key_tag(hash_key key) { return static_cast<std::uint32_t>(key >> 32); }
-
-int read_weight(const char* option) {
-  return option_weight(option_read_int_clamped(option, WEIGHT_MIN, WEIGHT_MAX));
-}
+int read_weight(const char* option) { return option_weight(option_read_int_clamped(option)); }
 
 void set_material_value(int kind, int weight) {
   for (int stage = 0; stage < 2; ++stage)
@@ -101,25 +56,6 @@ bool different_colours(square a, square b) {
 }
 
 }  // namespace
-
-material_entry material_probe(const board& b, int thread) {
-  material_entry* slot =
-      &material_cache.entries[thread][key_index(b.material_key) & material_cache.mask];
-  if (slot->tag == key_tag(b.material_key)) return *slot;
-  material_entry e = material_compute(b);
-  e.tag = key_tag(b.material_key);
-  *slot = e;
-  return e;
-}
-
-pawn_entry pawn_probe(const board& b, int thread) {
-  pawn_entry* slot = &pawn_cache.entries[thread][key_index(b.pawn_key) & pawn_cache.mask];
-  if (slot->tag == key_tag(b.pawn_key)) return *slot;
-  pawn_entry e = pawn_compute(b);
-  e.tag = key_tag(b.pawn_key);
-  *slot = e;
-  return e;
-}
 
 std::int16_t evaluate_full(const board& b, int thread) {
   const material_entry mat = material_probe(b, thread);
@@ -156,55 +92,49 @@ std::int16_t evaluate_full(const board& b, int thread) {
   }
   if (score > 0) score = score * scale[WHITE] / SCALE_FULL;
   if (score < 0) score = score * scale[BLACK] / SCALE_FULL;
-  return static_cast<std::int16_t>(std::clamp(score, -EVAL_LIMIT, EVAL_LIMIT));
+  return static_cast<std::int16_t>(std::clamp(score, -VALUE_EVAL_LIMIT, VALUE_EVAL_LIMIT));
 }
 
 int evaluate(const board& b, int thread) {
   hash_key key = b.key;
   if (b.piece_count[WHITE] + b.piece_count[BLACK] > SMALL_ENDING_MEN && b.side_to_move == WHITE)
-    key ^= SIDE_TO_MOVE_KEY;
-  eval_entry* slot = &eval_cache.entries[thread][key_index(key) & eval_cache.mask];
+    key ^= random_table[RANDOM_TURN];
+  eval_entry& slot = eval_cache_slot(thread, key);
   int value;
-  if (slot->tag == key_tag(key)) {
-    value = slot->value;
+  if (slot.tag == cache_tag(key)) {
+    value = slot.value;
   } else {
     value = evaluate_full(b, thread);
-    slot->tag = key_tag(key);
-    slot->value = static_cast<std::int16_t>(value);
+    slot.tag = cache_tag(key);
+    slot.value = static_cast<std::int16_t>(value);
   }
   return b.side_to_move == WHITE ? value + TEMPO : TEMPO - value;
 }
 
 void pawn_setup() {
   pawn_weight = read_weight("Pawn Structure");
-  cache_release(pawn_cache);
+  pawn_caches_release();
   pawn_ready = true;
 }
-
-void pawn_caches_alloc() { cache_alloc(pawn_cache, PAWN_CACHE_ENTRIES); }
 
 void material_setup() {
   for (int kind = MAT_PAWN; kind < MAT_KINDS; ++kind)
     set_material_value(kind, read_weight(MATERIAL_OPTIONS[kind]));
   material_weight = read_weight(MATERIAL_OPTIONS[MAT_KINDS]);
-  cache_release(material_cache);
+  material_caches_release();
   material_ready = true;
 }
-
-void material_caches_alloc() { cache_alloc(material_cache, MATERIAL_CACHE_ENTRIES); }
 
 void eval_setup() {
   activity_weight = read_weight("Piece Activity");
   king_weight = read_weight("King Safety");
   passer_weight = read_weight("Passed Pawns");
-  cache_release(eval_cache);
+  eval_caches_release();
   pieces_setup();
   king_safety_setup();
   endgames_setup();
   eval_ready = true;
 }
-
-void eval_caches_alloc() { cache_alloc(eval_cache, EVAL_CACHE_ENTRIES); }
 
 void eval_prepare() {
   pawn_setup();
@@ -215,10 +145,6 @@ void eval_prepare() {
   eval_setup();
   eval_caches_alloc();
 }
-
-void eval_caches_clear() { cache_clear(eval_cache); }
-void material_caches_clear() { cache_clear(material_cache); }
-void pawn_caches_clear() { cache_clear(pawn_cache); }
 
 void set_term_weight(int value, int kind) {
   const int weight = option_weight(value);

@@ -1,4 +1,4 @@
-// Evaluation entry points, per-thread caches, weight set-up.
+// Evaluation entry points and weight set-up.
 #pragma once
 
 #include <cstdint>
@@ -8,23 +8,7 @@
 #include "eval/pst_patterns.h"
 #include "eval/weights.h"
 
-struct pawn_entry;  // eval/pawns.h
-
 inline constexpr int TEMPO = 10;
-inline constexpr int EVAL_LIMIT = 29744;
-inline constexpr hash_key SIDE_TO_MOVE_KEY = 0xF8D626AAAF278509ULL;  // random_table[780]
-
-inline constexpr int EVAL_CACHE_ENTRIES = 32768;
-inline constexpr int MATERIAL_CACHE_ENTRIES = 256;
-inline constexpr int PAWN_CACHE_ENTRIES = 16384;
-
-// 8 bytes: tag, value from White's view without tempo, two unused bytes.
-struct eval_entry {
-  std::uint32_t tag;
-  std::int16_t value;
-  std::int16_t unused;
-};
-static_assert(sizeof(eval_entry) == 8, "eval_entry is 8 bytes");
 
 // Kinds of set_term_weight and set_material_weight.
 inline constexpr int TERM_ACTIVITY = 1;
@@ -43,22 +27,13 @@ int evaluate(const board& b, int thread);
 // Score from White's view, no tempo.
 std::int16_t evaluate_full(const board& b, int thread);
 
-material_entry material_probe(const board& b, int thread);
-pawn_entry pawn_probe(const board& b, int thread);
-
 // Set-up, in the order the shell calls them.
 void pawn_setup();
-void pawn_caches_alloc();
 void material_setup();
-void material_caches_alloc();
 void eval_setup();
-void eval_caches_alloc();
-// The whole set-up above, with the piece-square tables between, for "Threads" threads.
+// The whole set-up above, with the piece-square tables and the per-thread caches (eval/caches.h)
+// between, for "Threads" threads.
 void eval_prepare();
-
-void eval_caches_clear();
-void material_caches_clear();
-void pawn_caches_clear();
 
 void set_term_weight(int value, int kind);
 void set_pawn_weight(int value);

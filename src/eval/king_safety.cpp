@@ -12,12 +12,6 @@ int king_zone_paths[ZONE_KINDS][DELTA_SLOTS][ZONE_PATH_SLOTS];
 
 namespace {
 
-constexpr int FILE_A = 4;
-constexpr int FILE_B = 5;
-constexpr int FILE_C = 6;
-constexpr int FILE_F = 9;
-constexpr int FILE_G = 10;
-constexpr int FILE_H = 11;
 constexpr int RANK_INDEX_NONE = 11;  // FIRST of an empty set
 constexpr int ALL_RANKS = 0xFF;
 

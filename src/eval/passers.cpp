@@ -9,11 +9,6 @@
 
 namespace {
 
-constexpr int FILE_A = 4;
-constexpr int FILE_H = 11;
-constexpr int RANK_2 = 5;  // relative rank indexes
-constexpr int RANK_7 = 10;
-
 // By file a..h.
 constexpr int OPENING_MIN[8] = {10, 9, 8, 8, 8, 8, 9, 10};
 constexpr int OPENING_MAX[8] = {70, 66, 61, 61, 61, 61, 66, 70};

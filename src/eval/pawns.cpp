@@ -9,16 +9,7 @@ namespace {
 
 constexpr int RANK_BITS = 8;
 constexpr int FULL_SET = 0xFF;
-constexpr int FILE_A = 4;
-constexpr int FILE_D = 7;
-constexpr int FILE_E = 8;
-constexpr int FILE_H = 11;
 // Relative rank indexes.
-constexpr int RANK_2 = 5;
-constexpr int RANK_3 = 6;
-constexpr int RANK_4 = 7;
-constexpr int RANK_5 = 8;
-constexpr int RANK_7 = 10;
 
 // By file a..h.
 constexpr int DOUBLED_OPENING[8] = {8, 10, 12, 14, 14, 12, 10, 8};

@@ -8,8 +8,8 @@
 
 // Rank indexes are relative (4 = own first rank .. 11 = own eighth rank); a rank set holds rank
 // index r as bit r - 4. The same eq table gives the bit of a mailbox file.
-inline constexpr int RANK_INDEX_FIRST = 4;
-inline constexpr int RANK_INDEX_LAST = 11;
+inline constexpr int RANK_INDEX_FIRST = RANK_1;
+inline constexpr int RANK_INDEX_LAST = RANK_8;
 inline constexpr int RANK_SETS = 256;
 
 struct pawn_bit_table_set {

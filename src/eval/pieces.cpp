@@ -12,19 +12,6 @@ std::uint64_t forward_cone[COLOURS][BOARD_SIZE];
 namespace {
 
 // Relative rank indexes.
-constexpr int RANK_1 = 4;
-constexpr int RANK_2 = 5;
-constexpr int RANK_4 = 7;
-constexpr int RANK_5 = 8;
-constexpr int RANK_6 = 9;
-constexpr int RANK_7 = 10;
-constexpr int RANK_8 = 11;
-constexpr int FILE_A = 4;
-constexpr int FILE_B = 5;
-constexpr int FILE_C = 6;
-constexpr int FILE_F = 9;
-constexpr int FILE_G = 10;
-constexpr int FILE_H = 11;
 
 constexpr int THREAT_EMPTY = 1;
 constexpr int THREAT_PAWN = 2;
@@ -98,7 +85,6 @@ constexpr bool is_vertical(int step) { return step == 16 || step == -16; }
 std::uint64_t square_bit[BOARD_SIZE];
 
 inline std::uint64_t bit_of(square sq) { return square_bit[sq]; }
-inline int relative_rank_index(square sq, colour c) { return rank_of(sq) ^ rank_flip[c]; }
 
 struct piece_context {
   const board& b;

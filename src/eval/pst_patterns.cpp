@@ -51,9 +51,7 @@ int pawn_centre_bonus(int sq) {
 
 constexpr bool on_long_diagonal(int f, int r) { return f == r || f + r == 7; }
 
-int pst_weight(const char* option) {
-  return option_weight(option_read_int_clamped(option, 0, 400));
-}
+int pst_weight(const char* option) { return option_weight(option_read_int_clamped(option)); }
 
 void set_entry(int index, int sq, int opening, int endgame) {
   piece_square_table[index][sq][STAGE_OPENING] = static_cast<std::int16_t>(opening);
@@ -112,13 +110,11 @@ constexpr int RIM_BISHOP_PENALTY = 50;
 constexpr int BLOCKED_PAWN_PENALTY = 50;
 constexpr int SHUT_ROOK_PENALTY = 50;
 
-// Square seen from colour c: White's squares as given, Black's mirrored top-bottom.
+// Square of a mailbox file and a relative rank 0..7 seen from colour c: White's squares as given,
+// Black's mirrored top-bottom.
 constexpr square rel(colour c, int file, int rank) {
-  return make_square(file, c == WHITE ? rank : 7 - rank);
+  return make_square(file - FILE_A, c == WHITE ? rank : 7 - rank);
 }
-
-constexpr int FILE_A = 0, FILE_B = 1, FILE_C = 2, FILE_D = 3, FILE_E = 4, FILE_F = 5, FILE_G = 6,
-              FILE_H = 7;
 
 // Opening and endgame penalties of colour c's patterns.
 void side_patterns(const board& b, colour c, int& op, int& eg) {

@@ -12,30 +12,26 @@
 #include "common/output.h"
 #include "eval/evaluate.h"
 #include "search/full_search.h"
+#include "search/limits.h"
+#include "search/node.h"
 #include "search/ordering.h"
+#include "search/report.h"
 #include "search/root_filter.h"
+#include "search/stats.h"
 #include "search/tt.h"
-#include "shell/go.h"
-#include "shell/stats.h"
 
 best_line best_lines[BEST_LINES_SIZE + 1];
 root_state root;
 
 namespace {
 
-constexpr int CONTEMPT_LIMIT = 1000;  // the announced range of "Contempt Factor"
-constexpr int ELO_MIN = 1000;
-constexpr int ELO_MAX = 2600;
-
 constexpr int EASY_MOVE_MARGIN = 150;
 constexpr int SCORE_DROP_MARGIN = 30;
 constexpr int ASPIRATION_DELTA = 12;
 constexpr int ASPIRATION_MIN_DEPTH = 4;
 constexpr int ASPIRATION_LIMIT = 15000;
-constexpr int WINDOW_FULL = 30000;
+constexpr int WINDOW_FULL = VALUE_MATE;
 constexpr int PV_STORE_DEPTH = -127;
-constexpr double EASY_MOVE_FRACTION = 0.2;
-constexpr double STABLE_FRACTION = 0.6;
 constexpr double REPORT_DELAY = 1.0;
 constexpr int BASE_ORDER_MASK = 0x3FFF;
 
@@ -45,19 +41,10 @@ board search_board;
 
 double elapsed_ms() { return search_stats.elapsed * 1000.0; }
 
-void root_count_node() {
-  count_node(0);
-  --check_countdown;
-}
-
-void line_set_pv(best_line& line, move m, const move* child) {
-  line.pv[0] = m;
-  int i = 0;
-  while (i < HEIGHT_MAX - 2 && child[i] != MOVE_NONE) {
-    line.pv[i + 1] = child[i];
-    ++i;
-  }
-  line.pv[i + 1] = MOVE_NONE;
+// The root counts as a node of the main thread but never polls: the poll comes from below.
+void root_count_node(search_thread& t) {
+  t.nodes.store(t.nodes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  --t.check_countdown;
 }
 
 // The text of a line for output: the whole PV when exact, else its first move.
@@ -134,7 +121,8 @@ void report_refutation(const best_line& line) {
 }
 
 int root_search(move_list& list, board& b, int alpha, int beta, int depth, int mode) {
-  root_count_node();
+  search_thread& t = main_thread();
+  root_count_node(t);
   if (best_lines[0].bound == BOUND_NONE || best_lines[0].bound == BOUND_EXACT) {
     for (int i = 0; i < list.size; ++i) list.values[i] = VALUE_NONE;
   }
@@ -143,7 +131,6 @@ int root_search(move_list& list, board& b, int alpha, int beta, int depth, int m
   int searched = 0;
   const int alpha0 = alpha;
   move child[HEIGHT_MAX];
-  search_thread& t = search_threads[0];
   const bool checked = in_check(b);
   for (int i = 0; i < list.size; ++i) {
     const move m = list.moves[i];
@@ -154,21 +141,20 @@ int root_search(move_list& list, board& b, int alpha, int beta, int depth, int m
     const bool single_reply = checked && root_moves_all.size == 1;
     const int new_depth = full_new_depth(depth, m, b, single_reply, true, checked);
     report_current_move();
-    t.current_line[0] = m;
-    t.current_line[1] = MOVE_NONE;
+    line_enter(t, 0, m);
     undo_info undo;
     make_move(b, m, undo);
     int v;
     if (mode == MODE_FIRST || searched < root.pv_lines) {
-      v = -full_search(b, -beta, -alpha, new_depth, 1, child, PV_NODE, true, 0);
+      v = -full_search(t, b, -beta, -alpha, new_depth, 1, child, PV_NODE, true);
     } else {
-      v = -full_search(b, -alpha - 1, -alpha, new_depth, 1, child, CUT_NODE, true, 0);
+      v = -full_search(t, b, -alpha - 1, -alpha, new_depth, 1, child, CUT_NODE, true);
       if (v > alpha) {
         root.best_changed = true;
         root.easy_move = false;
         root.limit_reached = false;
         report_current_move();
-        v = -full_search(b, -beta, -alpha, new_depth, 1, child, PV_NODE, true, 0);
+        v = -full_search(t, b, -beta, -alpha, new_depth, 1, child, PV_NODE, true);
       }
     }
     unmake_move(b, m, undo);
@@ -180,7 +166,7 @@ int root_search(move_list& list, board& b, int alpha, int beta, int depth, int m
     line.value = v;
     line.depth = depth;
     line.bound = v >= beta ? BOUND_LOWER : v <= alpha ? BOUND_UPPER : BOUND_EXACT;
-    line_set_pv(line, m, child);
+    copy_line(line.pv, m, child);
     const bool failed_low = v <= alpha;
 
     if (mode != MODE_LIMITED) {
@@ -275,7 +261,7 @@ int aspiration_search(move_list& list, board& b, int depth, int mode) {
 
 void search_init(move_list& list, board& b, bool strength_limited) {
   reduction_init();
-  const int contempt = option_read_int_clamped("Contempt Factor", -CONTEMPT_LIMIT, CONTEMPT_LIMIT);
+  const int contempt = option_read_int_clamped("Contempt Factor");
   draw_value[b.side_to_move] = contempt;
   draw_value[b.side_to_move ^ 1] = -contempt;
   // Tablebase settings and the root tablebase probe are taken here once tablebases exist.
@@ -300,26 +286,11 @@ bool root_has_no_move(const board& b) {
   return true;
 }
 
-void limit_tests(int depth) {
-  const double elapsed = search_stats.elapsed;
-  const double soft = search_limits.time_soft;
-  if (search_limits.depth_limited && depth >= search_limits.depth_limit) root.limit_reached = true;
-  if (search_limits.nodes_limited &&
-      static_cast<std::int64_t>(total_nodes()) >= search_limits.node_limit)
-    root.limit_reached = true;
-  if (search_limits.time_limited) {
-    if (elapsed >= soft && !root.score_drop_previous) root.limit_reached = true;
-    if (elapsed >= EASY_MOVE_FRACTION * soft && root.easy_move) root.limit_reached = true;
-    if (elapsed >= STABLE_FRACTION * soft && !root.score_drop_previous && !root.best_changed)
-      root.limit_reached = true;
-  }
-}
-
 }  // namespace
 
 move root_fallback_move() { return root_list.size > 0 ? root_list.moves[0] : MOVE_NONE; }
 
-int read_elo() { return option_read_int_clamped("UCI_Elo", ELO_MIN, ELO_MAX); }
+int read_elo() { return option_read_int_clamped("UCI_Elo"); }
 
 int strength_lines(int elo) {
   const int n = (STRENGTH_ELO_TOP - elo) / STRENGTH_ELO_STEP + 1;
@@ -394,7 +365,7 @@ void root_order(move_list& list, board& b) {
   move_list_sort(list);
   tt_hit e;
   const move table_move = tt_probe(b.key, e) ? e.best_move : MOVE_NONE;
-  note_moves(list, b, 0, table_move, 0);
+  note_moves(main_thread(), list, b, 0, table_move);
   move_list_sort(list);
 }
 
@@ -409,13 +380,12 @@ void search_state_clear() {
   root = root_state{};
   search_limits = search_limits_record{};
   stop_request.store(false, std::memory_order_relaxed);
-  search_state_reset();
   search_stats_reset();
 }
 
 void search_start(board& b) {
   root.show_current_line = option_read_bool("UCI_ShowCurrLine");
-  root.threads = option_read_int_clamped("Threads", 1, MAX_THREADS);
+  root.threads = option_read_int_clamped("Threads");
   root.show_refutations = option_read_bool("UCI_ShowRefutations");
   root.strength_limited = option_read_bool("UCI_LimitStrength");
   root.analyse_mode = option_read_bool("UCI_AnalyseMode");
@@ -430,7 +400,7 @@ void search_start(board& b) {
     search_limits.depth_limit = ONE_REPLY_DEPTH;
   }
   root_list = root_moves_all;
-  root.multipv = option_read_int_clamped("MultiPV", 1, BEST_LINES_SIZE);
+  root.multipv = std::min(option_read_int_clamped("MultiPV"), BEST_LINES_SIZE);
   root.root_move_count = root_list.size;
   search_board = b;
 
@@ -469,7 +439,7 @@ void search_start(board& b) {
       root.score_drop = false;
     }
     root.last_value = best_lines[0].value;
-    limit_tests(depth);
+    iteration_limits(depth);
     if (root.can_stop && (stop_request.load(std::memory_order_relaxed) ||
                           (root.limit_reached && !search_limits.infinite))) {
       update_search_stats();

@@ -6,6 +6,7 @@
 
 #include "board/board.h"
 #include "board/movegen.h"
+#include "search/root.h"
 #include "search/state.h"
 
 inline constexpr int BEST_LINES_SIZE = 256;
@@ -14,6 +15,7 @@ inline constexpr int BOUND_UPPER = 1;
 inline constexpr int BOUND_LOWER = 2;
 inline constexpr int BOUND_EXACT = 3;
 inline constexpr int DEPTH_LINE_EMPTY = -128;
+inline constexpr int VALUE_LINE_EMPTY = -32768;  // below every real value: the sort sentinel
 inline constexpr int ONE_REPLY_DEPTH = 4;  // depth limit with fewer than two legal moves
 inline constexpr int STRENGTH_ELO_TOP = 2700;
 inline constexpr int STRENGTH_ELO_STEP = 200;
@@ -34,30 +36,6 @@ struct best_line {
 };
 // One slot per root move plus the sort sentinel.
 extern best_line best_lines[BEST_LINES_SIZE + 1];
-
-struct root_state {
-  int last_value;
-  bool easy_move;
-  bool score_drop;
-  bool score_drop_previous;
-  bool best_changed;
-  bool limit_reached;
-  bool root_failing;
-  bool late_fail_high;
-  bool can_stop;
-  int root_depth;
-  move root_move;
-  int root_move_index;
-  int root_move_count;
-  int pv_lines;  // lines searched with a full window each iteration
-  int multipv;   // lines printed per report
-  bool strength_limited;
-  bool show_current_line;
-  int threads;  // "Threads" at the start of the search
-  bool show_refutations;
-  bool analyse_mode;
-};
-extern root_state root;
 
 // Resets the lines, the root state, the limits, the counters, timers and statistics.
 void search_state_clear();

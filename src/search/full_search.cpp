@@ -1,5 +1,5 @@
 // Full-width search: node entry, pruning, extensions, reductions, the move loop and node end;
-// the null-move verification search and the recogniser of drawn small endings.
+// the null-move verification search.
 #include "search/full_search.h"
 
 #include <cmath>
@@ -9,9 +9,11 @@
 #include "board/move.h"
 #include "board/movegen.h"
 #include "board/see.h"
+#include "eval/endgames.h"
+#include "eval/caches.h"
 #include "eval/evaluate.h"
-#include "eval/material.h"
 #include "eval/pawns.h"
+#include "search/node.h"
 #include "search/ordering.h"
 #include "search/quiescence.h"
 #include "search/state.h"
@@ -36,7 +38,6 @@ constexpr int CAPTURE_FUTILITY_DEPTH = 3;
 constexpr int CAPTURE_FUTILITY_SLACK = 60;
 constexpr int LMR_MIN_SEARCHED = 3;
 constexpr int LMR_CAPPED_DEPTH = 5;
-constexpr int RECOGNISER_MEN = 5;
 constexpr int PAWN_ENDING_PIECES = 3;  // both kings and the piece being captured
 
 // Hit-ratio thresholds of the move-count futility and the depth each takes off.
@@ -116,7 +117,7 @@ bool reducible(int class_value, int searched, move m, const board& b) {
 }
 
 // Mover's view of the cached evaluation, tempo included.
-int static_value_of(const board& b, int thread) { return evaluate(b, thread); }
+int static_value_of(const board& b, const search_thread& t) { return evaluate(b, t.index); }
 
 void store_result(const board& b, move best_move, int depth, int best, int entry_alpha, int beta,
                   int height, int static_value) {
@@ -126,8 +127,8 @@ void store_result(const board& b, move best_move, int depth, int best, int entry
 }
 
 // A table entry that decides a non-PV node: its value in `value`.
-bool table_cutoff(const tt_hit& e, const board& b, int depth, int height, int alpha, int beta,
-                  int thread, int& value) {
+bool table_cutoff(search_thread& t, const tt_hit& e, const board& b, int depth, int height,
+                  int alpha, int beta, int& value) {
   if (e.min_value == TT_MIN_NONE && e.max_value == TT_MAX_NONE) return false;
   const int min_d = e.min_value > VALUE_EVAL_LIMIT ? depth : e.min_depth;
   const int max_d = e.max_value < -VALUE_EVAL_LIMIT ? depth : e.max_depth;
@@ -135,8 +136,7 @@ bool table_cutoff(const tt_hit& e, const board& b, int depth, int height, int al
   if (min_d >= depth) {
     lo = value_from_tt(e.min_value, height);
     if (lo >= beta && (e.max_value == TT_MAX_NONE || min_d >= max_d)) {
-      if (move_is_ok(e.best_move) && min_d == e.move_depth)
-        good_move(b, height, e.best_move, thread);
+      if (move_is_ok(e.best_move) && min_d == e.move_depth) good_move(t, b, height, e.best_move);
       value = lo;
       return true;
     }
@@ -183,78 +183,6 @@ bool futile_move(move m, board& b, int depth, int searched, int class_value, int
   return true;
 }
 
-// ---- drawn small endings ----
-
-struct coords {
-  int file;
-  int rank;
-};
-
-coords coords_of(square sq) { return {file_of(sq) - 4, rank_of(sq) - 4}; }
-
-int king_steps(coords a, coords b) {
-  const int df = a.file > b.file ? a.file - b.file : b.file - a.file;
-  const int dr = a.rank > b.rank ? a.rank - b.rank : b.rank - a.rank;
-  return df > dr ? df : dr;
-}
-
-bool dark_square(coords c) { return ((c.file + c.rank) & 1) == 0; }
-
-// King and pawn against king; pawn on files a-d, moving up; ranks 1..8 from the attacker's side.
-bool pawn_rule_draw(coords p, coords k, coords d, bool defender_to_move) {
-  const int rank = p.rank + 1;
-  const bool attacker_to_move = !defender_to_move;
-  const bool k_behind_diagonal =
-      k.rank == p.rank - 1 && (k.file == p.file - 1 || k.file == p.file + 1);
-  const bool k_beside = k.rank == p.rank && (k.file == p.file - 1 || k.file == p.file + 1);
-  const bool k_in_front = k.rank == p.rank + 1 && k.file >= p.file - 1 && k.file <= p.file + 1;
-  if (d.file == p.file && d.rank == p.rank + 1) {
-    if (rank >= 2 && rank <= 6) return true;
-    if (rank == 7) return defender_to_move ? !k_behind_diagonal : k_behind_diagonal;
-  } else if (d.file == p.file && d.rank == p.rank + 2) {
-    if ((rank >= 2 && rank <= 5) || defender_to_move || !k_beside) return true;
-  } else if ((k_beside || (k_in_front && rank >= 2 && rank <= 4)) && d.file == k.file &&
-             d.rank == k.rank + 2) {
-    if (attacker_to_move) return true;
-  }
-  if (p.file != 0) return false;
-  if (king_steps(d, {0, 7}) <= 1) return true;
-  const int p_rank = rank == 2 ? 3 : rank;
-  return k.file == 0 && d.file == 2 && d.rank + 1 > p_rank;
-}
-
-// Transforms putting the strong side's pawn on files a-d moving up the board.
-coords normalise(coords c, bool flip_ranks, bool flip_files) {
-  if (flip_ranks) c.rank = 7 - c.rank;
-  if (flip_files) c.file = 7 - c.file;
-  return c;
-}
-
-bool king_pawn_draw(const board& b, colour strong) {
-  const bool flip_ranks = strong == BLACK;
-  const coords pawn0 = normalise(coords_of(b.pawn_list[strong][0]), flip_ranks, false);
-  const bool flip_files = pawn0.file > 3;
-  const coords p = normalise(pawn0, false, flip_files);
-  const coords k = normalise(coords_of(b.piece_list[strong][0]), flip_ranks, flip_files);
-  const coords d = normalise(coords_of(b.piece_list[strong ^ 1][0]), flip_ranks, flip_files);
-  return pawn_rule_draw(p, k, d, b.side_to_move != strong);
-}
-
-bool bishop_pawn_draw(const board& b, colour strong) {
-  const bool flip_ranks = strong == BLACK;
-  const coords pawn0 = normalise(coords_of(b.pawn_list[strong][0]), flip_ranks, false);
-  const bool flip_files = pawn0.file > 3;
-  const coords p = normalise(pawn0, false, flip_files);
-  const coords bishop = normalise(coords_of(b.piece_list[strong][1]), flip_ranks, flip_files);
-  const coords d = normalise(coords_of(b.piece_list[strong ^ 1][0]), flip_ranks, flip_files);
-  return p.file == 0 && king_steps(d, {0, 7}) <= 1 && dark_square(bishop);
-}
-
-bool same_colour_bishops(const board& b) {
-  return dark_square(coords_of(b.piece_list[WHITE][1])) ==
-         dark_square(coords_of(b.piece_list[BLACK][1]));
-}
-
 }  // namespace
 
 void reduction_init() {
@@ -264,33 +192,6 @@ void reduction_init() {
                             ? 0
                             : static_cast<unsigned char>(std::sqrt(d - 1.0) + std::sqrt(m - 1.0));
     }
-  }
-}
-
-bool recognised_draw(const board& b, int thread) {
-  if (b.man_count >= RECOGNISER_MEN) return false;
-  const material_entry e = material_probe(b, thread);
-  if ((e.draw_flags & DRAW_RECOGNISE) == 0) return false;
-  switch (e.ending) {
-    case ENDING_KK:
-    case ENDING_KBK:
-    case ENDING_KKB:
-    case ENDING_KNK:
-    case ENDING_KKN:
-    case ENDING_KNKN:
-      return true;
-    case ENDING_KPK:
-      return king_pawn_draw(b, WHITE);
-    case ENDING_KKP:
-      return king_pawn_draw(b, BLACK);
-    case ENDING_KBKB:
-      return same_colour_bishops(b);
-    case ENDING_KBPK:
-      return bishop_pawn_draw(b, WHITE);
-    case ENDING_KKBP:
-      return bishop_pawn_draw(b, BLACK);
-    default:
-      return false;
   }
 }
 
@@ -315,15 +216,15 @@ int full_new_depth(int depth, move m, board& b, bool single_reply, bool in_pv, b
   return new_depth;
 }
 
-int null_verify_search(board& b, int alpha, int beta, int depth, int height, move* pv,
-                       move table_move, int thread, int static_value) {
-  search_node_enter(thread, height);
+int null_verify_search(search_thread& t, board& b, int alpha, int beta, int depth, int height,
+                       move* pv, move table_move, int static_value) {
+  search_node_enter(t, height);
   pv[0] = MOVE_NONE;
-  if (search_aborted(thread)) return 0;
+  if (search_aborted(t)) return 0;
   check_info checks;
   compute_checks(b, checks);
   move_picker picker;
-  sort_init(picker, b, checks, depth, height, table_move, thread);
+  sort_init(t, picker, b, checks, depth, height, table_move);
 
   const int entry_alpha = alpha;
   int best = VALUE_NONE;
@@ -331,8 +232,7 @@ int null_verify_search(board& b, int alpha, int beta, int depth, int height, mov
   int searched = 0;
   move played[HEIGHT_MAX];
   move child[HEIGHT_MAX];
-  search_thread& t = search_threads[thread];
-  for (move m = next_move(picker, thread); m != MOVE_NONE; m = next_move(picker, thread)) {
+  for (move m = next_move(t, picker); m != MOVE_NONE; m = next_move(t, picker)) {
     const int new_depth = full_new_depth(depth, m, b, false, false, false);
     int search_depth = new_depth;
     if (depth > 0 && reducible(picker.class_value, searched, m, b))
@@ -342,39 +242,37 @@ int null_verify_search(board& b, int alpha, int beta, int depth, int height, mov
     line_enter(t, height, m);
     int v;
     if (searched == 0) {
-      v = -full_search(b, -beta, -alpha, search_depth, height + 1, child, ALL_NODE, true, thread);
+      v = -full_search(t, b, -beta, -alpha, search_depth, height + 1, child, ALL_NODE, true);
     } else {
-      v = -full_search(b, -alpha - 1, -alpha, search_depth, height + 1, child, CUT_NODE, true,
-                       thread);
+      v = -full_search(t, b, -alpha - 1, -alpha, search_depth, height + 1, child, CUT_NODE, true);
       if (v >= beta && search_depth < new_depth) {
-        v = -full_search(b, -alpha - 1, -alpha, new_depth, height + 1, child, ALL_NODE, true,
-                         thread);
+        v = -full_search(t, b, -alpha - 1, -alpha, new_depth, height + 1, child, ALL_NODE, true);
         if (v >= beta)
-          v = -full_search(b, -beta, -alpha, new_depth, height + 1, child, ALL_NODE, true, thread);
+          v = -full_search(t, b, -beta, -alpha, new_depth, height + 1, child, ALL_NODE, true);
       }
     }
     unmake_move(b, m, undo);
     if (searched < HEIGHT_MAX) played[searched] = m;
     ++searched;
-    if (search_aborted(thread)) break;
+    if (search_aborted(t)) break;
     if (raise_best(v, m, child, pv, best, alpha, best_move, beta)) break;
   }
   const int result = best == VALUE_NONE ? 0 : best;
-  if (search_aborted(thread)) return result;
+  if (search_aborted(t)) return result;
   if (best_move != MOVE_NONE && !move_is_capture_or_promotion(best_move, b))
-    history_update(b, depth, height, best_move, searched, played, result >= beta, false, thread);
+    history_update(t, b, depth, height, best_move, searched, played, result >= beta, false);
   if (depth > 0) store_result(b, best_move, depth, result, entry_alpha, beta, height, static_value);
   return result;
 }
 
-int full_search(board& b, int alpha, int beta, int depth, int height, move* pv, int node_type,
-                bool null_allowed, int thread) {
-  if (depth < 1) return quiescence_search(b, alpha, beta, 0, height, pv, node_type, thread);
-  search_node_enter(thread, height);
+int full_search(search_thread& t, board& b, int alpha, int beta, int depth, int height, move* pv,
+                int node_type, bool null_allowed) {
+  if (depth < 1) return quiescence_search(t, b, alpha, beta, 0, height, pv, node_type);
+  search_node_enter(t, height);
   pv[0] = MOVE_NONE;
-  if (search_aborted(thread)) return 0;
+  if (search_aborted(t)) return 0;
   if (draw_by_rule(b)) return draw_value[b.side_to_move];
-  if (recognised_draw(b, thread)) return draw_value[b.side_to_move];
+  if (recognised_draw(b, t.index)) return draw_value[b.side_to_move];
 
   // Mate-distance pruning.
   int cut_value = 0;
@@ -388,7 +286,7 @@ int full_search(board& b, int alpha, int beta, int depth, int height, move* pv, 
     table_move = e.best_move;
     table_eval = e.eval;
     int value;
-    if (node_type != PV_NODE && table_cutoff(e, b, depth, height, alpha, beta, thread, value))
+    if (node_type != PV_NODE && table_cutoff(t, e, b, depth, height, alpha, beta, value))
       return value;
   }
   // Tablebase probes (Nalimov, Syzygy) go here once the tablebase code exists.
@@ -398,11 +296,10 @@ int full_search(board& b, int alpha, int beta, int depth, int height, move* pv, 
   compute_checks(b, checks);
   const bool in_check = checks.count > 0;
   int s = table_eval;
-  if (!in_check && s == VALUE_NONE) s = static_value_of(b, thread);
+  if (!in_check && s == VALUE_NONE) s = static_value_of(b, t);
   if (height > LAST_SEARCHED_HEIGHT) return in_check ? 0 : s;
 
   const bool pv_node = node_type == PV_NODE;
-  search_thread& t = search_threads[thread];
   int best = VALUE_NONE;
   move best_move = MOVE_NONE;
   int searched = 0;
@@ -415,9 +312,9 @@ int full_search(board& b, int alpha, int beta, int depth, int height, move* pv, 
       table_move == MOVE_NONE && beta_in_eval_range(beta)) {
     const int margin = RAZOR_MARGIN[depth];
     if (s + margin < beta &&
-        (pawn_probe(b, thread).pawn_flags[b.side_to_move] & PAWN_ON_SEVENTH) == 0) {
+        (pawn_probe(b, t.index).pawn_flags[b.side_to_move] & PAWN_ON_SEVENTH) == 0) {
       const int v =
-          quiescence_search(b, beta - margin - 1, beta - margin, 0, height, pv, node_type, thread);
+          quiescence_search(t, b, beta - margin - 1, beta - margin, 0, height, pv, node_type);
       if (v < beta - margin) return v;
     }
   }
@@ -434,14 +331,14 @@ int full_search(board& b, int alpha, int beta, int depth, int height, move* pv, 
     t.current_line[height] = MOVE_NULL;
     undo_info undo;
     make_null_move(b, undo);
-    int v = -full_search(b, -beta, 1 - beta, depth - NULL_REDUCTION, height + 1, child, -node_type,
-                         false, thread);
+    int v = -full_search(t, b, -beta, 1 - beta, depth - NULL_REDUCTION, height + 1, child,
+                         -node_type, false);
     unmake_null_move(b, undo);
-    if (v >= beta && !search_aborted(thread)) {
+    if (v >= beta && !search_aborted(t)) {
       if (v > NULL_VALUE_CAP) v = NULL_VALUE_CAP;
       if (depth > NULL_VERIFY_DEPTH)
-        v = null_verify_search(b, alpha, beta, depth - NULL_VERIFY_DEPTH, height, pv, table_move,
-                               thread, s);
+        v = null_verify_search(t, b, alpha, beta, depth - NULL_VERIFY_DEPTH, height, pv, table_move,
+                               s);
       if (v >= beta) {
         best = v;
         pv[0] = MOVE_NONE;
@@ -451,16 +348,16 @@ int full_search(board& b, int alpha, int beta, int depth, int height, move* pv, 
   }
   // Internal iterative deepening.
   if (!null_cutoff && depth >= IID_DEPTH && pv_node && table_move == MOVE_NONE) {
-    full_search(b, alpha, beta, depth - IID_REDUCTION, height, pv, PV_NODE, true, thread);
+    full_search(t, b, alpha, beta, depth - IID_REDUCTION, height, pv, PV_NODE, true);
     if (pv[0] != MOVE_NONE) table_move = pv[0];
     pv[0] = MOVE_NONE;
   }
 
   if (!null_cutoff) {
     move_picker picker;
-    sort_init(picker, b, checks, depth, height, table_move, thread);
+    sort_init(t, picker, b, checks, depth, height, table_move);
     const bool single_reply = in_check && picker.list.size == 1;
-    for (move m = next_move(picker, thread); m != MOVE_NONE; m = next_move(picker, thread)) {
+    for (move m = next_move(t, picker); m != MOVE_NONE; m = next_move(t, picker)) {
       const int class_value = picker.class_value;
       const int new_depth = full_new_depth(depth, m, b, single_reply, pv_node, in_check);
       const bool extended = new_depth >= depth;
@@ -477,45 +374,34 @@ int full_search(board& b, int alpha, int beta, int depth, int height, move* pv, 
       line_enter(t, height, m);
       int v;
       if (best == VALUE_NONE) {
-        v = -full_search(b, -beta, -alpha, search_depth, height + 1, child, -node_type, true,
-                         thread);
+        v = -full_search(t, b, -beta, -alpha, search_depth, height + 1, child, -node_type, true);
       } else {
-        v = -full_search(b, -alpha - 1, -alpha, search_depth, height + 1, child, CUT_NODE, true,
-                         thread);
+        v = -full_search(t, b, -alpha - 1, -alpha, search_depth, height + 1, child, CUT_NODE, true);
         if (v > alpha) {
           if (pv_node) {
-            v = -full_search(b, -beta, -alpha, new_depth, height + 1, child, PV_NODE, true, thread);
+            v = -full_search(t, b, -beta, -alpha, new_depth, height + 1, child, PV_NODE, true);
           } else if (search_depth < new_depth) {
-            v = -full_search(b, -alpha - 1, -alpha, new_depth, height + 1, child, -node_type, true,
-                             thread);
+            v = -full_search(t, b, -alpha - 1, -alpha, new_depth, height + 1, child, -node_type,
+                             true);
             if (v >= beta)
-              v = -full_search(b, -beta, -alpha, new_depth, height + 1, child, -node_type, true,
-                               thread);
+              v = -full_search(t, b, -beta, -alpha, new_depth, height + 1, child, -node_type, true);
           }
         }
       }
       unmake_move(b, m, undo);
       if (searched < HEIGHT_MAX) played[searched] = m;
       ++searched;
-      if (search_aborted(thread)) break;
-      if (v > best) {
-        best = v;
-        copy_line(pv, m, child);
-      }
-      if (v > alpha) {
-        alpha = v;
-        best_move = m;
-        if (v >= beta) break;
-      }
+      if (search_aborted(t)) break;
+      if (raise_best(v, m, child, pv, best, alpha, best_move, beta)) break;
       if (node_type == CUT_NODE) node_type = ALL_NODE;
       // With more than one thread the rest of the node is offered as a split point here.
     }
     if (searched == 0 && best == VALUE_NONE) return in_check ? height - VALUE_MATE : 0;
   }
 
-  if (search_aborted(thread)) return best;
+  if (search_aborted(t)) return best;
   if (best_move != MOVE_NONE && !move_is_capture_or_promotion(best_move, b))
-    history_update(b, depth, height, best_move, searched, played, best >= beta, in_check, thread);
+    history_update(t, b, depth, height, best_move, searched, played, best >= beta, in_check);
   store_result(b, best_move, depth, best, entry_alpha, beta, height, in_check ? table_eval : s);
   return best;
 }

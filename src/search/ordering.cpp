@@ -5,6 +5,12 @@
 #include "board/see.h"
 #include "search/tt.h"
 
+std::atomic<std::int16_t> history[HISTORY_SLOTS];
+std::atomic<std::uint16_t> history_hit[HISTORY_SLOTS];
+std::atomic<std::uint16_t> history_total[HISTORY_SLOTS];
+std::atomic<std::int16_t> counter_history[HISTORY_SLOTS][HISTORY_SLOTS];
+std::atomic<std::uint16_t> followup_history[HISTORY_SLOTS][HISTORY_SLOTS];
+
 namespace {
 
 // Sequences of stage codes, each ended by STAGE_END; the tail is unused.
@@ -184,9 +190,7 @@ bool qs_capture_acceptable(const board& b, move m) {
 bool pawn_to_seventh(const board& b, move m) {
   const piece p = b.squares[origin_of(m)];
   if (!piece_is_pawn(p)) return false;
-  const int relative_rank =
-      b.side_to_move == WHITE ? rank_of(destination_of(m)) - 4 : 11 - rank_of(destination_of(m));
-  return relative_rank == 6;
+  return relative_rank_index(destination_of(m), b.side_to_move) == RANK_7;
 }
 
 // Every legality test of one picker is on the same position, so its pin tests are shared.
@@ -204,7 +208,7 @@ void fill_pair(move_list& list, move a, move c) {
 }
 
 // Loads the next stage's list; returns the stage code.
-int advance_main(move_picker& p, int thread) {
+int advance_main(const search_thread& t, move_picker& p) {
   int code = STAGE_SEQUENCE[p.sequence];
   if (code != STAGE_END) ++p.sequence;
   p.stage = code;
@@ -228,7 +232,7 @@ int advance_main(move_picker& p, int thread) {
       break;
     case STAGE_COUNTER_MOVES:
       if (is_real(p.previous)) {
-        const move(&pair)[2] = counter_moves[thread][played_index(b, p.previous)];
+        const move(&pair)[2] = t.counter_moves[played_index(b, p.previous)];
         p.counter1 = pair[0];
         p.counter2 = pair[1];
         fill_pair(list, pair[0], pair[1]);
@@ -236,7 +240,7 @@ int advance_main(move_picker& p, int thread) {
       break;
     case STAGE_FOLLOWUP_MOVES:
       if (is_real(p.previous) && is_real(p.before_previous)) {
-        const move(&pair)[2] = followup_moves[thread][followup_index(b, p.before_previous)];
+        const move(&pair)[2] = t.followup_moves[followup_index(b, p.before_previous)];
         p.followup1 = pair[0];
         p.followup2 = pair[1];
         fill_pair(list, pair[0], pair[1]);
@@ -317,8 +321,7 @@ bool accept_main(move_picker& p, move m) {
   }
 }
 
-int advance_qs(qs_picker& p, int thread) {
-  (void)thread;
+int advance_qs(qs_picker& p) {
   int code = STAGE_SEQUENCE[p.sequence];
   if (code != STAGE_END) ++p.sequence;
   p.stage = code;
@@ -392,10 +395,11 @@ void ordering_clear() {
     for (auto& h : counter_history[i]) set(h, 0);
     for (auto& h : followup_history[i]) set(h, 0);
   }
-  for (int t = 0; t < MAX_THREADS; ++t) {
-    for (auto& pair : killers[t]) pair[0] = pair[1] = MOVE_NONE;
-    for (auto& pair : counter_moves[t]) pair[0] = pair[1] = MOVE_NONE;
-    for (auto& pair : followup_moves[t]) pair[0] = pair[1] = MOVE_NONE;
+  for (int i = 0; i < MAX_THREADS; ++i) {
+    search_thread& t = thread_record(i);
+    for (auto& pair : t.killers) pair[0] = pair[1] = MOVE_NONE;
+    for (auto& pair : t.counter_moves) pair[0] = pair[1] = MOVE_NONE;
+    for (auto& pair : t.followup_moves) pair[0] = pair[1] = MOVE_NONE;
   }
 }
 
@@ -416,8 +420,9 @@ void move_list_sort(move_list& list) {
   }
 }
 
-void note_moves(move_list& list, const board& b, int height, move table_move, int thread) {
-  const move(&k)[2] = killers[thread][height_slot(height)];
+void note_moves(const search_thread& t, move_list& list, const board& b, int height,
+                move table_move) {
+  const move(&k)[2] = t.killers[height_slot(height)];
   for (int i = 0; i < list.size; ++i) {
     const move m = list.moves[i];
     int score;
@@ -436,17 +441,16 @@ void note_moves(move_list& list, const board& b, int height, move table_move, in
   }
 }
 
-void sort_init(move_picker& p, board& b, const check_info& checks, int depth, int height,
-               move table_move, int thread) {
-  const search_thread& t = search_threads[thread];
+void sort_init(const search_thread& t, move_picker& p, board& b, const check_info& checks,
+               int depth, int height, move table_move) {
   const int h = height_slot(height);
   p.pos = &b;
   p.checks = &checks;
   p.depth = depth;
   p.height = height;
   p.table_move = table_move;
-  p.killer1 = killers[thread][h][0];
-  p.killer2 = killers[thread][h][1];
+  p.killer1 = t.killers[h][0];
+  p.killer2 = t.killers[h][1];
   p.counter1 = p.counter2 = MOVE_NONE;
   p.followup1 = p.followup2 = MOVE_NONE;
   p.previous = height >= 1 ? t.current_line[h - 1] : MOVE_NONE;
@@ -457,7 +461,7 @@ void sort_init(move_picker& p, board& b, const check_info& checks, int depth, in
   p.deferred.size = 0;
   if (checks.count > 0) {
     generate_evasions(p.list, b, checks, true, false);
-    note_moves(p.list, b, height, table_move, thread);
+    note_moves(t, p.list, b, height, table_move);
     move_list_sort(p.list);
     p.stage = STAGE_EVASIONS;
     p.sequence = SEQUENCE_EVASIONS + 1;
@@ -468,7 +472,7 @@ void sort_init(move_picker& p, board& b, const check_info& checks, int depth, in
   }
 }
 
-move next_move(move_picker& p, int thread) {
+move next_move(const search_thread& t, move_picker& p) {
   for (;;) {
     while (p.read < p.list.size) {
       const move m = p.list.moves[p.read++];
@@ -478,7 +482,7 @@ move next_move(move_picker& p, int thread) {
         return m;
       }
     }
-    if (advance_main(p, thread) == STAGE_END) return MOVE_NONE;
+    if (advance_main(t, p) == STAGE_END) return MOVE_NONE;
   }
 }
 
@@ -501,13 +505,13 @@ void qs_sort_init(qs_picker& p, board& b, const check_info& checks, int depth, m
     p.sequence = SEQUENCE_QS_CAPTURES;
 }
 
-move qs_next_move(qs_picker& p, int thread) {
+move qs_next_move(qs_picker& p) {
   for (;;) {
     while (p.read < p.list.size) {
       const move m = p.list.moves[p.read++];
       if (accept_qs(p, m)) return m;
     }
-    if (advance_qs(p, thread) == STAGE_END) return MOVE_NONE;
+    if (advance_qs(p) == STAGE_END) return MOVE_NONE;
   }
 }
 
@@ -520,16 +524,16 @@ int history_hit_ratio(int index) {
   return ratio < CLASS_HIT_RATIO_MAX ? ratio : CLASS_HIT_RATIO_MAX;
 }
 
-void good_move(const board& b, int height, move m, int thread) {
+void good_move(search_thread& t, const board& b, int height, move m) {
   if (!is_real(m) || move_is_capture_or_promotion(m, b)) return;
-  insert_first(killers[thread][height_slot(height)], m);
+  insert_first(t.killers[height_slot(height)], m);
 }
 
-void history_update(const board& b, int depth, int height, move best_move, int moves_searched,
-                    const move* played, bool cutoff, bool in_check, int thread) {
+void history_update(search_thread& t, const board& b, int depth, int height, move best_move,
+                    int moves_searched, const move* played, bool cutoff, bool in_check) {
   const int bonus = depth * depth;
   const int best = history_index(b, best_move);
-  if (cutoff) good_move(b, height, best_move, thread);
+  if (cutoff) good_move(t, b, height, best_move);
   if (!in_check) add_history(best, bonus);
   if (!cutoff) return;
   count_try(best, true);
@@ -544,20 +548,20 @@ void history_update(const board& b, int depth, int height, move best_move, int m
   if (in_check) return;
 
   const int h = height_slot(height);
-  const move previous = height >= 1 ? search_threads[thread].current_line[h - 1] : MOVE_NONE;
+  const move previous = height >= 1 ? t.current_line[h - 1] : MOVE_NONE;
   if (!is_real(previous)) return;
   const int c = played_index(b, previous);
-  insert_first(counter_moves[thread][c], best_move);
+  insert_first(t.counter_moves[c], best_move);
   add_counter_history(c, best, bonus);
   for (int i = 0; i < earlier; ++i) {
     if (move_is_capture_or_promotion(played[i], b)) continue;
     add_counter_history(c, history_index(b, played[i]), -bonus);
   }
 
-  const move before = height >= 2 ? search_threads[thread].current_line[h - 2] : MOVE_NONE;
+  const move before = height >= 2 ? t.current_line[h - 2] : MOVE_NONE;
   if (!is_real(before) || !connected_to_followup(b, best_move, before)) return;
   const int f = followup_index(b, before);
-  insert_first(followup_moves[thread][f], best_move);
+  insert_first(t.followup_moves[f], best_move);
   const int v = relaxed(followup_history[f][best]) + bonus;
   set(followup_history[f][best], v);
   if (v >= FOLLOWUP_HISTORY_LIMIT) halve_followup_row(f);

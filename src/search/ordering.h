@@ -2,6 +2,9 @@
 // hit-ratio, killer, counter-move and follow-up updates.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+
 #include "board/attack.h"
 #include "board/board.h"
 #include "board/movegen.h"
@@ -66,31 +69,41 @@ struct qs_picker {
   move_list list;
 };
 
-// Clears every ordering table (history 0, hit and total 1, move tables 0); at every search start.
+// Shared by all threads, updated with relaxed atomic loads and stores (cleared at every search
+// start by ordering_clear).
+extern std::atomic<std::int16_t> history[HISTORY_SLOTS];
+extern std::atomic<std::uint16_t> history_hit[HISTORY_SLOTS];
+extern std::atomic<std::uint16_t> history_total[HISTORY_SLOTS];
+extern std::atomic<std::int16_t> counter_history[HISTORY_SLOTS][HISTORY_SLOTS];
+extern std::atomic<std::uint16_t> followup_history[HISTORY_SLOTS][HISTORY_SLOTS];
+
+// Clears every ordering table (history 0, hit and total 1, every thread's killer, counter and
+// follow-up moves 0); at every search start.
 void ordering_clear();
 
 // Stable insertion sort by value, highest first.
 void move_list_sort(move_list& list);
 // Scores a list (root, evasions): table move, captures by exchange, killers, history.
-void note_moves(move_list& list, const board& b, int height, move table_move, int thread);
+void note_moves(const search_thread& t, move_list& list, const board& b, int height,
+                move table_move);
 
 // In check (checks.count > 0) the picker holds the legal evasions, pre-scored; list.size is then
 // the number of replies.
-void sort_init(move_picker& p, board& b, const check_info& checks, int depth, int height,
-               move table_move, int thread);
+void sort_init(const search_thread& t, move_picker& p, board& b, const check_info& checks,
+               int depth, int height, move table_move);
 // Next move or 0 when exhausted; sets p.class_value.
-move next_move(move_picker& p, int thread);
+move next_move(const search_thread& t, move_picker& p);
 
 // Sequence by check state and depth (in check, depth 0, below 0).
 void qs_sort_init(qs_picker& p, board& b, const check_info& checks, int depth, move table_move,
                   int node_type);
-move qs_next_move(qs_picker& p, int thread);
+move qs_next_move(qs_picker& p);
 
-// Quiet move becomes killer 1 of (thread, height).
-void good_move(const board& b, int height, move m, int thread);
+// Quiet move becomes the thread's killer 1 at this height.
+void good_move(search_thread& t, const board& b, int height, move m);
 // End of a node whose best move is quiet; played holds the moves searched, in order.
-void history_update(const board& b, int depth, int height, move best_move, int moves_searched,
-                    const move* played, bool cutoff, bool in_check, int thread);
+void history_update(search_thread& t, const board& b, int depth, int height, move best_move,
+                    int moves_searched, const move* played, bool cutoff, bool in_check);
 
 // History index of a move not yet played: piece on its origin * 64 + destination.
 int history_index(const board& b, move m);

@@ -6,19 +6,19 @@
 #include "board/move.h"
 #include "board/movegen.h"
 #include "board/see.h"
+#include "eval/endgames.h"
 #include "eval/evaluate.h"
+#include "search/node.h"
 #include "search/ordering.h"
 #include "search/state.h"
 #include "search/tt.h"
 
 namespace {
 
-constexpr int FIFTY_MOVE_CLOCK = 100;
 constexpr int QS_FUTILITY_MARGIN = 60;
 constexpr int DEPTH_QS_FIRST = -1;  // table depth at quiescence depth 0
 constexpr int DEPTH_QS_DEEPER = -2;
 constexpr int QS_STORE_SLACK = 20;
-constexpr int MATE_BOUND_NEAR = 29998;  // lower mate-distance bound: mated next ply at best
 
 constexpr square CORNERS[4] = {A1, H1, A8, H8};
 
@@ -54,39 +54,12 @@ bool futility_exempt(board& b, move m) {
 
 }  // namespace
 
-bool mate_distance_cut(board& b, int height, int& alpha, int& beta, int& value) {
-  int lower = height - MATE_BOUND_NEAR;
-  if (alpha < lower && is_checkmate(b)) lower = height - VALUE_MATE;
-  if (alpha < lower) {
-    alpha = lower;
-    if (lower >= beta) {
-      value = lower;
-      return true;
-    }
-  }
-  const int upper = MATE_UPPER - height;
-  if (upper < beta) {
-    beta = upper;
-    if (alpha >= upper) {
-      value = upper;
-      return true;
-    }
-  }
-  return false;
-}
-
-bool draw_by_rule(board& b) {
-  if (b.halfmove_clock >= FIFTY_MOVE_CLOCK)
-    return !(b.halfmove_clock == FIFTY_MOVE_CLOCK && is_checkmate(b));
-  return position_repeats(b);
-}
-
-int quiescence_search(board& b, int alpha, int beta, int depth, int height, move* pv, int node_type,
-                      int thread) {
-  search_node_enter(thread, height);
+int quiescence_search(search_thread& t, board& b, int alpha, int beta, int depth, int height,
+                      move* pv, int node_type) {
+  search_node_enter(t, height);
   pv[0] = MOVE_NONE;
-  if (search_aborted(thread)) return 0;
-  if (draw_by_rule(b) || recognised_draw(b, thread)) return draw_value[b.side_to_move];
+  if (search_aborted(t)) return 0;
+  if (draw_by_rule(b) || recognised_draw(b, t.index)) return draw_value[b.side_to_move];
 
   int cut_value = 0;
   if (mate_distance_cut(b, height, alpha, beta, cut_value)) return cut_value;
@@ -119,7 +92,7 @@ int quiescence_search(board& b, int alpha, int beta, int depth, int height, move
     }
   }
 
-  if (height > LAST_SEARCHED_HEIGHT) return evaluate(b, thread);
+  if (height > LAST_SEARCHED_HEIGHT) return evaluate(b, t.index);
 
   int best = VALUE_NONE;
   move best_move = MOVE_NONE;
@@ -128,7 +101,7 @@ int quiescence_search(board& b, int alpha, int beta, int depth, int height, move
   int futility_base = 0;
   if (!in_check) {
     if (cornered_bare_king(b)) return 0;
-    static_value = table_eval != VALUE_NONE ? table_eval : evaluate(b, thread);
+    static_value = table_eval != VALUE_NONE ? table_eval : evaluate(b, t.index);
     best = static_value;
     if (static_value > alpha) {
       alpha = static_value;
@@ -140,7 +113,7 @@ int quiescence_search(board& b, int alpha, int beta, int depth, int height, move
   qs_picker picker;
   qs_sort_init(picker, b, checks, depth, table_move, node_type);
   move child_pv[HEIGHT_MAX];
-  for (move m = qs_next_move(picker, thread); m != MOVE_NONE; m = qs_next_move(picker, thread)) {
+  for (move m = qs_next_move(picker); m != MOVE_NONE; m = qs_next_move(picker)) {
     if (!in_check && m != table_move && node_type != PV_NODE) {
       const int futility_value = futility_base + capture_gain(m, b);
       if (futility_value <= alpha && !futility_exempt(b, m)) {
@@ -153,13 +126,13 @@ int quiescence_search(board& b, int alpha, int beta, int depth, int height, move
     make_move(b, m, undo);
     tt_prefetch(b.key);
     const int v =
-        -quiescence_search(b, -beta, -alpha, depth - 1, height + 1, child_pv, node_type, thread);
+        -quiescence_search(t, b, -beta, -alpha, depth - 1, height + 1, child_pv, node_type);
     unmake_move(b, m, undo);
     if (raise_best(v, m, child_pv, pv, best, alpha, best_move, beta)) break;
   }
 
   if (best == VALUE_NONE) return height - VALUE_MATE;
-  if (search_aborted(thread)) return best;
+  if (search_aborted(t)) return best;
   if (!in_check && (depth == 0 || best_move != MOVE_NONE ||
                     (depth == DEPTH_QS_FIRST && best + QS_STORE_SLACK >= alpha))) {
     tt_store(b.key, best_move, table_depth,

@@ -1,40 +1,53 @@
-// Per-thread search state and the ordering tables' storage.
+// The per-thread search records and the search control.
 #include "search/state.h"
+
+#include <cassert>
 
 std::atomic<bool> stop_request{false};
 int search_thread_count = 1;
 int draw_value[COLOURS] = {0, 0};
-int check_countdown = CHECK_INTERVAL;
-int check_interval = CHECK_INTERVAL;
 
-search_thread search_threads[MAX_THREADS];
+namespace {
 
-std::atomic<std::int16_t> history[HISTORY_SLOTS];
-std::atomic<std::uint16_t> history_hit[HISTORY_SLOTS];
-std::atomic<std::uint16_t> history_total[HISTORY_SLOTS];
-std::atomic<std::int16_t> counter_history[HISTORY_SLOTS][HISTORY_SLOTS];
-std::atomic<std::uint16_t> followup_history[HISTORY_SLOTS][HISTORY_SLOTS];
-move killers[MAX_THREADS][HEIGHT_MAX][2];
-move counter_moves[MAX_THREADS][HISTORY_SLOTS][2];
-move followup_moves[MAX_THREADS][HISTORY_SLOTS][2];
+search_thread records[MAX_THREADS];
 
-void search_state_reset() {
-  for (search_thread& t : search_threads) {
+// Each record knows its own index, so a thread handed its record needs nothing else.
+bool number_records() {
+  for (int i = 0; i < MAX_THREADS; ++i) records[i].index = i;
+  return true;
+}
+[[maybe_unused]] const bool records_numbered = number_records();
+
+}  // namespace
+
+search_thread& thread_record(int index) {
+  assert(index >= 0 && index < MAX_THREADS);
+  return records[index];
+}
+
+void search_threads_reset() {
+  for (search_thread& t : records) {
+    t.nodes.store(0, std::memory_order_relaxed);
     t.max_height.store(0, std::memory_order_relaxed);
+    t.check_countdown = CHECK_INTERVAL;
     for (move& m : t.current_line) m = MOVE_NONE;
   }
-  check_interval = CHECK_INTERVAL;
-  check_countdown = CHECK_INTERVAL;
 }
 
 int search_max_height() {
   int highest = 0;
-  for (const search_thread& t : search_threads) {
+  for (const search_thread& t : records) {
     const int h = t.max_height.load(std::memory_order_relaxed);
     if (h > highest) highest = h;
   }
   return highest;
 }
 
+std::uint64_t total_nodes() {
+  std::uint64_t sum = 0;
+  for (const search_thread& t : records) sum += t.nodes.load(std::memory_order_relaxed);
+  return sum;
+}
+
 // Split points belong to the parallel search; a single thread never creates one.
-bool split_point_stopped(int) { return false; }
+bool split_point_stopped(const search_thread&) { return false; }

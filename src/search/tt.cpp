@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "common/alloc.h"
 #include "common/options.h"
 #include "common/output.h"
 #include "platform/memory.h"
@@ -86,8 +85,9 @@ int replacement_score(const tt_entry& e) {
 }  // namespace
 
 std::uint64_t tt_entries_for_megabytes(int megabytes) {
-  if (megabytes < TT_HASH_MIN_MB) megabytes = TT_HASH_DEFAULT_MB;
-  if (megabytes > TT_HASH_MAX_MB) megabytes = TT_HASH_MAX_MB;
+  // Below the minimum "Hash" is taken as its default; above the maximum, as the maximum.
+  if (megabytes < HASH_MIN_MEGABYTES) megabytes = HASH_DEFAULT_MEGABYTES;
+  if (megabytes > HASH_MAX_MEGABYTES) megabytes = HASH_MAX_MEGABYTES;
   const std::uint64_t bytes = static_cast<std::uint64_t>(megabytes) * MEGABYTE;
   std::uint64_t count = 1;
   while ((count * 2) * sizeof(tt_entry) <= bytes) count *= 2;

@@ -7,12 +7,9 @@
 
 inline constexpr int TT_BUCKET = 4;
 inline constexpr int TT_DEPTH_NONE = -128;
-inline constexpr int TT_MIN_NONE = -30000;  // no lower bound
-inline constexpr int TT_MAX_NONE = 30000;   // no upper bound
-inline constexpr int TT_EVAL_NONE = -32767;
-inline constexpr int TT_HASH_MIN_MB = 4;  // below this "Hash" is taken as 16
-inline constexpr int TT_HASH_DEFAULT_MB = 16;
-inline constexpr int TT_HASH_MAX_MB = 16384;
+inline constexpr int TT_MIN_NONE = -VALUE_MATE;  // no lower bound
+inline constexpr int TT_MAX_NONE = VALUE_MATE;   // no upper bound
+inline constexpr int TT_EVAL_NONE = VALUE_NONE;
 
 // Little-endian layout, 16 bytes. Fields are accessed with relaxed atomics (threads share it).
 struct tt_entry {

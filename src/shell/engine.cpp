@@ -11,16 +11,18 @@
 #include "common/output.h"
 #include "common/random.h"
 #include "common/strings.h"
+#include "eval/caches.h"
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
 #include "platform/stdin_reader.h"
 #include "search/driver.h"
+#include "search/limits.h"
 #include "search/state.h"
+#include "search/stats.h"
 #include "search/tt.h"
 #include "shell/go.h"
 #include "shell/position.h"
 #include "shell/setoption.h"
-#include "shell/stats.h"
 
 bool engine_ready = false;
 bool search_running = false;
@@ -146,7 +148,7 @@ void debug_speed(const char* threads_word) {
   if (book_was_on) option_set_text("OwnBook", "false");
   if (threads_word == nullptr) fatal_error("parse_debug(): Missing argument");
   option_set_text("Threads", threads_word);
-  uci_send("Using %d thread(s)", option_read_int_clamped("Threads", 1, MAX_THREADS));
+  uci_send("Using %d thread(s)", option_read_int_clamped("Threads"));
   tt_clear();
   // Helper threads are ended and created again here once the parallel search exists.
   pawn_caches_alloc();
@@ -210,6 +212,7 @@ void engine_startup() {
   quiet_output = false;
   learning_explicit = false;
   search_state_clear();
+  search_set_input_poll(process_pending_input);
   board_from_fen(current_position, START_FEN);
 }
 

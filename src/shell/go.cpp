@@ -1,4 +1,4 @@
-// "go" parsing, time allocation, the search poll, and the end-of-search and periodic lines.
+// "go" parsing, time allocation and the end-of-search lines.
 #include "shell/go.h"
 
 #include <cerrno>
@@ -10,12 +10,11 @@
 #include "common/options.h"
 #include "common/output.h"
 #include "search/driver.h"
+#include "search/limits.h"
+#include "search/report.h"
 #include "search/state.h"
-#include "search/tt.h"
+#include "search/stats.h"
 #include "shell/engine.h"
-#include "shell/stats.h"
-
-search_limits_record search_limits;
 
 namespace {
 
@@ -29,8 +28,6 @@ constexpr double EXTENDED_SHARE = 0.25;
 constexpr int SCALE_ONE = 256;
 constexpr int PERCENT = 100;
 constexpr int PERCENT_ROUNDING = 50;
-constexpr int TIME_ALLOCATION_MAX = 400;  // the announced range
-constexpr double REPORT_INTERVAL = 1.0;
 constexpr double PERMILLE = 1000.0;
 
 // Values of one "go" line; -1 means not given.
@@ -159,10 +156,8 @@ double capped(double value, double low, double high) {
 
 }  // namespace
 
-long long tablebase_hits() { return 0; }
-
 void time_allocate(double time, double increment, int moves_to_go) {
-  const int percent = option_read_int_clamped("Time Allocation", 0, TIME_ALLOCATION_MAX);
+  const int percent = option_read_int_clamped("Time Allocation");
   const int scale = (percent * SCALE_ONE + PERCENT_ROUNDING) / PERCENT;
   double available = time * CLOCK_SAFETY_FRACTION - CLOCK_SAFETY_SECONDS;
   if (available < 0.0) available = 0.0;
@@ -202,66 +197,6 @@ void parse_go(const char* line) {
   search_running = false;
   bestmove_pending = hold_bestmove;
   if (!bestmove_pending) report_best_move();
-}
-
-void search_poll() {
-  report_search_stats();
-  process_pending_input();
-  search_poll_limits();
-}
-
-void search_poll_limits() {
-  const double elapsed = search_stats.elapsed;
-  const search_limits_record& l = search_limits;
-  if (l.depth_limited && root.root_depth > l.depth_limit) root.limit_reached = true;
-  if (l.nodes_limited && root.root_depth > 1 &&
-      static_cast<std::int64_t>(total_nodes()) >= l.node_limit)
-    root.limit_reached = true;
-  if (l.time_limited) {
-    if (elapsed >= l.time_hard) root.limit_reached = true;
-    if (elapsed >= l.time_extended && root.root_failing) root.limit_reached = true;
-    if (elapsed >= l.time_soft && !root.score_drop && !root.score_drop_previous &&
-        !root.root_failing && root.root_move_index == 0)
-      root.limit_reached = true;
-  }
-  // The first iteration is not bounded by the other limits, but once it has a best root move the
-  // hard limit ends it too: a huge first iteration must not overstep the clock.
-  const bool first_past_hard =
-      l.time_limited && elapsed >= l.time_hard && best_lines[0].move != MOVE_NONE;
-  if ((root.can_stop ? root.limit_reached : first_past_hard) &&
-      !stop_request.load(std::memory_order_relaxed) && !l.infinite)
-    stop_request.store(true, std::memory_order_relaxed);
-}
-
-void report_search_stats() {
-  update_search_stats();
-  const search_statistics& s = search_stats;
-  if (s.elapsed < s.last_report + REPORT_INTERVAL) return;
-  search_stats.last_report = s.elapsed;
-  const double ms = s.elapsed * MS_PER_SECOND;
-  const long long nodes = static_cast<long long>(total_nodes());
-  if (root.show_current_line) {
-    for (int i = 0; i < root.threads; ++i) {
-      char text[PV_TEXT_SIZE];
-      pv_to_string(search_threads[i].current_line, text);
-      uci_send("info time %.0f nodes %lld nps %.0f tbhits %lld cpuload %.0f currline %d %s", ms,
-               nodes, s.nodes_per_second, tablebase_hits(), s.cpu_load * PERMILLE, i + 1, text);
-    }
-  } else {
-    uci_send("info time %.0f nodes %lld nps %.0f tbhits %lld cpuload %.0f", ms, nodes,
-             s.nodes_per_second, tablebase_hits(), s.cpu_load * PERMILLE);
-  }
-  report_hashfull();
-}
-
-void report_hashfull() { uci_send("info hashfull %.0f", tt_hashfull()); }
-
-void report_current_move() {
-  update_search_stats();
-  if (search_stats.elapsed < REPORT_INTERVAL) return;
-  char text[MOVE_TEXT_SIZE];
-  if (!move_text(root.root_move, text, sizeof text)) return;
-  uci_send("info currmove %s currmovenumber %d", text, root.root_move_index + 1);
 }
 
 void report_best_move() {

@@ -5,6 +5,7 @@
 
 #include "common/options.h"
 #include "common/strings.h"
+#include "eval/caches.h"
 #include "eval/evaluate.h"
 #include "platform/stdin_reader.h"
 #include "search/tt.h"
@@ -12,13 +13,9 @@
 
 namespace {
 
-constexpr int WEIGHT_MIN = 0;
-constexpr int WEIGHT_MAX = 400;
-constexpr int HASH_MIN_MEGABYTES = 4;
-
 char name_text[INPUT_BUFFER_SIZE];
 
-int weight_of(const char* name) { return option_read_int_clamped(name, WEIGHT_MIN, WEIGHT_MAX); }
+int weight_of(const char* name) { return option_read_int_clamped(name); }
 
 void press_button(const char* name) {
   if (string_equal_nocase(name, "Clear Hash")) {
@@ -81,25 +78,31 @@ void rebuild_pst() {
 }
 
 void term_activity(const char* name) {
-  set_term_weight(weight_of(name), 1);
+  set_term_weight(weight_of(name), TERM_ACTIVITY);
   rebuild_pst();
 }
 void term_king(const char* name) {
-  set_term_weight(weight_of(name), 2);
+  set_term_weight(weight_of(name), TERM_KING);
   rebuild_pst();
 }
-void term_passers(const char* name) { set_term_weight(weight_of(name), 3); }
+void term_passers(const char* name) { set_term_weight(weight_of(name), TERM_PASSER); }
 void term_pawns(const char* name) {
   set_pawn_weight(weight_of(name));
   rebuild_pst();
 }
-void material_all(const char* name) { set_material_weight(weight_of(name), 7); }
-void material_pawn(const char* name) { set_material_weight(weight_of(name), 1); }
-void material_knight(const char* name) { set_material_weight(weight_of(name), 2); }
-void material_bishop(const char* name) { set_material_weight(weight_of(name), 3); }
-void material_rook(const char* name) { set_material_weight(weight_of(name), 4); }
-void material_queen(const char* name) { set_material_weight(weight_of(name), 5); }
-void material_pair(const char* name) { set_material_weight(weight_of(name), 6); }
+void material_all(const char* name) { set_material_weight(weight_of(name), MATERIAL_KIND_ALL); }
+void material_pawn(const char* name) { set_material_weight(weight_of(name), MATERIAL_KIND_PAWN); }
+void material_knight(const char* name) {
+  set_material_weight(weight_of(name), MATERIAL_KIND_KNIGHT);
+}
+void material_bishop(const char* name) {
+  set_material_weight(weight_of(name), MATERIAL_KIND_BISHOP);
+}
+void material_rook(const char* name) { set_material_weight(weight_of(name), MATERIAL_KIND_ROOK); }
+void material_queen(const char* name) { set_material_weight(weight_of(name), MATERIAL_KIND_QUEEN); }
+void material_pair(const char* name) {
+  set_material_weight(weight_of(name), MATERIAL_KIND_BISHOP_PAIR);
+}
 
 struct reaction {
   const char* name;

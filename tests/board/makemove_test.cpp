@@ -224,3 +224,38 @@ TEST(MakeMove, KeyAfterMoveMatchesTheMadeMove) {
     EXPECT_GT(compared, first->size);
   }
 }
+
+TEST(BoardConsistency, HoldsAfterEveryMoveAndCatchesEachKindOfCorruption) {
+  auto b = from_fen("r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1");
+  ASSERT_TRUE(board_is_consistent(*b));
+  auto list = new_list();
+  generate_legal_moves(*list, *b);
+  for (int i = 0; i < list->size; ++i) {
+    undo_info undo;
+    make_move(*b, list->moves[i], undo);
+    EXPECT_TRUE(board_is_consistent(*b)) << text_of(list->moves[i]);
+    EXPECT_EQ(rebuild_mismatch(*b), "") << text_of(list->moves[i]);
+    unmake_move(*b, list->moves[i], undo);
+  }
+  struct corruption {
+    const char* what;
+    void (*apply)(board&);
+  };
+  const corruption cases[] = {
+      {"a man moved on the squares only",
+       [](board& c) { std::swap(c.squares[sq("e2")], c.squares[sq("e3")]); }},
+      {"a stale position key", [](board& c) { c.key ^= 1; }},
+      {"a stale pawn key", [](board& c) { c.pawn_key ^= 1; }},
+      {"a stale material key", [](board& c) { c.material_key ^= 1; }},
+      {"a piece-square sum off by one", [](board& c) { ++c.opening_sum; }},
+      {"a kind count off by one", [](board& c) { ++c.kind_count[piece_index[WHITE_PAWN]]; }},
+      {"a list slot pointing elsewhere", [](board& c) { c.list_index[sq("e2")] = 7; }},
+      {"a list that lost its end mark",
+       [](board& c) { c.pawn_list[WHITE][c.pawn_count[WHITE]] = 68; }},
+  };
+  for (const corruption& c : cases) {
+    auto start = from_fen(START_FEN);
+    c.apply(*start);
+    EXPECT_FALSE(board_is_consistent(*start)) << c.what;
+  }
+}

@@ -133,23 +133,6 @@ TEST(MoveGeneration, CapturesEnPassantCastlesAndQuietStages) {
                    "a1a5", "a1a6", "a1a7", "a1a8", "d2d3", "d2d4"}));
 }
 
-TEST(MoveGeneration, PawnPushAndPieceQuietLists) {
-  auto b = from_fen("4k3/1P6/6P1/8/8/4p3/3P1P2/R3K3 w - - 0 1");
-  auto list = new_list();
-  list->size = 99;  // these generators start a new list
-  generate_pawn_pushes(*list, *b);
-  // Pawn list order is board scan order: d2, f2, g6, b7.
-  EXPECT_EQ(texts_of(*list),
-            (texts{"d2d3", "d2d4", "f2f3", "f2f4", "g6g7", "b7b8q", "b7b8n", "b7b8r", "b7b8b"}));
-  list->size = 99;
-  generate_pushes_to_seventh(*list, *b);
-  EXPECT_EQ(texts_of(*list), (texts{"g6g7"}));
-  list->size = 99;
-  generate_piece_quiet_moves(*list, *b);
-  EXPECT_EQ(texts_of(*list), (texts{"e1d1", "e1f1", "e1e2", "a1b1", "a1c1", "a1d1", "a1a2", "a1a3",
-                                    "a1a4", "a1a5", "a1a6", "a1a7", "a1a8"}));
-}
-
 TEST(MoveGeneration, QuietChecksDiscoveredBeforeDirect) {
   // The knight on e2 masks the rook on e1; the queen checks directly from several squares.
   auto b = from_fen("4k3/8/8/8/8/8/4N3/Q3R1K1 w - - 0 1");

@@ -7,8 +7,6 @@
 
 #include "common/alloc.h"
 #include "common/output.h"
-#include "shell/engine.h"
-#include "shell/setoption.h"
 
 namespace {
 
@@ -51,8 +49,34 @@ TEST(Options, IntReaderConvertsLikeStrtolAndClampedReaderBounds) {
   for (const auto& c : cases) {
     ASSERT_TRUE(option_set_text("MultiPV", c.text));
     EXPECT_EQ(option_read_int("multipv"), c.value) << c.text;
-    EXPECT_EQ(option_read_int_clamped("MultiPV", 1, 256), c.clamped) << c.text;
+    EXPECT_EQ(option_read_int_clamped("MultiPV"), c.clamped) << c.text;
   }
+}
+
+TEST(Options, ClampedReadsUseEachOptionsAnnouncedRange) {
+  options_init();
+  const struct {
+    const char* name;
+    const char* text;
+    int clamped;
+  } cases[] = {
+      {"Contempt Factor", "-5000", -1000},
+      {"Contempt Factor", "5000", 1000},
+      {"Threads", "0", 1},
+      {"Threads", "17", 16},
+      {"UCI_Elo", "999", 1000},
+      {"Syzygy Depth", "21", 20},
+      {"Pawn", "401", 400},
+      {"Hash", "1", HASH_MIN_MEGABYTES},
+      {"Time Allocation", "-1", 0},
+      {"NalimovCache", "4096", 1024},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(option_set_text(c.name, c.text));
+    EXPECT_EQ(option_read_int_clamped(c.name), c.clamped) << c.name << " " << c.text;
+  }
+  EXPECT_EXIT(option_read_int_clamped("Ponder"), testing::ExitedWithCode(1),
+              "^option_read_int_clamped\\(\\): no range for option \"Ponder\"\n\n$");
 }
 
 TEST(Options, DefaultsAreRestoredAndNamesAreCaseInsensitive) {
@@ -68,76 +92,6 @@ TEST(Options, DefaultsAreRestoredAndNamesAreCaseInsensitive) {
                   {"Contempt Factor", "0"}, {"UCI_EngineAbout", AUTHORS_CREDIT},
                   {"Evaluation", ""},       {"uci_analysemode", "false"}};
   for (const auto& d : defaults) EXPECT_STREQ(option_get(d.name), d.value) << d.name;
-}
-
-// handle_setoption on a fresh, unprepared table.
-struct setoption_case {
-  const char* line;
-  const char* option;
-  const char* value;  // expected afterwards
-};
-
-TEST(SetOption, SplitsNameAndValue) {
-  const setoption_case cases[] = {
-      {"setoption name Hash value 64", "Hash", "64"},
-      {"setoption name hash value 32", "Hash", "32"},
-      {"setoption name MULTIPV value 3", "MultiPV", "3"},
-      {"setoption name BookFile value my books/a b.bin", "BookFile", "my books/a b.bin"},
-      {"setoption name BookFile value  two leading", "BookFile", " two leading"},
-      {"setoption name BookFile value trailing ", "BookFile", "trailing "},
-      {"setoption name Contempt Factor value -20", "Contempt Factor", "-20"},
-      {"setoption name Hash value ", "Hash", "16"},  // empty value: unchanged
-      {"setoption name SyzygyPath value ", "SyzygyPath", "<empty>"},
-      {"setoption name NalimovPath value ", "NalimovPath", "<empty>"},
-      {"setoption value 64 name Hash", "Hash", "16"},   // value before name: ignored
-      {"setoption Hash value 64", "Hash", "16"},        // no "name ": ignored
-      {"setoption name Hash  value 64", "Hash", "16"},  // name "Hash " is unknown
-      {"setoption name No Such Thing value 5", "Hash", "16"},
-      {"setoption name Time Allocation value 999", "Time Allocation", "999"},  // stored as given
-  };
-  for (const auto& c : cases) {
-    options_init();
-    handle_setoption(c.line);
-    EXPECT_STREQ(option_get(c.option), c.value) << c.line;
-  }
-}
-
-TEST(SetOption, AnalysisModeSwitchesLearningUnlessSetExplicitly) {
-  struct step {
-    const char* line;
-    const char* learning;  // "Learning" afterwards
-  };
-  const struct {
-    const char* what;
-    step steps[3];
-  } cases[] = {
-      {"analysis on and off",
-       {{"setoption name UCI_AnalyseMode value true", "true"},
-        {"setoption name UCI_AnalyseMode value false", "false"},
-        {"setoption name UCI_AnalyseMode value false", "false"}}},
-      {"explicit learning survives analysis",
-       {{"setoption name Learning value true", "true"},
-        {"setoption name UCI_AnalyseMode value true", "true"},
-        {"setoption name UCI_AnalyseMode value false", "true"}}},
-      {"explicit learning switched off",
-       {{"setoption name Learning value true", "true"},
-        {"setoption name Learning value false", "false"},
-        {"setoption name uci_analysemode value TRUE", "true"}}},
-  };
-  for (const auto& c : cases) {
-    options_init();
-    learning_explicit = false;
-    engine_ready = true;  // these reactions belong to a prepared engine
-    for (const step& s : c.steps) {
-      handle_setoption(s.line);
-      EXPECT_STREQ(option_get("Learning"), s.learning) << c.what << ": " << s.line;
-    }
-  }
-  options_init();
-  learning_explicit = false;
-  engine_ready = false;
-  handle_setoption("setoption name UCI_AnalyseMode value true");
-  EXPECT_STREQ(option_get("Learning"), "false") << "an unprepared engine only stores the value";
 }
 
 TEST(FatalErrors, NameTheFailingFunctionAndExitWithStatusOne) {

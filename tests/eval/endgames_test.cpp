@@ -6,6 +6,7 @@
 #include <string>
 
 #include "board/attack.h"
+#include "eval/caches.h"
 #include "eval/pawns.h"
 #include "eval_fixture.h"
 
@@ -176,9 +177,43 @@ TEST_F(EndgamesTest, KqkScoreGrowsTowardsTheEdgeAndWithCloserKings) {
   set_material_weight(400, MATERIAL_KIND_ALL);
   eval_caches_clear();  // material weights leave cached evaluations alone
   const board b = from_fen(walk[0]);
-  EXPECT_EQ(evaluate_full(b, 0), EVAL_LIMIT);
-  EXPECT_EQ(evaluate(b, 0), TEMPO - EVAL_LIMIT);
-  EXPECT_EQ(evaluate_full(from_fen(flip_fen(walk[0])), 0), -EVAL_LIMIT);
+  EXPECT_EQ(evaluate_full(b, 0), VALUE_EVAL_LIMIT);
+  EXPECT_EQ(evaluate(b, 0), TEMPO - VALUE_EVAL_LIMIT);
+  EXPECT_EQ(evaluate_full(from_fen(flip_fen(walk[0])), 0), -VALUE_EVAL_LIMIT);
+}
+
+struct recogniser_case {
+  const char* label;
+  const char* fen;
+  bool draw;
+};
+
+TEST_F(EndgamesTest, RecognisesDrawnSmallEndings) {
+  const recogniser_case cases[] = {
+      {"bare kings", "8/8/8/4k3/8/8/8/4K3 w - - 0 1", true},
+      {"knight", "8/8/8/4k3/8/8/8/3NK3 w - - 0 1", true},
+      {"black bishop", "8/8/8/4k3/8/8/8/3bK3 b - - 0 1", true},
+      {"bishops on one colour", "5b2/8/8/4k3/8/8/8/2B1K3 w - - 0 1", true},
+      {"bishops on both colours", "2b5/8/8/4k3/8/8/8/2B1K3 w - - 0 1", false},
+      {"defender in front of the pawn", "8/8/8/4k3/4P3/8/8/4K3 w - - 0 1", true},
+      {"king in front on the sixth", "4k3/8/4K3/4P3/8/8/8/8 w - - 0 1", false},
+      {"rook pawn, defender in the corner", "k7/8/8/8/P7/8/8/4K3 w - - 0 1", true},
+      {"rook pawn, defender far", "8/8/8/8/P7/8/5k2/1K6 b - - 0 1", false},
+      {"black pawn, defender in front", "4k3/8/8/4p3/4K3/8/8/8 w - - 0 1", true},
+      {"black pawn on the h-file, defender in the corner", "4k3/8/8/8/7p/8/8/7K w - - 0 1", true},
+      {"wrong bishop on the a-file", "k7/8/8/P7/8/8/8/2B1K3 w - - 0 1", true},
+      {"right bishop on the a-file", "k7/8/8/P7/8/8/8/3BK3 w - - 0 1", false},
+      {"wrong bishop on the h-file", "7k/8/8/7P/8/8/8/3BK3 w - - 0 1", true},
+      {"black wrong bishop", "4k1b1/8/8/8/p7/8/8/K7 b - - 0 1", true},
+      {"black right bishop", "4k2b/8/8/8/p7/8/8/1K6 b - - 0 1", false},
+      {"five men", "8/8/8/4k3/4P3/8/4P3/4K3 w - - 0 1", false},
+      {"rook", "8/8/8/4k3/8/8/8/R3K3 w - - 0 1", false},
+  };
+  for (const recogniser_case& c : cases) {
+    board b;
+    board_from_fen(b, c.fen);
+    EXPECT_EQ(recognised_draw(b, 0), c.draw) << c.label << ": " << c.fen;
+  }
 }
 
 }  // namespace

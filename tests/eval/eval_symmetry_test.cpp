@@ -11,6 +11,7 @@
 
 #include "board/makemove.h"
 #include "board/movegen.h"
+#include "eval/caches.h"
 #include "eval/evaluate.h"
 #include "eval/king_safety.h"
 #include "eval_fixture.h"

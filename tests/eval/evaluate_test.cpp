@@ -1,4 +1,5 @@
 // Evaluation driver: term composition, weights, caches, scaling and the final bound.
+#include "eval/caches.h"
 #include "eval/evaluate.h"
 
 #include <gtest/gtest.h>
@@ -106,7 +107,7 @@ class EvaluateTest : public EvalFixture {
     }
     if (score > 0) score = score * scale_w / 16;
     if (score < 0) score = score * scale_b / 16;
-    return std::clamp(score, -EVAL_LIMIT, EVAL_LIMIT);
+    return std::clamp(score, -VALUE_EVAL_LIMIT, VALUE_EVAL_LIMIT);
   }
 
   // The shell's reaction to a changed evaluation option.
@@ -302,11 +303,11 @@ TEST_F(EvaluateTest, HugeMaterialIsBoundedBeforeTheTempo) {
   set_material_weight(400, MATERIAL_KIND_QUEEN);
   const char* fen = "4k3/8/8/8/8/8/PPPPPPRR/QQQQQQQK w - - 0 1";
   const board b = from_fen(fen);
-  EXPECT_EQ(evaluate_full(b, 0), EVAL_LIMIT);
-  EXPECT_EQ(evaluate(b, 0), EVAL_LIMIT + TEMPO);
+  EXPECT_EQ(evaluate_full(b, 0), VALUE_EVAL_LIMIT);
+  EXPECT_EQ(evaluate(b, 0), VALUE_EVAL_LIMIT + TEMPO);
   const board f = from_fen(flip_fen(fen));
-  EXPECT_EQ(evaluate_full(f, 0), -EVAL_LIMIT);
-  EXPECT_EQ(evaluate(f, 0), EVAL_LIMIT + TEMPO);
+  EXPECT_EQ(evaluate_full(f, 0), -VALUE_EVAL_LIMIT);
+  EXPECT_EQ(evaluate(f, 0), VALUE_EVAL_LIMIT + TEMPO);
 }
 
 TEST_F(EvaluateTest, CachesFollowTheThreadCount) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "eval/caches.h"
 #include "eval/evaluate.h"
 #include "eval/weights.h"
 #include "eval_fixture.h"
@@ -221,8 +222,8 @@ TEST_F(MaterialTest, ExtremeWeightsSaturateTheSixteenBitBalance) {
   EXPECT_EQ(f.opening, INT16_MIN);
   EXPECT_EQ(f.endgame, INT16_MIN);
   eval_caches_clear();
-  EXPECT_EQ(evaluate_full(from_fen(fen), 0), EVAL_LIMIT);
-  EXPECT_EQ(evaluate_full(from_fen(flip_fen(fen)), 0), -EVAL_LIMIT);
+  EXPECT_EQ(evaluate_full(from_fen(fen), 0), VALUE_EVAL_LIMIT);
+  EXPECT_EQ(evaluate_full(from_fen(flip_fen(fen)), 0), -VALUE_EVAL_LIMIT);
 }
 
 TEST_F(MaterialTest, EachKindWeightAtZeroRemovesExactlyThatKindsValue) {

@@ -557,12 +557,13 @@ TEST(UciProtocol, DebugSpeedPrintsOnlyItsSummaryButLogsEverything) {
     engine.send("quit");
     EXPECT_EQ(engine.wait(), 0);
 
-    // The log holds the per-iteration lines that stdout did not show, between the two.
+    // The log holds the per-iteration lines that stdout did not show, before the bestmove (a
+    // slow run may also log the once-a-second statistics line among them).
     const std::vector<std::string> log = dir.log_lines();
     const auto using_line = std::find(log.begin(), log.end(), std::string("> ") + c.announced);
     ASSERT_NE(using_line, log.end());
     const auto summary = std::find_if(using_line, log.end(), [](const std::string& l) {
-      return l.rfind("> info time ", 0) == 0;
+      return l.rfind("> bestmove ", 0) == 0;
     });
     ASSERT_NE(summary, log.end());
     EXPECT_TRUE(std::any_of(using_line, summary, [](const std::string& l) {

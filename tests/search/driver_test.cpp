@@ -13,18 +13,18 @@
 #include "board/move.h"
 #include "board/movegen.h"
 #include "common/options.h"
+#include "search/limits.h"
 #include "search/ordering.h"
 #include "search/search_test_setup.h"
+#include "search/state.h"
 #include "search/tt.h"
-#include "shell/engine.h"
-#include "shell/go.h"
 
 namespace {
 
 class Driver : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine_setup_quiet();
+    search_setup_quiet();
     option_set_text("MultiPV", "1");
     option_set_text("UCI_LimitStrength", "false");
     tt_clear();
@@ -193,15 +193,16 @@ TEST_F(Driver, SearchmovesRestrictsTheRoot) {
   board_from_fen(b, START_FEN);
   const char* allowed[] = {"a2a3", "h2h3"};
   search_state_clear();
-  board_from_fen(current_position, START_FEN);
+  board& position = searched_position();
+  board_from_fen(position, START_FEN);
   search_limits.depth_limited = true;
   search_limits.depth_limit = 1;  // one pass: the last root move is the one extra
   search_limits.searchmoves_given = true;
   search_limits.searchmoves.size = 0;
   for (const char* text : allowed)
     search_limits.searchmoves.moves[search_limits.searchmoves.size++] = move_parse(text, b);
-  check_countdown = INT_MAX;
-  search_start(current_position);
+  main_thread().check_countdown = INT_MAX;
+  search_start(position);
   // Only the listed moves and the last root move are searched in a pass.
   int searched_outside = 0;
   for (int i = 0; i < BEST_LINES_SIZE; ++i) {
@@ -244,7 +245,7 @@ TEST_F(Driver, FewLegalMovesEndTheSearchEarly) {
 TEST_F(Driver, EasyMoveAndScoreStateAfterASearch) {
   // Winning the queen for nothing: the first iteration sees one move far ahead of the rest.
   search_fixed_depth("4k3/8/8/3q4/8/8/8/3RK3 w - - 0 1", 3);
-  EXPECT_EQ(best_lines[0].move, move_parse("d1d5", current_position));
+  EXPECT_EQ(best_lines[0].move, move_parse("d1d5", searched_position()));
   EXPECT_TRUE(root.easy_move);
   EXPECT_TRUE(root.can_stop);
 }

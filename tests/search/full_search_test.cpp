@@ -16,8 +16,6 @@
 #include "search/search_test_setup.h"
 #include "search/state.h"
 #include "search/tt.h"
-#include "shell/engine.h"
-#include "shell/go.h"
 
 namespace {
 
@@ -62,7 +60,7 @@ bool line_ends_in_mate(board b, const std::uint16_t* pv) {
 class FullSearch : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine_setup_quiet();
+    search_setup_quiet();
     option_set_text("Contempt Factor", "0");
     tt_clear();
   }
@@ -110,7 +108,8 @@ TEST_F(FullSearch, MatedSideScoresItsDistance) {
   make_move(b, mate, undo);
   move pv[HEIGHT_MAX];
   draw_value[WHITE] = draw_value[BLACK] = 0;
-  EXPECT_EQ(full_search(b, -WINDOW, WINDOW, 3, 1, pv, PV_NODE, true, 0), 1 - VALUE_MATE);
+  EXPECT_EQ(full_search(main_thread(), b, -WINDOW, WINDOW, 3, 1, pv, PV_NODE, true),
+            1 - VALUE_MATE);
 }
 
 struct draw_case {
@@ -145,10 +144,10 @@ TEST_F(FullSearch, RepetitionAndFiftyMoveRuleScoreTheDrawValue) {
     // As the driver sets it with White to move at the root.
     draw_value[WHITE] = c.contempt;
     draw_value[BLACK] = -c.contempt;
-    search_state_reset();
+    search_threads_reset();
     tt_clear();
     move pv[HEIGHT_MAX];
-    const int v = full_search(b, -WINDOW, WINDOW, 2, 2, pv, PV_NODE, true, 0);
+    const int v = full_search(main_thread(), b, -WINDOW, WINDOW, 2, 2, pv, PV_NODE, true);
     if (c.draw) {
       EXPECT_EQ(v, c.expected_for_white_root) << c.label;
       EXPECT_EQ(pv[0], MOVE_NONE) << c.label << ": a draw has no line";
@@ -174,7 +173,8 @@ TEST_F(FullSearch, MateAtFiftyAndStalemateIgnoreContempt) {
   for (const case_row& c : cases) {
     board b;
     board_from_fen(b, c.fen);
-    EXPECT_EQ(full_search(b, -WINDOW, WINDOW, 2, 3, pv, PV_NODE, true, 0), c.expected) << c.label;
+    EXPECT_EQ(full_search(main_thread(), b, -WINDOW, WINDOW, 2, 3, pv, PV_NODE, true), c.expected)
+        << c.label;
   }
 }
 
@@ -232,40 +232,6 @@ TEST_F(FullSearch, NewDepthExtensions) {
     EXPECT_EQ(full_new_depth(depth, m, b, c.single_reply, c.in_pv, in_check(b)),
               c.extended ? depth : depth - 1)
         << c.fen << " " << c.move;
-  }
-}
-
-struct recogniser_case {
-  const char* label;
-  const char* fen;
-  bool draw;
-};
-
-TEST_F(FullSearch, RecognisesDrawnSmallEndings) {
-  const recogniser_case cases[] = {
-      {"bare kings", "8/8/8/4k3/8/8/8/4K3 w - - 0 1", true},
-      {"knight", "8/8/8/4k3/8/8/8/3NK3 w - - 0 1", true},
-      {"black bishop", "8/8/8/4k3/8/8/8/3bK3 b - - 0 1", true},
-      {"bishops on one colour", "5b2/8/8/4k3/8/8/8/2B1K3 w - - 0 1", true},
-      {"bishops on both colours", "2b5/8/8/4k3/8/8/8/2B1K3 w - - 0 1", false},
-      {"defender in front of the pawn", "8/8/8/4k3/4P3/8/8/4K3 w - - 0 1", true},
-      {"king in front on the sixth", "4k3/8/4K3/4P3/8/8/8/8 w - - 0 1", false},
-      {"rook pawn, defender in the corner", "k7/8/8/8/P7/8/8/4K3 w - - 0 1", true},
-      {"rook pawn, defender far", "8/8/8/8/P7/8/5k2/1K6 b - - 0 1", false},
-      {"black pawn, defender in front", "4k3/8/8/4p3/4K3/8/8/8 w - - 0 1", true},
-      {"black pawn on the h-file, defender in the corner", "4k3/8/8/8/7p/8/8/7K w - - 0 1", true},
-      {"wrong bishop on the a-file", "k7/8/8/P7/8/8/8/2B1K3 w - - 0 1", true},
-      {"right bishop on the a-file", "k7/8/8/P7/8/8/8/3BK3 w - - 0 1", false},
-      {"wrong bishop on the h-file", "7k/8/8/7P/8/8/8/3BK3 w - - 0 1", true},
-      {"black wrong bishop", "4k1b1/8/8/8/p7/8/8/K7 b - - 0 1", true},
-      {"black right bishop", "4k2b/8/8/8/p7/8/8/1K6 b - - 0 1", false},
-      {"five men", "8/8/8/4k3/4P3/8/4P3/4K3 w - - 0 1", false},
-      {"rook", "8/8/8/4k3/8/8/8/R3K3 w - - 0 1", false},
-  };
-  for (const recogniser_case& c : cases) {
-    board b;
-    board_from_fen(b, c.fen);
-    EXPECT_EQ(recognised_draw(b, 0), c.draw) << c.label << ": " << c.fen;
   }
 }
 

@@ -23,9 +23,10 @@ std::vector<picked> run_main_picker(board& b, move table_move, int height, int t
   check_info checks;
   compute_checks(b, checks);
   move_picker p;
-  sort_init(p, b, checks, 5, height, table_move, thread);
+  const search_thread& t = thread_record(thread);
+  sort_init(t, p, b, checks, 5, height, table_move);
   std::vector<picked> out;
-  for (move m = next_move(p, thread); m != MOVE_NONE; m = next_move(p, thread))
+  for (move m = next_move(t, p); m != MOVE_NONE; m = next_move(t, p))
     out.push_back({m, p.class_value});
   return out;
 }
@@ -36,7 +37,7 @@ std::vector<move> run_qs_picker(board& b, int depth, move table_move, int node_t
   qs_picker p;
   qs_sort_init(p, b, checks, depth, table_move, node_type);
   std::vector<move> out;
-  for (move m = qs_next_move(p, 0); m != MOVE_NONE; m = qs_next_move(p, 0)) out.push_back(m);
+  for (move m = qs_next_move(p); m != MOVE_NONE; m = qs_next_move(p)) out.push_back(m);
   return out;
 }
 
@@ -92,7 +93,7 @@ class Ordering : public ::testing::Test {
   void SetUp() override {
     search_test_setup();
     ordering_clear();
-    search_state_reset();
+    search_threads_reset();
   }
 };
 
@@ -135,8 +136,8 @@ TEST_F(Ordering, MainPickerYieldsEveryLegalMoveOnceInStageOrder) {
     board b;
     board_from_fen(b, c.fen);
     const move table_move = c.table_move ? find_move(b, c.table_move) : MOVE_NONE;
-    killers[0][3][0] = c.killer1 ? find_move(b, c.killer1) : MOVE_NONE;
-    killers[0][3][1] = c.killer2 ? find_move(b, c.killer2) : MOVE_NONE;
+    main_thread().killers[3][0] = c.killer1 ? find_move(b, c.killer1) : MOVE_NONE;
+    main_thread().killers[3][1] = c.killer2 ? find_move(b, c.killer2) : MOVE_NONE;
     const std::vector<picked> order = run_main_picker(b, table_move, 3, 0);
 
     std::multiset<move> got;
@@ -174,7 +175,8 @@ TEST_F(Ordering, MainPickerYieldsEveryLegalMoveOnceInStageOrder) {
         previous_capture_value = v;
       }
       if (rank == 2) {
-        EXPECT_TRUE(p.m == killers[0][3][0] || p.m == killers[0][3][1]) << c.fen;
+        EXPECT_TRUE(p.m == main_thread().killers[3][0] || p.m == main_thread().killers[3][1])
+            << c.fen;
       }
     }
   }
@@ -186,15 +188,16 @@ TEST_F(Ordering, CounterAndFollowUpMovesComeAfterKillers) {
   // Previous moves ...Nc6 (b8c6) by black, and Bc4 (f1c4) by white before it.
   const move previous = static_cast<move>((57 << 6) | 42);
   const move before_previous = static_cast<move>((5 << 6) | 26);
-  search_threads[0].current_line[0] = before_previous;
-  search_threads[0].current_line[1] = previous;
+  main_thread().current_line[0] = before_previous;
+  main_thread().current_line[1] = previous;
   const move counter = find_move(b, "d2d3");
   const move followup = find_move(b, "b1c3");
   const move killer = find_move(b, "h2h3");
-  killers[0][2][0] = killer;
-  counter_moves[0][piece_index[BLACK_KNIGHT] * 64 + 42][0] = counter;
-  counter_moves[0][piece_index[BLACK_KNIGHT] * 64 + 42][1] = killer;  // offered once only
-  followup_moves[0][piece_index[WHITE_BISHOP] * 64 + 26][0] = followup;
+  main_thread().killers[2][0] = killer;
+  main_thread().counter_moves[piece_index[BLACK_KNIGHT] * 64 + 42][0] = counter;
+  main_thread().counter_moves[piece_index[BLACK_KNIGHT] * 64 + 42][1] =
+      killer;  // offered once only
+  main_thread().followup_moves[piece_index[WHITE_BISHOP] * 64 + 26][0] = followup;
   // Quiet moves: history, plus counter history under the previous move, plus follow-up history
   // under the move before it.
   const move by_counter = find_move(b, "a2a3"), by_followup = find_move(b, "g2g3");
@@ -239,7 +242,7 @@ TEST_F(Ordering, EvasionsArePreScoredLegalMoves) {
     compute_checks(b, checks);
     ASSERT_GT(checks.count, 0) << c.fen;
     move_picker p;
-    sort_init(p, b, checks, 3, 4, table_move, 0);
+    sort_init(main_thread(), p, b, checks, 3, 4, table_move);
     const int replies = p.list.size;
     std::multiset<move> got;
     int previous_value = 32767;
@@ -247,7 +250,7 @@ TEST_F(Ordering, EvasionsArePreScoredLegalMoves) {
       EXPECT_LE(p.list.values[i], previous_value) << c.fen;
       previous_value = p.list.values[i];
     }
-    for (move m = next_move(p, 0); m != MOVE_NONE; m = next_move(p, 0)) {
+    for (move m = next_move(main_thread(), p); m != MOVE_NONE; m = next_move(main_thread(), p)) {
       EXPECT_EQ(p.class_value, CLASS_EVASION);
       if (got.empty() && table_move != MOVE_NONE) {
         EXPECT_EQ(m, table_move) << c.fen;
@@ -323,10 +326,10 @@ TEST_F(Ordering, NoteMovesScoresTableMoveCapturesKillersAndHistory) {
   const move killer1 = find_move(b, "a2a3");
   const move killer2 = find_move(b, "g2g3");
   const move quiet = find_move(b, "e1f1");
-  killers[0][0][0] = killer1;
-  killers[0][0][1] = killer2;
+  main_thread().killers[0][0] = killer1;
+  main_thread().killers[0][1] = killer2;
   history[history_index(b, quiet)].store(-77);
-  note_moves(list, b, 0, table_move, 0);
+  note_moves(main_thread(), list, b, 0, table_move);
   for (int i = 0; i < list.size; ++i) {
     const move m = list.moves[i];
     int expected;
@@ -364,7 +367,7 @@ TEST_F(Ordering, HistoryUpdateRewardsTheCutoffMoveAndHalvesAtTheLimit) {
     ordering_clear();
     history[best_idx].store(static_cast<std::int16_t>(c.start));
     history[other_idx].store(101);
-    history_update(b, c.depth, 4, best, 3, played, true, false, 0);
+    history_update(main_thread(), b, c.depth, 4, best, 3, played, true, false);
     const int raised = c.start + c.depth * c.depth;
     const int lowered = -c.depth * c.depth;
     auto halve = [](int v) { return v > 0 ? (v + 1) / 2 : (v - 1) / 2; };
@@ -375,7 +378,7 @@ TEST_F(Ordering, HistoryUpdateRewardsTheCutoffMoveAndHalvesAtTheLimit) {
     EXPECT_EQ(history_total[best_idx].load(), 2);
     EXPECT_EQ(history_hit[quiet_idx].load(), 1);
     EXPECT_EQ(history_total[quiet_idx].load(), 2);
-    EXPECT_EQ(killers[0][4][0], best);
+    EXPECT_EQ(main_thread().killers[4][0], best);
   }
 }
 
@@ -396,22 +399,23 @@ TEST_F(Ordering, HistoryUpdateWithoutCutoffOrInCheck) {
   };
   for (const auto& c : cases) {
     ordering_clear();
-    search_threads[0].current_line[1] = static_cast<move>((57 << 6) | 42);
-    history_update(b, 3, 2, best, 2, played, c.cutoff, c.in_check, 0);
+    main_thread().current_line[1] = static_cast<move>((57 << 6) | 42);
+    history_update(main_thread(), b, 3, 2, best, 2, played, c.cutoff, c.in_check);
     EXPECT_EQ(history[history_index(b, best)].load(), c.best_history);
     EXPECT_EQ(history[history_index(b, earlier)].load(), c.earlier_history);
     EXPECT_EQ(history_total[history_index(b, best)].load(), c.best_total);
     EXPECT_EQ(history_total[history_index(b, earlier)].load(), c.earlier_total);
-    EXPECT_EQ(killers[0][2][0] == best, c.killer);
+    EXPECT_EQ(main_thread().killers[2][0] == best, c.killer);
     const int counter_slot = piece_index[BLACK_KNIGHT] * 64 + 42;
-    EXPECT_EQ(counter_moves[0][counter_slot][0], MOVE_NONE) << "counter only on a quiet cutoff";
+    EXPECT_EQ(main_thread().counter_moves[counter_slot][0], MOVE_NONE)
+        << "counter only on a quiet cutoff";
   }
   // A quiet cutoff out of check records the counter move and its history.
   ordering_clear();
-  search_threads[0].current_line[1] = static_cast<move>((57 << 6) | 42);
-  history_update(b, 3, 2, best, 2, played, true, false, 0);
+  main_thread().current_line[1] = static_cast<move>((57 << 6) | 42);
+  history_update(main_thread(), b, 3, 2, best, 2, played, true, false);
   const int counter_slot = piece_index[BLACK_KNIGHT] * 64 + 42;
-  EXPECT_EQ(counter_moves[0][counter_slot][0], best);
+  EXPECT_EQ(main_thread().counter_moves[counter_slot][0], best);
   EXPECT_EQ(counter_history[counter_slot][history_index(b, best)].load(), 9);
   EXPECT_EQ(counter_history[counter_slot][history_index(b, earlier)].load(), -9);
 }
@@ -440,18 +444,18 @@ TEST_F(Ordering, FollowUpTablesLearnOnlyMovesConnectedToTheOwnPreviousMove) {
     board b;
     board_from_fen(b, c.fen);
     ordering_clear();
-    search_threads[0].current_line[0] = c.before_previous;
-    search_threads[0].current_line[1] = c.previous;
+    main_thread().current_line[0] = c.before_previous;
+    main_thread().current_line[1] = c.previous;
     const int f =
         piece_index[b.squares[mailbox_of[c.before_previous & 63]]] * 64 + (c.before_previous & 63);
     const int counter =
         piece_index[b.squares[mailbox_of[c.previous & 63]]] * 64 + (c.previous & 63);
     const move best = find_move(b, c.best);
     const move played[1] = {best};
-    history_update(b, 4, 2, best, 1, played, true, false, 0);
-    EXPECT_EQ(followup_moves[0][f][0] == best, c.connected) << c.best;
+    history_update(main_thread(), b, 4, 2, best, 1, played, true, false);
+    EXPECT_EQ(main_thread().followup_moves[f][0] == best, c.connected) << c.best;
     EXPECT_EQ(followup_history[f][history_index(b, best)].load(), c.connected ? 16 : 0) << c.best;
-    EXPECT_EQ(counter_moves[0][counter][0], best) << c.best;
+    EXPECT_EQ(main_thread().counter_moves[counter][0], best) << c.best;
   }
   board b;
   board_from_fen(b, after_bc4);
@@ -459,14 +463,14 @@ TEST_F(Ordering, FollowUpTablesLearnOnlyMovesConnectedToTheOwnPreviousMove) {
   const int f = piece_index[WHITE_BISHOP] * 64 + 26;
   // Follow-up history halves its row on reaching 6144.
   ordering_clear();
-  search_threads[0].current_line[0] = before_previous;
-  search_threads[0].current_line[1] = previous;
+  main_thread().current_line[0] = before_previous;
+  main_thread().current_line[1] = previous;
   const move best = find_move(b, "c4b5");
   const move other = find_move(b, "c4d5");
   followup_history[f][history_index(b, best)].store(6144 - 16);
   followup_history[f][history_index(b, other)].store(41);
   const move played[1] = {best};
-  history_update(b, 4, 2, best, 1, played, true, false, 0);
+  history_update(main_thread(), b, 4, 2, best, 1, played, true, false);
   EXPECT_EQ(followup_history[f][history_index(b, best)].load(), 3072);
   EXPECT_EQ(followup_history[f][history_index(b, other)].load(), 21);
 }
@@ -480,9 +484,9 @@ TEST_F(Ordering, GoodMoveKeepsTwoDistinctQuietKillers) {
     move expect1, expect2;
   } steps[] = {{a, a, 0}, {a, a, 0}, {c, c, a}, {capture, c, a}, {a, a, c}};
   for (const auto& s : steps) {
-    good_move(b, 7, s.m, 1);
-    EXPECT_EQ(killers[1][7][0], s.expect1);
-    EXPECT_EQ(killers[1][7][1], s.expect2);
+    good_move(thread_record(1), b, 7, s.m);
+    EXPECT_EQ(thread_record(1).killers[7][0], s.expect1);
+    EXPECT_EQ(thread_record(1).killers[7][1], s.expect2);
   }
-  EXPECT_EQ(killers[0][7][0], MOVE_NONE) << "killers are per thread";
+  EXPECT_EQ(main_thread().killers[7][0], MOVE_NONE) << "killers are per thread";
 }

@@ -9,10 +9,11 @@
 #include "board/see.h"
 #include "eval/evaluate.h"
 #include "search/ordering.h"
+#include "search/node.h"
 #include "search/search_test_setup.h"
 #include "search/state.h"
+#include "search/stats.h"
 #include "search/tt.h"
-#include "shell/stats.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ struct qs_result {
 
 qs_result run_qs(board& b, int alpha, int beta, int depth, int height, int node_type) {
   qs_result r{};
-  r.value = quiescence_search(b, alpha, beta, depth, height, r.pv, node_type, 0);
+  r.value = quiescence_search(main_thread(), b, alpha, beta, depth, height, r.pv, node_type);
   return r;
 }
 
@@ -60,7 +61,7 @@ class Quiescence : public ::testing::Test {
     tt_clear();
     tt_new_search();
     ordering_clear();
-    search_state_reset();
+    search_threads_reset();
     stop_request.store(false);
     search_thread_count = 1;
     draw_value[WHITE] = 20;

@@ -2,17 +2,20 @@
 
 #include <climits>
 
-#include "board/board.h"
 #include "common/options.h"
 #include "common/output.h"
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
-#include "eval/pst_patterns.h"
 #include "search/driver.h"
+#include "search/limits.h"
 #include "search/state.h"
 #include "search/tt.h"
-#include "shell/engine.h"
-#include "shell/go.h"
+
+namespace {
+
+board position;
+
+}  // namespace
 
 void search_test_setup() {
   static bool done = false;
@@ -27,21 +30,19 @@ void search_test_setup() {
   tt_alloc();
 }
 
-void engine_setup_quiet() {
-  static bool done = false;
-  if (!done) {
-    done = true;
-    engine_startup();
-    engine_prepare();
-  }
+void search_setup_quiet() {
+  search_test_setup();
+  search_state_clear();
   quiet_output = true;
 }
 
+board& searched_position() { return position; }
+
 void search_fixed_depth(const char* fen, int depth) {
-  board_from_fen(current_position, fen);
+  board_from_fen(position, fen);
   search_state_clear();
   search_limits.depth_limited = true;
   search_limits.depth_limit = depth;
-  check_countdown = INT_MAX;
-  search_start(current_position);
+  main_thread().check_countdown = INT_MAX;
+  search_start(position);
 }

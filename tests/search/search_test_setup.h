@@ -1,11 +1,15 @@
 // Start-up tables the search tests need: board, attack and evaluation tables, options and a
-// small transposition table.
+// small transposition table, all set up as the engine's preparation does.
 #pragma once
+
+#include "board/board.h"
 
 void search_test_setup();
 
-// The whole engine started and prepared once, as the binary does, with output silenced.
-void engine_setup_quiet();
-// Sets the current position and searches it to a fixed depth through the driver, never polling
-// the input.
+// search_test_setup, with output silenced and the search state cleared.
+void search_setup_quiet();
+// The position search_fixed_depth searched last.
+board& searched_position();
+// Sets searched_position and searches it to a fixed depth through the driver, never polling the
+// input.
 void search_fixed_depth(const char* fen, int depth);

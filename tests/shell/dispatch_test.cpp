@@ -4,7 +4,9 @@
 #include <string>
 
 #include "common/options.h"
+#include "eval/caches.h"
 #include "eval/evaluate.h"
+#include "search/limits.h"
 #include "search/state.h"
 #include "search/tt.h"
 #include "shell/engine.h"

@@ -31,10 +31,8 @@
 #include <string>
 #include <vector>
 
-#include "board/board.h"
-#include "board/makemove.h"
-#include "board/move.h"
 #include "board/movegen.h"
+#include "referee.h"
 
 namespace {
 
@@ -256,21 +254,11 @@ bool looks_like_fen(const std::string& line) {
   return fields == FEN_FIELDS && separators == FEN_RANK_SEPARATORS;
 }
 
-std::vector<std::string> legal_texts(board& b) {
-  move_list list;
-  generate_legal_moves(list, b);
-  std::vector<std::string> texts;
-  for (int i = 0; i < list.size; ++i) {
-    char text[8];
-    if (move_text(list.moves[i], text, sizeof text)) texts.emplace_back(text);
-  }
-  return texts;
-}
-
-bool contains(const std::vector<std::string>& texts, const std::string& text) {
-  for (const std::string& t : texts)
-    if (t == text) return true;
-  return false;
+// The engine writes moves in lower case; the referee would also take an upper-case promotion.
+bool plays_legal(game_position& game, const std::string& text) {
+  for (char c : text)
+    if (std::isupper(static_cast<unsigned char>(c))) return false;
+  return game_play(game, text);
 }
 
 // Asks the engine for its position and checks the bestmove line against it.
@@ -289,27 +277,18 @@ void judge_bestmove(engine_child& engine, const std::string& answer, const setti
     if (starts_with(line, "bestmove")) fault("a second bestmove: " + line);
     if (looks_like_fen(line)) fen = line;
   }
-  board b;
-  board_from_fen(b, fen.c_str());
-  const std::vector<std::string> legal = legal_texts(b);
+  game_position game;
+  game_start(game, fen);
   const std::string best = words[0];
-  if (legal.empty()) {
+  move_list legal;
+  generate_legal_moves(legal, game.b);
+  if (legal.size == 0) {
     if (best != "0000") fault("bestmove " + best + " without a legal move in " + fen);
     return;
   }
-  if (!contains(legal, best)) fault("illegal bestmove " + best + " in " + fen);
-  if (n < 2) return;
-  move_list list;
-  generate_legal_moves(list, b);
-  for (int i = 0; i < list.size; ++i) {
-    char text[8];
-    if (!move_text(list.moves[i], text, sizeof text) || best != text) continue;
-    undo_info undo;
-    make_move(b, list.moves[i], undo);
-    if (!contains(legal_texts(b), words[1]))
-      fault("illegal ponder move " + std::string(words[1]) + " after " + best + " in " + fen);
-    return;
-  }
+  if (!plays_legal(game, best)) fault("illegal bestmove " + best + " in " + fen);
+  if (n == 2 && !plays_legal(game, words[1]))
+    fault("illegal ponder move " + std::string(words[1]) + " after " + best + " in " + fen);
 }
 
 // How long a search may run before the driver stops it; a search with a small depth or move time
@@ -420,7 +399,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);
-  board_static_init();
+  referee_init();
   const std::string stream((std::istreambuf_iterator<char>(std::cin)),
                            std::istreambuf_iterator<char>());
   std::vector<std::string> lines = engine_lines(stream);

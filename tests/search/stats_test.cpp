@@ -1,4 +1,4 @@
-#include "shell/stats.h"
+#include "search/stats.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/options.h"
+#include "search/state.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ TEST(SearchStats, NodesPerSecondOnlyAfterTheFirstSecond) {
   } cases[] = {{0.5, 1000, 0.0}, {0.999, 5000, 0.0}, {1.0, 5000, 5000.0}, {4.0, 1000, 250.0}};
   for (const auto& c : cases) {
     set_timer(1, c.elapsed, 0.0);
-    node_counters[0].store(c.nodes);
+    main_thread().nodes.store(c.nodes);
     update_search_stats();
     EXPECT_DOUBLE_EQ(search_stats.elapsed, c.elapsed);
     EXPECT_DOUBLE_EQ(search_stats.nodes_per_second, c.nps) << c.elapsed << " s, " << c.nodes;
@@ -72,13 +73,16 @@ TEST(NodeCounters, EachThreadCountsItsOwnAndTheTotalIsTheirSum) {
   std::vector<std::thread> workers;
   for (int t = 0; t < MAX_THREADS; ++t) {
     workers.emplace_back([t] {
-      for (int i = 0; i < PER_THREAD_BASE + t; ++i) count_node(t);
+      search_thread& record = thread_record(t);
+      for (int i = 0; i < PER_THREAD_BASE + t; ++i)
+        record.nodes.store(record.nodes.load(std::memory_order_relaxed) + 1,
+                           std::memory_order_relaxed);
     });
   }
   for (std::thread& w : workers) w.join();
   std::uint64_t expected = 0;
   for (int t = 0; t < MAX_THREADS; ++t) {
-    EXPECT_EQ(node_counters[t].load(), static_cast<std::uint64_t>(PER_THREAD_BASE + t));
+    EXPECT_EQ(thread_record(t).nodes.load(), static_cast<std::uint64_t>(PER_THREAD_BASE + t));
     expected += PER_THREAD_BASE + t;
   }
   EXPECT_EQ(total_nodes(), expected);

@@ -1,14 +1,11 @@
-#include "shell/stats.h"
+#include "search/stats.h"
 
-#include <cstring>
-
-#include "board/move.h"
 #include "common/options.h"
 #include "platform/clock.h"
+#include "search/state.h"
 
 search_timer the_search_timer = {0.0, 0.0, 0.0, 0.0, false};
 search_statistics search_stats = {0.0, 0.0, 0.0, 0.0};
-std::atomic<std::uint64_t> node_counters[MAX_THREADS];
 
 namespace {
 
@@ -20,10 +17,8 @@ int cpu_load_cap = 1;  // "Threads" at the start of the search
 void search_stats_reset() {
   the_search_timer = {0.0, 0.0, 0.0, 0.0, false};
   search_stats = {0.0, 0.0, 0.0, 0.0};
-  for (std::atomic<std::uint64_t>& counter : node_counters) {
-    counter.store(0, std::memory_order_relaxed);
-  }
-  cpu_load_cap = option_read_int_clamped("Threads", 1, MAX_THREADS);
+  search_threads_reset();
+  cpu_load_cap = option_read_int_clamped("Threads");
 }
 
 void timer_begin() {
@@ -52,14 +47,6 @@ double timer_cpu_load() {
   return load > cpu_load_cap ? cpu_load_cap : load;
 }
 
-std::uint64_t total_nodes() {
-  std::uint64_t sum = 0;
-  for (const std::atomic<std::uint64_t>& counter : node_counters) {
-    sum += counter.load(std::memory_order_relaxed);
-  }
-  return sum;
-}
-
 void update_search_stats() {
   search_stats.elapsed = timer_real_seconds();
   search_stats.nodes_per_second =
@@ -67,17 +54,5 @@ void update_search_stats() {
   search_stats.cpu_load = timer_cpu_load();
 }
 
-void pv_to_string(const move* moves, char* buffer) {
-  std::size_t used = 0;
-  buffer[0] = '\0';
-  for (const move* m = moves; move_is_ok(*m) || *m == MOVE_NULL; ++m) {
-    char text[MOVE_TEXT_SIZE];
-    if (!move_text(*m, text, sizeof text)) break;
-    const std::size_t length = std::strlen(text);
-    const std::size_t separator = used > 0 ? 1 : 0;
-    if (used + separator + length > PV_TEXT_SIZE - 1) break;
-    if (separator != 0) buffer[used++] = ' ';
-    std::memcpy(buffer + used, text, length + 1);
-    used += length;
-  }
-}
+// No tablebase is probed yet.
+long long tablebase_hits() { return 0; }

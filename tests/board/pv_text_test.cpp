@@ -5,8 +5,6 @@
 #include <vector>
 
 #include "board/move.h"
-#include "shell/engine.h"
-#include "shell/stats.h"
 
 namespace {
 
@@ -18,7 +16,7 @@ std::string pv_text(std::vector<move> moves) {
 }
 
 TEST(PvToString, WritesMovesSeparatedByBlanks) {
-  static const bool tables_built = (engine_tables_init(), true);
+  static const bool tables_built = (board_static_init(), true);
   ASSERT_TRUE(tables_built);
   const move e2e4 = move_make(make_square(4, 1), make_square(4, 3));
   const move e7e5 = move_make(make_square(4, 6), make_square(4, 4));
@@ -39,7 +37,7 @@ TEST(PvToString, WritesMovesSeparatedByBlanks) {
 }
 
 TEST(PvToString, StopsBeforeTheMoveThatWouldPass511Characters) {
-  static const bool tables_built = (engine_tables_init(), true);
+  static const bool tables_built = (board_static_init(), true);
   ASSERT_TRUE(tables_built);
   const move e7e8q = move_make(make_square(4, 6), make_square(4, 7), MOVE_PROMOTE_QUEEN);
   const move e2e4 = move_make(make_square(4, 1), make_square(4, 3));

@@ -1,0 +1,29 @@
+// What the driver knows about the root of the running search: read by the stop rules and the
+// periodic lines, written by the driver and the root search.
+#pragma once
+
+#include "board/types.h"
+
+struct root_state {
+  int last_value;
+  bool easy_move;
+  bool score_drop;
+  bool score_drop_previous;
+  bool best_changed;
+  bool limit_reached;
+  bool root_failing;
+  bool late_fail_high;
+  bool can_stop;
+  int root_depth;
+  move root_move;
+  int root_move_index;
+  int root_move_count;
+  int pv_lines;  // lines searched with a full window each iteration
+  int multipv;   // lines printed per report
+  bool strength_limited;
+  bool show_current_line;
+  int threads;  // "Threads" at the start of the search
+  bool show_refutations;
+  bool analyse_mode;
+};
+extern root_state root;

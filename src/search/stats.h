@@ -1,0 +1,35 @@
+// Search timer and the statistics refreshed from it and from the threads' node counters.
+#pragma once
+
+#include <cstdint>
+
+struct search_timer {
+  double start_real;    // tick_seconds at the last start
+  double start_cpu;     // now_cpu at the last start
+  double elapsed_real;  // real time accumulated before the last start
+  double elapsed_cpu;   // CPU time accumulated before the last start
+  bool running;
+};
+
+// Values refreshed by update_search_stats.
+struct search_statistics {
+  double elapsed;           // seconds
+  double nodes_per_second;  // 0 during the first second
+  double cpu_load;          // 1.0 = one processor fully busy
+  double last_report;       // elapsed time of the last statistics line
+};
+
+extern search_timer the_search_timer;
+extern search_statistics search_stats;
+
+// Zeroes the timer, the statistics and every thread's node counter, and notes "Threads" as the
+// CPU-load cap of the coming search. Called with the search-state reset.
+void search_stats_reset();
+void timer_begin();
+double timer_real_seconds();
+double timer_cpu_seconds();
+double timer_cpu_load();
+
+void update_search_stats();
+// Tablebase hits over all probes of this search.
+long long tablebase_hits();

@@ -1,0 +1,4 @@
+// The engine started and prepared once, as the binary does, with output silenced.
+#pragma once
+
+void engine_setup_quiet();
