@@ -87,6 +87,7 @@ def main():
     engine.read_until("uciok")
     engine.send("setoption name OwnBook value false")
     rows = []
+    worst_by_position = {fen: 0.0 for fen in positions}
     limits = [("movetime", n) for n in range(1, 101)] + [("wtime", n) for n in
                                                          (1, 2, 5, 10, 20, 50, 100, 200, 500, 1000)]
     for kind, n in limits:
@@ -96,7 +97,9 @@ def main():
                 engine.send("ucinewgame")
                 side_clock = "wtime" if " w " in fen else "btime"
                 go = "go movetime %d" % n if kind == "movetime" else "go %s %d" % (side_clock, n)
-                times.append(timed_go(engine, fen, go))
+                took = timed_go(engine, fen, go)
+                times.append(took)
+                worst_by_position[fen] = max(worst_by_position[fen], took - n)
         worst = max(times)
         rows.append((kind, n, len(times), worst, statistics.median(times), worst - n))
         print("%-8s %4d  runs %4d  worst %8.1f ms  median %7.1f ms  worst overrun %7.1f ms" % rows[-1],
@@ -105,6 +108,8 @@ def main():
     overall = max(r[5] for r in rows)
     summary = "worst overrun over all limits: %.1f ms (%d searches)" % (overall, sum(r[2] for r in rows))
     print(summary)
+    for fen, overrun in sorted(worst_by_position.items(), key=lambda item: -item[1]):
+        print("worst overrun %7.1f ms  %s" % (overrun, fen))
     if args.out:
         with open(args.out, "w") as f:
             for r in rows:
