@@ -96,32 +96,6 @@ void list_pawns(board& b, colour c) {
   if (b.piece_count[c] + count > MAX_MEN) illegal_position();
 }
 
-void add_psq_sums(const board& b, const int* list, int& opening, int& endgame) {
-  for (; *list != 0; ++list) {
-    const int p = piece_index[b.squares[*list]];
-    const int i = index64_of[*list];
-    opening += piece_square_table[p][i][STAGE_OPENING];
-    endgame += piece_square_table[p][i][STAGE_ENDGAME];
-  }
-}
-
-// One colour's list: zero-ended after `count` entries, each a square holding a man of that
-// colour of the list's kind (pawns or pieces), whose list_index is its slot.
-bool list_is_consistent(const board& b, const int* list, int count, colour c, bool pawns,
-                        int kinds[PIECE_KINDS]) {
-  if (count < 0 || list[count] != 0) return false;
-  for (int i = 0; i < count; ++i) {
-    const square sq = list[i];
-    if (!square_is_real(sq)) return false;
-    const piece p = b.squares[sq];
-    if (p == EMPTY || p == EDGE || !piece_is_colour(p, c) || piece_is_pawn(p) != pawns)
-      return false;
-    if (b.list_index[sq] != i) return false;
-    ++kinds[piece_index[p]];
-  }
-  return true;
-}
-
 // Parses the piece placement; returns the position of the blank after rank 1.
 int parse_placement(board& b, const char* fen) {
   int pos = 0;
@@ -298,40 +272,6 @@ void board_init_list(board& b) {
   const colour me = b.side_to_move;
   if (me != WHITE && me != BLACK) illegal_position();
   if (square_attacked(b, b.piece_list[me ^ 1][0], me)) illegal_position();
-}
-
-void board_psq_sums(board& b) {
-  b.opening_sum = 0;
-  b.endgame_sum = 0;
-  for (colour c = WHITE; c <= BLACK; ++c) {
-    add_psq_sums(b, b.piece_list[c], b.opening_sum, b.endgame_sum);
-    add_psq_sums(b, b.pawn_list[c], b.opening_sum, b.endgame_sum);
-  }
-}
-
-bool board_is_consistent(const board& b) {
-  int kinds[PIECE_KINDS] = {};
-  int opening = 0, endgame = 0;
-  for (colour c = WHITE; c <= BLACK; ++c) {
-    if (!list_is_consistent(b, b.piece_list[c], b.piece_count[c], c, false, kinds)) return false;
-    if (!list_is_consistent(b, b.pawn_list[c], b.pawn_count[c], c, true, kinds)) return false;
-    // The king leads its list (a test may capture it by a pseudo-legal move).
-    const bool has_king = b.kind_count[piece_index[WHITE_KING + c]] > 0;
-    if (has_king && (b.squares[b.piece_list[c][0]] & KING_FLAG) == 0) return false;
-    add_psq_sums(b, b.piece_list[c], opening, endgame);
-    add_psq_sums(b, b.pawn_list[c], opening, endgame);
-  }
-  int men = 0;
-  for (int p = 0; p < PIECE_KINDS; ++p) {
-    if (kinds[p] != b.kind_count[p]) return false;
-    men += kinds[p];
-  }
-  int occupied = 0;
-  for (int i = 0; i < 64; ++i) occupied += b.squares[mailbox_of[i]] != EMPTY ? 1 : 0;
-  return men == b.man_count && occupied == men && opening == b.opening_sum &&
-         endgame == b.endgame_sum && b.key == compute_key(b) && b.pawn_key == compute_pawn_key(b) &&
-         b.material_key == compute_material_key(b) && b.key_count >= 0 &&
-         b.key_count <= KEY_HISTORY_SIZE;
 }
 
 void board_write_fen(const board& b, char* buffer) {

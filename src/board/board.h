@@ -79,8 +79,5 @@ void board_init_list(board& b);
 // Recomputes opening_sum and endgame_sum from the pieces and the current piece-square tables
 // (needed after the tables are rebuilt).
 void board_psq_sums(board& b);
-// Lists, counts, keys and piece-square sums agree with the squares: the invariant every make
-// and unmake keeps (asserted after each in debug builds).
-bool board_is_consistent(const board& b);
 void board_write_fen(const board& b, char* buffer);  // buffer of FEN_BUFFER_SIZE
 void board_disp(const board& b);

@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "board/consistency.h"
 #include "board/keys.h"
 #include "board/move.h"
 #include "board/psq.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "board/board_test_util.h"
+#include "board/consistency.h"
 #include "board/keys.h"
 #include "board/move.h"
 
