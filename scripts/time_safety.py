@@ -1,4 +1,4 @@
-#!/ usr / bin / env python3
+#!/usr/bin/env python3
 """Measures how long the engine takes to answer bounded searches.
 
 For "go movetime N" (N = 1..100 ms) and "go wtime N" (small N), over many runs on a set of

@@ -277,6 +277,21 @@ TEST(BadInput, OptionsAtBelowAndBeyondTheirRangesAreQuiet) {
       {{"setoption "}, 1},
       {{"setoption name Material value -99999", "setoption name King Safety value 99999"}, 1},
       {{"setoption name Pawn Structure value -1", "setoption name Passed Pawns value 9999999"}, 1},
+      {{"setoption name Piece Activity value 401", "setoption name Pawn value -1",
+        "setoption name Knight value 4000000000", "setoption name Bishop value 1e3",
+        "setoption name Rook value 12abc", "setoption name Queen value 0",
+        "setoption name Bishop Pair value -400"},
+       1},
+      {{"setoption name NalimovCache value 0", "setoption name NalimovCache value 99999"}, 1},
+      {{"setoption name Syzygy Depth value -1", "setoption name EGTB Depth value 21"}, 1},
+      {{"setoption name Syzygy value off", "setoption name EGTB value 0"}, 1},
+      {{"setoption name BookMode value Blitz"}, 1},
+      {{"setoption name BookMode value random"}, 1},
+      {{"setoption name BookFile value /"}, 1},  // a directory
+      {{"setoption name LearnFile value /", "setoption name Learning value true"}, 1},
+      {{"setoption name Persistent Hash value maybe"}, 1},
+      {{"setoption name UCI_EngineAbout value " + huge}, 1},
+      {{"setoption name Log value perhaps"}, 1},
   };
   for (const option_case& c : cases) {
     const std::string what = c.input.back().substr(0, 80);
