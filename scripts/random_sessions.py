@@ -32,6 +32,10 @@ ROOTS = [
     "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1",
     "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 99 80",
 ]
+# Set-up positions where the first iteration alone runs to tens of millions of nodes (the
+# quiescence search's check evasions chain through many promotions): their searches carry a clock,
+# which bounds them, so that a long fixed-depth search is not taken for a hang.
+HEAVY_ROOTS = {"8/PK1n1ppp/3R2B1/rP3P2/P3R2p/P1pN1pBB/pP1b2Pp/4nBk1 b - - 0 1"}
 BAD_FENS = [
     "8/8/8 w - - 0 1",
     "4k3/8/8/8/8/8/8/3KK3 w - - 0 1",
@@ -142,10 +146,11 @@ def position_command(rng, pool):
     head = "position startpos" if root == ROOTS[0] and rng.random() < 0.5 else "position fen " + root
     if rng.random() < 0.03:
         head = "position fen " + rng.choice(BAD_FENS)  # a fatal exit ends the session
-    return (head + (" moves " + " ".join(words) if words or rng.random() < 0.1 else "")), legal
+    line = head + (" moves " + " ".join(words) if words or rng.random() < 0.1 else "")
+    return line, legal, root in HEAVY_ROOTS
 
 
-def go_command(rng, legal):
+def go_command(rng, legal, heavy):
     words = ["go"]
     kind = rng.random()
     if kind < 0.3:
@@ -169,6 +174,10 @@ def go_command(rng, legal):
             words += [rng.choice(GO_WORDS), rng.choice(ODD_NUMBERS)]
     if rng.random() < 0.15:
         words.insert(1, "ponder")
+    held = {"infinite", "ponder"} & set(words)
+    clock = "movetime" in words or {"wtime", "btime"} <= set(words)
+    if heavy and not held and not clock:
+        words += ["movetime", str(rng.choice([1, 50, 300]))]
     if rng.random() < 0.25:
         picks = [rng.choice(legal) for _ in range(rng.randint(1, 4))] if legal else []
         if rng.random() < 0.3:
@@ -183,14 +192,14 @@ def session(rng, pool, options):
     lines = []
     if rng.random() < 0.7:
         lines.append("uci")
-    legal = pool[0][3]
+    legal, heavy = pool[0][3], pool[0][0] in HEAVY_ROOTS
     for _ in range(rng.randint(*SESSION_COMMANDS)):
         kind = rng.random()
         if kind < 0.25:
-            line, legal = position_command(rng, pool)
+            line, legal, heavy = position_command(rng, pool)
             lines.append(line)
         elif kind < 0.5:
-            lines.append(go_command(rng, legal))
+            lines.append(go_command(rng, legal, heavy))
             follow = rng.random()
             if follow < 0.4:
                 lines.append("stop")
@@ -244,6 +253,7 @@ def main():
     parser.add_argument("--engine", default="build/vornak")
     parser.add_argument("--driver", default="build/fuzz_session")
     parser.add_argument("--perft", default="build/perft")
+    parser.add_argument("--oracle", default="build/vornak", help="engine that names positions")
     parser.add_argument("--seconds", type=float, default=60.0)
     parser.add_argument("--jobs", type=int, default=2)
     parser.add_argument("--seed", type=int, default=1)
@@ -255,8 +265,8 @@ def main():
     args.engine = os.path.abspath(args.engine)
     args.driver = os.path.abspath(args.driver)
     rng = random.Random(args.seed)
-    pool = position_pool("build/vornak", args.perft, rng, args.positions)
-    options = option_table("build/vornak")
+    pool = position_pool(args.oracle, args.perft, rng, args.positions)
+    options = option_table(args.oracle)
     start = time.monotonic()
     lock = threading.Lock()
     counts = {"sessions": 0, "commands": 0, "faults": 0}

@@ -321,7 +321,8 @@ double own_end_wait(const std::string& command, const settings& s) {
 }
 
 // Waits for the bestmove of the running search, stopping it when it takes long.
-void await_bestmove(engine_child& engine, const settings& s, double own_end) {
+void await_bestmove(engine_child& engine, const settings& s, const std::string& go,
+                    double own_end) {
   std::string line;
   const bool must_end = own_end >= 0.0;
   double deadline = now_seconds() + (must_end ? own_end : s.search_wait);
@@ -335,7 +336,7 @@ void await_bestmove(engine_child& engine, const settings& s, double own_end) {
       continue;
     }
     if (engine.output_ended()) engine_gone(engine);
-    if (must_end) fault("a search with a small depth or move time did not end by itself");
+    if (must_end) fault("a search with a small depth or move time did not end by itself: " + go);
     if (stopped) fault("no bestmove within the answer wait after \"stop\"");
     if (!engine.send("stop")) engine_gone(engine);
     stopped = true;
@@ -364,8 +365,11 @@ void finish(engine_child& engine, const settings& s) {
     if (line == "readyok") break;
   }
   engine.close_input();
+  // The readyok may be the answer to an earlier "isready" of the stream, sent before a line that
+  // ended the process through the fatal exit: that exit is no fault here either.
   const int status = engine.wait_exit(s.ready_wait);
-  if (status != 0) fault("exit status " + std::to_string(status) + " at the end of input");
+  if (status != 0 && status != EXIT_FATAL)
+    fault("exit status " + std::to_string(status) + " at the end of input");
 }
 
 bool parse_arguments(int argc, char** argv, settings& s) {
@@ -421,7 +425,7 @@ int main(int argc, char** argv) {
       if (!engine.send(lines[i])) engine_gone(engine);
       ++i;
     }
-    await_bestmove(engine, s, own_end_wait(command, s));
+    await_bestmove(engine, s, command, own_end_wait(command, s));
   }
   finish(engine, s);
   return 0;
