@@ -9,6 +9,9 @@ command -v make >/dev/null 2>&1 || need+=(make)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+# The tablebase access library (tools/egtb) probes Gaviota tables; its tests use the 3-man set.
+[ -f /usr/include/gtb-probe.h ] || need+=(libgaviotatb-dev)
+[ -d /usr/share/gaviotatb/gtb4 ] || need+=(gaviotatb)
 
 if [ ${#need[@]} -gt 0 ]; then
   if [ "$(id -u)" -ne 0 ]; then

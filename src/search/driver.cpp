@@ -11,8 +11,11 @@
 #include "common/options.h"
 #include "common/output.h"
 #include "eval/evaluate.h"
+#include "knowledge/book.h"
+#include "knowledge/learn.h"
 #include "search/full_search.h"
 #include "search/limits.h"
+#include "search/nalimov_node.h"
 #include "search/node.h"
 #include "search/ordering.h"
 #include "search/report.h"
@@ -34,6 +37,7 @@ constexpr int WINDOW_FULL = VALUE_MATE;
 constexpr int PV_STORE_DEPTH = -127;
 constexpr double REPORT_DELAY = 1.0;
 constexpr int BASE_ORDER_MASK = 0x3FFF;
+constexpr int BOOK_VALUE = 1;
 
 move_list root_moves_all;
 move_list root_list;
@@ -264,10 +268,11 @@ void search_init(move_list& list, board& b, bool strength_limited) {
   const int contempt = option_read_int_clamped("Contempt Factor");
   draw_value[b.side_to_move] = contempt;
   draw_value[b.side_to_move ^ 1] = -contempt;
-  // Tablebase settings and the root tablebase probe are taken here once tablebases exist.
+  nalimov_settings_copy();
+  // The Syzygy settings and the root tablebase probe are taken here once they exist.
   root.pv_lines = strength_limited ? strength_lines(read_elo()) : root.multipv;
   search_thread_count = 1;  // the parallel search raises this from "Threads"
-  // The learning table is replayed into the transposition table here once it exists.
+  if (option_read_bool("Learning")) learn_replay(tt_store);
   root_order(list, b);
 }
 
@@ -284,6 +289,31 @@ bool root_has_no_move(const board& b) {
   update_search_stats();
   uci_send("info depth 0 score %s 0", mated ? "mate" : "cp");
   return true;
+}
+
+// The book's move becomes the result: one exact line of depth 1 and value 1, no search.
+bool play_book_move(board& b) {
+  const move m = book_choose_move(b);
+  if (m == MOVE_NONE) return false;
+  best_line& line = best_lines[0];
+  line.move = m;
+  line.value = BOOK_VALUE;
+  line.depth = 1;
+  line.bound = BOUND_EXACT;
+  line.pv[0] = m;
+  line.pv[1] = MOVE_NONE;
+  root.root_move_count = 1;
+  update_search_stats();
+  print_line(1, line, false);
+  uci_send("info string book move");
+  return true;
+}
+
+// An exact result whose score fell late, or any exact result of an analysed game position.
+bool learning_worth_storing(const board& root_position) {
+  if (!option_read_bool("Learning") || best_lines[0].bound != BOUND_EXACT) return false;
+  return root.score_drop || root.score_drop_previous ||
+         (root_position.halfmove_clock > 0 && root.analyse_mode);
 }
 
 }  // namespace
@@ -389,8 +419,7 @@ void search_start(board& b) {
   root.show_refutations = option_read_bool("UCI_ShowRefutations");
   root.strength_limited = option_read_bool("UCI_LimitStrength");
   root.analyse_mode = option_read_bool("UCI_AnalyseMode");
-  // The opening book is asked here (when "OwnBook" is on and the search is not infinite) once
-  // the book exists.
+  if (option_read_bool("OwnBook") && !search_limits.infinite && play_book_move(b)) return;
   generate_legal_moves(root_moves_all, b);
   // The line table has one slot per root move: a constructed position with more moves than
   // that keeps only the first ones.
@@ -446,5 +475,9 @@ void search_start(board& b) {
       break;
     }
   }
-  // Worker threads are parked and the learning store made here once those subsystems exist.
+  // Worker threads are parked here once the parallel search exists.
+  if (learning_worth_storing(b)) {
+    const best_line& best = best_lines[0];
+    learn_store_pv(search_board, best.depth, 0, best.pv, best.value, value_to_tt);
+  }
 }

@@ -9,10 +9,11 @@
 #include "board/move.h"
 #include "board/movegen.h"
 #include "board/see.h"
-#include "eval/endgames.h"
 #include "eval/caches.h"
+#include "eval/endgames.h"
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
+#include "search/nalimov_node.h"
 #include "search/node.h"
 #include "search/ordering.h"
 #include "search/quiescence.h"
@@ -289,7 +290,10 @@ int full_search(search_thread& t, board& b, int alpha, int beta, int depth, int 
     if (node_type != PV_NODE && table_cutoff(t, e, b, depth, height, alpha, beta, value))
       return value;
   }
-  // Tablebase probes (Nalimov, Syzygy) go here once the tablebase code exists.
+  // Tablebase probes (Nalimov, Syzygy).
+  int tablebase_value;
+  if (nalimov_node_probe(b, alpha, beta, depth, height, node_type, tablebase_value))
+    return tablebase_value;
   const int entry_alpha = alpha;
 
   check_info checks;

@@ -1,6 +1,7 @@
 #include "search/stats.h"
 
 #include "common/options.h"
+#include "knowledge/nalimov.h"
 #include "platform/clock.h"
 #include "search/state.h"
 
@@ -54,5 +55,4 @@ void update_search_stats() {
   search_stats.cpu_load = timer_cpu_load();
 }
 
-// No tablebase is probed yet.
-long long tablebase_hits() { return 0; }
+long long tablebase_hits() { return nalimov_loaded() ? nalimov_hit_count() : 0; }

@@ -14,6 +14,9 @@
 #include "eval/caches.h"
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
+#include "knowledge/book.h"
+#include "knowledge/learn.h"
+#include "knowledge/nalimov.h"
 #include "platform/stdin_reader.h"
 #include "search/driver.h"
 #include "search/limits.h"
@@ -73,8 +76,9 @@ void command_position(const char* line) {
 }
 
 void command_quit(const char*) {
-  // Helper threads are stopped and ended here once the parallel search exists;
-  // the learning file is saved here when "Learning" is on.
+  // Helper threads are stopped and ended here once the parallel search exists.
+  // Before preparation the table was never loaded: saving it would wipe the file.
+  if (engine_ready && option_read_bool("Learning")) learn_save(option_get("LearnFile"));
   std::fflush(stdout);
   std::exit(0);
 }
@@ -100,7 +104,7 @@ void command_uci(const char*) {
 
 void command_ucinewgame(const char*) {
   tt_clear();
-  // The learning table is replayed into the cleared table here when "Learning" is on.
+  if (option_read_bool("Learning")) learn_replay(tt_store);
 }
 
 // ---- conditions ----
@@ -155,6 +159,7 @@ void debug_speed(const char* threads_word) {
   material_caches_alloc();
   eval_caches_alloc();
   search_state_clear();
+  nalimov_counters_reset();
   search_limits.depth_limited = true;
   search_limits.depth_limit = SPEED_DEPTH;
   benchmark_running = true;
@@ -203,8 +208,10 @@ void engine_startup() {
   options_init();
   engine_tables_init();
   tt_clear();  // no table yet: nothing to clear
-  // The book is released, the learning table emptied and the tablebase state set up here, once
-  // those subsystems exist.
+  book_release();
+  learn_clear();
+  tb_init();
+  // The Syzygy state is set up here once it exists.
   engine_ready = false;
   search_running = false;
   hold_bestmove = false;
@@ -249,11 +256,15 @@ void process_pending_input() {
 void engine_prepare() {
   if (engine_ready) return;
   engine_ready = true;
-  // The book is opened here when "OwnBook" is on.
+  if (option_read_bool("OwnBook")) book_open(option_get("BookFile"));
   tt_alloc();
-  // The learning file is read here when "Learning" is on.
+  if (option_read_bool("Learning")) {
+    learn_clear();
+    learn_read(option_get("LearnFile"), tt_store);
+  }
   eval_prepare();
-  // Nalimov cache and paths, Syzygy paths, the split-point locks and the helper threads are set up
+  nalimov_prepare();
+  // Syzygy paths, the split-point locks and the helper threads are set up
   // here once those subsystems exist.
 }
 

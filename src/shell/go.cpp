@@ -9,6 +9,7 @@
 #include "board/move.h"
 #include "common/options.h"
 #include "common/output.h"
+#include "knowledge/nalimov.h"
 #include "search/driver.h"
 #include "search/limits.h"
 #include "search/report.h"
@@ -178,7 +179,7 @@ void parse_go(const char* line) {
   static move_list given;
   given = search_limits.searchmoves;
   search_state_clear();
-  // Tablebase hit counters are reset here once tablebases exist.
+  nalimov_counters_reset();
   if (w.searchmoves) {
     search_limits.searchmoves_given = true;
     search_limits.searchmoves = given;

@@ -4,9 +4,13 @@
 #include <cstring>
 
 #include "common/options.h"
+#include "common/output.h"
 #include "common/strings.h"
 #include "eval/caches.h"
 #include "eval/evaluate.h"
+#include "knowledge/book.h"
+#include "knowledge/learn.h"
+#include "knowledge/nalimov.h"
 #include "platform/stdin_reader.h"
 #include "search/tt.h"
 #include "shell/engine.h"
@@ -21,7 +25,7 @@ void press_button(const char* name) {
   if (string_equal_nocase(name, "Clear Hash")) {
     if (!engine_ready) return;
     tt_clear();
-    // The learning table is replayed into the cleared table here when "Learning" is on.
+    if (option_read_bool("Learning")) learn_replay(tt_store);
   } else if (string_equal_nocase(name, "Evaluation")) {
     // The evaluation needs its caches and weights: an unprepared engine prepares first.
     engine_prepare();
@@ -29,10 +33,16 @@ void press_button(const char* name) {
   }
 }
 
+void react_book_file() {
+  book_release();
+  book_open(option_get("BookFile"));
+  uci_send("info string Book %s loaded", option_get("BookFile"));
+}
+
 void react_hash() {
   if (option_read_int("Hash") < HASH_MIN_MEGABYTES) return;
   tt_alloc();
-  // The learning table is replayed here when "Learning" is on.
+  if (option_read_bool("Learning")) learn_replay(tt_store);
 }
 
 void react_threads() {
@@ -42,32 +52,36 @@ void react_threads() {
   pawn_caches_alloc();
 }
 
+bool names_learning(const char* name) {
+  return string_equal_nocase(name, "Learning") || string_equal_nocase(name, "LearnFile");
+}
+
 void react_learning() {
   tt_clear();
   learning_explicit = option_read_bool("Learning");
-  // The learning table is emptied, and read from "LearnFile" when "Learning" is on, here.
+  learn_clear();
+  if (learning_explicit) learn_read(option_get("LearnFile"), tt_store);
 }
 
 // Analysis mode switches learning on for its duration unless the user had switched it on.
 void react_analyse_mode() {
   if (option_read_bool("UCI_AnalyseMode") && !option_read_bool("Learning")) {
     option_set_text("Learning", "true");
-    // The learning table is emptied and "LearnFile" read here.
+    learn_clear();
+    learn_read(option_get("LearnFile"), tt_store);
   }
   if (!option_read_bool("UCI_AnalyseMode") && !learning_explicit && option_read_bool("Learning")) {
-    // The learning table is saved to "LearnFile" here.
+    learn_save(option_get("LearnFile"));
     option_set_text("Learning", "false");
   }
 }
 
 // Reactions of a prepared engine, in order; every matching one runs.
 void react_prepared(const char* name) {
-  // "BookFile": the book is released and opened again here once the book exists.
+  if (string_equal_nocase(name, "BookFile")) react_book_file();
   if (string_equal_nocase(name, "Hash")) react_hash();
   if (string_equal_nocase(name, "Threads")) react_threads();
-  if (string_equal_nocase(name, "Learning") || string_equal_nocase(name, "LearnFile")) {
-    react_learning();
-  }
+  if (names_learning(name)) react_learning();
   if (string_equal_nocase(name, "UCI_AnalyseMode")) react_analyse_mode();
 }
 
@@ -104,20 +118,24 @@ void material_pair(const char* name) {
   set_material_weight(weight_of(name), MATERIAL_KIND_BISHOP_PAIR);
 }
 
+void nalimov_path(const char* name) { egtb_path(option_get(name)); }
+void nalimov_cache(const char* name) { nalimov_cache_alloc(option_read_int_clamped(name)); }
+
 struct reaction {
   const char* name;
   void (*act)(const char* name);
 };
 
 // Reactions that run prepared or not; the first matching name decides.
-// "NalimovPath", "NalimovCache" and "SyzygyPath" join this table with the tablebases.
+// "SyzygyPath" joins this table with the Syzygy tables.
 constexpr reaction immediate_reactions[] = {
     {"Piece Activity", term_activity}, {"King Safety", term_king},
     {"Passed Pawns", term_passers},    {"Pawn Structure", term_pawns},
     {"Material", material_all},        {"Pawn", material_pawn},
     {"Knight", material_knight},       {"Bishop", material_bishop},
     {"Rook", material_rook},           {"Queen", material_queen},
-    {"Bishop Pair", material_pair},
+    {"Bishop Pair", material_pair},    {"NalimovPath", nalimov_path},
+    {"NalimovCache", nalimov_cache},
 };
 
 void react_immediately(const char* name) {
@@ -148,6 +166,11 @@ void handle_setoption(const char* line) {
   std::memcpy(name_text, name, length);
   name_text[length] = '\0';
   option_set_text(name_text, value_at + VALUE_MARK);
-  if (engine_ready) react_prepared(name_text);
+  if (engine_ready) {
+    react_prepared(name_text);
+  } else if (names_learning(name_text)) {
+    // Learning switched on by the user before preparation is just as explicit.
+    learning_explicit = option_read_bool("Learning");
+  }
   react_immediately(name_text);
 }

@@ -15,6 +15,7 @@
 #include "board/movegen.h"
 #include "shell/engine.h"
 #include "support/engine_process.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -23,17 +24,7 @@ namespace fs = std::filesystem;
 const char* const BANNER = "Vornak Ascend 3.2.1 x64 UCI by the Vornak Ascend developers";
 
 // A fresh empty directory for one engine run (its log file lands there).
-struct scratch_dir {
-  fs::path path;
-  scratch_dir() {
-    char pattern[] = "/tmp/vornak-uci-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (made != nullptr) path = made;
-  }
-  ~scratch_dir() {
-    std::error_code ignored;
-    if (!path.empty()) fs::remove_all(path, ignored);
-  }
+struct scratch_dir : test_support::scratch_dir {
   std::vector<std::string> log_lines() const {
     std::vector<std::string> lines;
     std::ifstream in(path / "vornak.log");

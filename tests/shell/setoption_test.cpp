@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "common/options.h"
 #include "shell/engine.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -61,8 +64,12 @@ TEST(SetOption, AnalysisModeSwitchesLearningUnlessSetExplicitly) {
         {"setoption name Learning value false", "false"},
         {"setoption name uci_analysemode value TRUE", "true"}}},
   };
+  // The switch-over reads and saves the learning file: it lives in a directory of its own.
+  const test_support::scratch_dir dir;
+  const std::string learn_file = dir.file("learn.bin");
   for (const auto& c : cases) {
     options_init();
+    option_set_text("LearnFile", learn_file.c_str());
     learning_explicit = false;
     engine_ready = true;  // these reactions belong to a prepared engine
     for (const step& s : c.steps) {

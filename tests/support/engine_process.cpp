@@ -43,7 +43,8 @@ bool read_available(int& fd, std::string& text) {
 
 }  // namespace
 
-engine_process::engine_process(const std::string& working_dir, const std::string& program) {
+engine_process::engine_process(const std::string& working_dir, const std::string& program,
+                               const std::vector<std::string>& environment) {
   // A test writing to an engine that has exited must see an error, not die of SIGPIPE.
   signal(SIGPIPE, SIG_IGN);
   const std::string path = program.empty() ? std::string(VORNAK_BUILD_DIR) + "/vornak" : program;
@@ -62,6 +63,7 @@ engine_process::engine_process(const std::string& working_dir, const std::string
                    errors_from_child[1]})
       close(fd);
     if (!working_dir.empty() && chdir(working_dir.c_str()) != 0) _exit(126);
+    for (const std::string& setting : environment) putenv(const_cast<char*>(setting.c_str()));
     execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }

@@ -7,8 +7,10 @@
 class engine_process {
  public:
   // Starts the engine built next to the tests (or `program` when given) with the working directory
-  // `working_dir` ("" keeps the current one). started() tells whether it is running.
-  explicit engine_process(const std::string& working_dir = "", const std::string& program = "");
+  // `working_dir` ("" keeps the current one) and the test's environment plus `environment`
+  // ("NAME=VALUE" entries). started() tells whether it is running.
+  explicit engine_process(const std::string& working_dir = "", const std::string& program = "",
+                          const std::vector<std::string>& environment = {});
   ~engine_process();  // kills the engine if it is still running
   engine_process(const engine_process&) = delete;
   engine_process& operator=(const engine_process&) = delete;

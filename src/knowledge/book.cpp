@@ -1,0 +1,162 @@
+#include "knowledge/book.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "board/move.h"
+#include "board/movegen.h"
+#include "common/options.h"
+#include "common/output.h"
+#include "common/random.h"
+#include "common/strings.h"
+
+namespace {
+
+constexpr int BYTE_BITS = 8;
+constexpr int KEY_BYTES = 8;
+constexpr int FIELD_BYTES = 2;
+constexpr unsigned SQUARES_MASK = 0xFFF;  // origin and destination: what the move codes share
+constexpr int FILE_MASK = 7;
+constexpr int FILE_A = 0;
+constexpr int FILE_G = 6;
+constexpr int FILE_H = 7;
+constexpr int ORIGIN_SHIFT = 6;
+constexpr int SCORE_LIMIT = 0x7FFFFFFF;
+
+enum class book_mode { normal, tournament, random };
+
+std::FILE* book_file = nullptr;
+std::int64_t entry_count = 0;
+
+std::uint64_t read_integer(int bytes) {
+  std::uint64_t result = 0;
+  for (int i = 0; i < bytes; ++i) {
+    const int c = std::fgetc(book_file);
+    if (c == EOF) {
+      if (std::ferror(book_file))
+        fatal_error("read_integer(): fgetc(): %s\n", std::strerror(errno));
+      fatal_error("read_integer(): fgetc(): EOF reached\n");
+    }
+    result = (result << BYTE_BITS) | static_cast<unsigned>(c);
+  }
+  return result;
+}
+
+std::uint64_t key_at(std::int64_t index) {
+  book_entry entry;
+  read_entry(entry, index);
+  return entry.key;
+}
+
+book_mode mode_from_options() {
+  const char* text = option_get("BookMode");
+  if (string_equal_nocase(text, "Tournament")) return book_mode::tournament;
+  if (string_equal_nocase(text, "Random")) return book_mode::random;
+  return book_mode::normal;
+}
+
+// The book move code of the entry chosen among the position's entries, 0 for none.
+unsigned choose_entry(hash_key key, book_mode mode) {
+  unsigned best = 0;
+  int score = 0;
+  for (std::int64_t index = book_find_first(key); index < entry_count; ++index) {
+    book_entry entry;
+    read_entry(entry, index);
+    if (entry.key != key) break;
+    const int weight = entry.weight;
+    // A crafted file could pile up weights past the int range: the walk ends there.
+    if (score > SCORE_LIMIT - weight) break;
+    switch (mode) {
+      case book_mode::normal:
+        score += weight;
+        if (random_below(score) < weight) best = entry.move;
+        break;
+      case book_mode::tournament:
+        if (weight > score) {
+          best = entry.move;
+          score = weight;
+        }
+        break;
+      case book_mode::random:
+        score += random_below(weight);
+        if (random_below(score) < weight) best = entry.move;
+        break;
+    }
+  }
+  return best;
+}
+
+// Castling is coded as the king taking its own rook: e1h1, e1a1, e8h8, e8a8.
+unsigned castle_code(move m) {
+  const int to = move_to_index(m);
+  const int corner_file = (to & FILE_MASK) == FILE_G ? FILE_H : FILE_A;
+  const int corner = (to & ~FILE_MASK) | corner_file;
+  return static_cast<unsigned>((move_from_index(m) << ORIGIN_SHIFT) | corner);
+}
+
+// A promotion code carries bits above the squares, so it matches no move.
+bool move_matches_code(move m, unsigned code) {
+  if ((m & SQUARES_MASK) == code) return true;
+  return move_is_castle(m) && castle_code(m) == code;
+}
+
+}  // namespace
+
+void book_open(const char* file_name) {
+  book_release();
+  if (string_names_nothing(file_name)) return;
+  book_file = std::fopen(file_name, "rb");
+  if (book_file == nullptr) return;
+  if (std::fseek(book_file, 0, SEEK_END) != 0) {
+    fatal_error("book_open(): fseek(): %s\n", std::strerror(errno));
+  }
+  const long size = std::ftell(book_file);
+  if (size < 0) fatal_error("book_open(): ftell(): %s\n", std::strerror(errno));
+  entry_count = size / BOOK_ENTRY_BYTES;  // a trailing partial entry is ignored
+}
+
+void book_release() {
+  if (book_file != nullptr) std::fclose(book_file);
+  book_file = nullptr;
+  entry_count = 0;
+}
+
+std::int64_t book_entry_count() { return entry_count; }
+
+void read_entry(book_entry& entry, std::int64_t index) {
+  if (std::fseek(book_file, static_cast<long>(index * BOOK_ENTRY_BYTES), SEEK_SET) != 0) {
+    fatal_error("read_entry(): fseek(): %s\n", std::strerror(errno));
+  }
+  entry.key = read_integer(KEY_BYTES);
+  entry.move = static_cast<std::uint16_t>(read_integer(FIELD_BYTES));
+  entry.weight = static_cast<std::uint16_t>(read_integer(FIELD_BYTES));
+  entry.learn_high = static_cast<std::uint16_t>(read_integer(FIELD_BYTES));
+  entry.learn_low = static_cast<std::uint16_t>(read_integer(FIELD_BYTES));
+}
+
+std::int64_t book_find_first(hash_key key) {
+  if (entry_count == 0) return entry_count;
+  std::int64_t low = 0, high = entry_count - 1;
+  while (low < high) {
+    const std::int64_t middle = (low + high) / 2;
+    if (key <= key_at(middle)) {
+      high = middle;
+    } else {
+      low = middle + 1;
+    }
+  }
+  return key_at(low) == key ? low : entry_count;
+}
+
+move book_choose_move(board& b) {
+  if (book_file == nullptr || entry_count == 0) return MOVE_NONE;
+  const unsigned code = choose_entry(b.key, mode_from_options());
+  if (code == 0) return MOVE_NONE;
+  move_list list;
+  generate_legal_moves(list, b);
+  for (int i = 0; i < list.size; ++i) {
+    if (move_matches_code(list.moves[i], code)) return list.moves[i];
+  }
+  return MOVE_NONE;
+}

@@ -1,0 +1,29 @@
+// The opening book: a read-only file of big-endian 16-byte entries sorted by position key, read
+// again at every lookup (nothing is kept in memory but the open file and its entry count).
+#pragma once
+
+#include <cstdint>
+
+#include "board/board.h"
+#include "board/types.h"
+
+inline constexpr int BOOK_ENTRY_BYTES = 16;
+
+struct book_entry {
+  std::uint64_t key;     // the board's key of the position
+  std::uint16_t move;    // destination bits 0-5, origin 6-11, promotion piece 12-14
+  std::uint16_t weight;  // frequency weight
+  std::uint16_t learn_high;
+  std::uint16_t learn_low;
+};
+
+// Opens the book; a file that cannot be opened (or a name naming nothing) leaves no book.
+void book_open(const char* file_name);
+void book_release();
+std::int64_t book_entry_count();
+// Reads entry `index` (below book_entry_count()) from the file.
+void read_entry(book_entry& entry, std::int64_t index);
+// Index of the first entry with this key, or book_entry_count() when the key is absent.
+std::int64_t book_find_first(hash_key key);
+// A legal move of the position chosen from the book under "BookMode", or MOVE_NONE.
+move book_choose_move(board& b);
