@@ -126,6 +126,16 @@ struct fatal_case {
   std::string message;  // standard error, exactly
 };
 
+// The input, then "isready": the process must end with status 1 and exactly the message.
+void expect_fatal_exit(const fatal_case& c) {
+  engine_process engine;
+  ASSERT_TRUE(engine.started());
+  engine.send(c.input);
+  engine.send("isready");
+  EXPECT_EQ(engine.wait(ANSWER_SECONDS), 1) << c.input.substr(0, 80);
+  EXPECT_EQ(engine.error_text(), c.message) << c.input.substr(0, 80);
+}
+
 TEST(BadInput, MalformedFensEndTheProcessWithTheirMessage) {
   const std::string bad_fen = "board_from_fen(): bad FEN (pos=";
   const std::string illegal = "board_init_list(): illegal position\n\n";
@@ -149,14 +159,7 @@ TEST(BadInput, MalformedFensEndTheProcessWithTheirMessage) {
       {"position fen 4k3/8/8/8/8/8/8/4K2r b - - 0 1", illegal},  // the side not to move in check
       {"position fen 4k3\r/8/8/8/8/8/8/4K3 w - - 0 1", bad_fen + "3)\n\n"},
   };
-  for (const fatal_case& c : cases) {
-    engine_process engine;
-    ASSERT_TRUE(engine.started());
-    engine.send(c.input);
-    engine.send("isready");
-    EXPECT_EQ(engine.wait(ANSWER_SECONDS), 1) << c.input.substr(0, 80);
-    EXPECT_EQ(engine.error_text(), c.message) << c.input.substr(0, 80);
-  }
+  for (const fatal_case& c : cases) expect_fatal_exit(c);
 }
 
 TEST(BadInput, MissingArgumentsEndTheProcessWithTheirMessage) {
@@ -174,6 +177,17 @@ TEST(BadInput, MissingArgumentsEndTheProcessWithTheirMessage) {
     EXPECT_EQ(engine.wait(ANSWER_SECONDS), 1) << c.input;
     EXPECT_EQ(engine.error_text(), c.message) << c.input;
   }
+}
+
+TEST(BadInput, UnusableLearnFilesEndTheProcessWithTheirMessage) {
+  const fatal_case cases[] = {
+      {"setoption name LearnFile value /\nsetoption name Learning value true",
+       "learn_read(): Broken learn file\n"},  // a directory reads as a short file
+      {"setoption name LearnFile value /nonexistent/dir/learn.bin\n"
+       "setoption name Learning value true",
+       "learn_save(): fopen(): No such file or directory\n\n"},
+  };
+  for (const fatal_case& c : cases) expect_fatal_exit(c);
 }
 
 struct position_case {
@@ -287,8 +301,7 @@ TEST(BadInput, OptionsAtBelowAndBeyondTheirRangesAreQuiet) {
       {{"setoption name Syzygy value off", "setoption name EGTB value 0"}, 1},
       {{"setoption name BookMode value Blitz"}, 1},
       {{"setoption name BookMode value random"}, 1},
-      {{"setoption name BookFile value /"}, 1},  // a directory
-      {{"setoption name LearnFile value /", "setoption name Learning value true"}, 1},
+      {{"setoption name BookFile value /nonexistent/book.bin"}, 1},  // no book, no message
       {{"setoption name Persistent Hash value maybe"}, 1},
       {{"setoption name UCI_EngineAbout value " + huge}, 1},
       {{"setoption name Log value perhaps"}, 1},
