@@ -232,7 +232,7 @@ def run_one(args, text, index, failures):
             try:
                 done = subprocess.run([args.driver, "--engine", args.engine, "--answer-wait",
                                        str(args.answer_wait), "--bounded-wait",
-                                       str(args.answer_wait)], stdin=stream, capture_output=True,
+                                       str(args.bounded_wait)], stdin=stream, capture_output=True,
                                       cwd=work, timeout=args.session_timeout)
                 status, report = done.returncode, done.stderr
             except subprocess.TimeoutExpired:
@@ -259,6 +259,8 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--positions", type=int, default=300)
     parser.add_argument("--answer-wait", type=float, default=20.0)
+    parser.add_argument("--bounded-wait", type=float, default=60.0,
+                        help="seconds a search of depth 5 or less may take (slow builds need more)")
     parser.add_argument("--session-timeout", type=float, default=600.0)
     parser.add_argument("--failures", default="build/random_sessions_failures")
     args = parser.parse_args()

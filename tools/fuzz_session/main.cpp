@@ -10,9 +10,9 @@
 // --search-wait (a search with a depth up to 5 or a move time up to 2 s must end by itself within
 // --bounded-wait plus its move time), and judges the move against the position the engine shows
 // with "debug eval". Faults: a signal (sanitizer reports abort), an exit status other than 0 or 1,
-// no bestmove within
-// --answer-wait of "stop", a bestmove without a search, an illegal bestmove or ponder move, no
-// "readyok" at the end, and no exit after the end of input. Exit status 1 is the engine's fatal
+// no bestmove within --answer-wait of "stop", an iteration that reprints its lines without end, a
+// bestmove without a search, an illegal bestmove or ponder move, no "readyok" at the end, and no
+// exit after the end of input. Exit status 1 is the engine's fatal
 // exit for bad input and ends the session without a fault.
 #include <fcntl.h>
 #include <poll.h>
@@ -44,6 +44,9 @@ constexpr int FEN_FIELDS = 6;
 constexpr int FEN_RANK_SEPARATORS = 7;
 constexpr long long SELF_ENDING_DEPTH = 5;
 constexpr long long SELF_ENDING_MOVETIME_MS = 2000;
+// Principal-variation lines one iteration may print: MultiPV lines times the window's re-searches
+// stay far below it; a window that never settles reprints its lines without end.
+constexpr int ITERATION_LINES_MAX = 20000;
 
 struct settings {
   std::string engine = "build/vornak";
@@ -327,12 +330,21 @@ void await_bestmove(engine_child& engine, const settings& s, const std::string& 
   const bool must_end = own_end >= 0.0;
   double deadline = now_seconds() + (must_end ? own_end : s.search_wait);
   bool stopped = false;
+  int iteration_lines = 0;
   for (;;) {
     if (engine.read_line(line, deadline - now_seconds())) {
       if (starts_with(line, "bestmove")) {
         judge_bestmove(engine, line, s);
         return;
       }
+      int depth = 0, length = 0;
+      const bool iteration_start =
+          std::sscanf(line.c_str(), "info depth %d%n", &depth, &length) == 1 &&
+          static_cast<std::size_t>(length) == line.size();
+      if (iteration_start) iteration_lines = 0;
+      if (starts_with(line, "info multipv ") && ++iteration_lines > ITERATION_LINES_MAX)
+        fault("an iteration printed more than " + std::to_string(ITERATION_LINES_MAX) +
+              " lines: " + go);
       continue;
     }
     if (engine.output_ended()) engine_gone(engine);
