@@ -1,17 +1,39 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (Release), or build-sanitize/ with --sanitize (Debug with
-# assertions, AddressSanitizer and UndefinedBehaviorSanitizer).
+# Configures and builds; prints the build directory.
+#   build.sh --engine     only build/vornak (Release); needs cmake, a C++ compiler and the Syzygy
+#                         probing library
+#   build.sh              everything in build/ (Release): engine, tools, tests, benchmarks
+#   build.sh --sanitize   everything in build-sanitize/ (Debug with assertions, AddressSanitizer and
+#                         UndefinedBehaviorSanitizer)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
 
+mode=${1:-}
 dir=build
-flags=(-DCMAKE_BUILD_TYPE=Release)
-if [ "${1:-}" = "--sanitize" ]; then
-  dir=build-sanitize
-  # Debug: the invariant checks (assert) are on, with light optimisation to keep the suite quick.
-  flags=(-DCMAKE_BUILD_TYPE=Debug -DVORNAK_SANITIZE=ON -DVORNAK_BENCHMARKS=OFF)
-fi
+flags=(-DCMAKE_BUILD_TYPE=Release -DVORNAK_REQUIRE_TEST_TOOLS=ON)
+target=()
+case "$mode" in
+  --engine)
+    bash scripts/setup.sh --engine
+    # Tests and benchmarks stay configured when their libraries are there, but are not built.
+    flags=(-DCMAKE_BUILD_TYPE=Release -DVORNAK_REQUIRE_TEST_TOOLS=OFF)
+    target=(--target vornak)
+    ;;
+  --sanitize)
+    bash scripts/setup.sh
+    dir=build-sanitize
+    # Debug: the invariant checks (assert) are on, with light optimisation to keep the suite quick.
+    flags=(-DCMAKE_BUILD_TYPE=Debug -DVORNAK_SANITIZE=ON -DVORNAK_BENCHMARKS=OFF
+           -DVORNAK_REQUIRE_TEST_TOOLS=ON)
+    ;;
+  "")
+    bash scripts/setup.sh
+    ;;
+  *)
+    echo "usage: build.sh [--engine | --sanitize]" >&2
+    exit 2
+    ;;
+esac
 cmake -S . -B "$dir" "${flags[@]}" >/dev/null
-cmake --build "$dir" -j "${VORNAK_JOBS:-$(nproc)}" >&2
+cmake --build "$dir" "${target[@]}" -j "${VORNAK_JOBS:-$(nproc)}" >&2
 echo "$dir"

@@ -1,17 +1,27 @@
 #!/usr/bin/env bash
-# Installs the build and test dependencies on a Debian machine when any is missing.
+# Installs missing build dependencies on a Debian machine (as root, with apt-get).
+#   setup.sh --engine   only what the engine needs: cmake, make, a C++ compiler and the Syzygy
+#                       probing library
+#   setup.sh            also the test and benchmark libraries (GoogleTest/GoogleMock, Google Benchmark)
+#                       and the Gaviota probing library with its 3-man tables (tablebase library)
 set -euo pipefail
 
 need=()
 command -v cmake >/dev/null 2>&1 || need+=(cmake)
-command -v g++ >/dev/null 2>&1 || need+=(g++)
+# Any C++ compiler cmake finds will do; g++ is the one installed when there is none.
+command -v c++ >/dev/null 2>&1 || command -v g++ >/dev/null 2>&1 ||
+  command -v clang++ >/dev/null 2>&1 || need+=(g++)
 command -v make >/dev/null 2>&1 || need+=(make)
-[ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
-[ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
-[ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
-# The tablebase access library (tools/egtb) probes Gaviota tables; its tests use the 3-man set.
-[ -f /usr/include/gtb-probe.h ] || need+=(libgaviotatb-dev)
-[ -d /usr/share/gaviotatb/gtb4 ] || need+=(gaviotatb)
+# The Syzygy probing library, linked into the engine.
+[ -f /usr/include/tbprobe.h ] || need+=(libfathom-dev)
+if [ "${1:-}" != "--engine" ]; then
+  [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+  [ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
+  [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+  # The tablebase access library (tools/egtb) probes Gaviota tables; its tests use the 3-man set.
+  [ -f /usr/include/gtb-probe.h ] || need+=(libgaviotatb-dev)
+  [ -d /usr/share/gaviotatb/gtb4 ] || need+=(gaviotatb)
+fi
 
 if [ ${#need[@]} -gt 0 ]; then
   if [ "$(id -u)" -ne 0 ]; then

@@ -4,60 +4,80 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "board/board.h"
-#include "board/makemove.h"
 #include "board/move.h"
 #include "board/movegen.h"
+#include "fen_check.h"
 #include "platform/clock.h"
 
 namespace {
 
 constexpr int MAX_PERFT_DEPTH = 32;
+constexpr int EXIT_USAGE = 2;
 
-unsigned long long divide(board& b, int depth) {
-  move_list root;
-  generate_legal_moves(root, b);
-  unsigned long long total = 0;
-  for (int i = 0; i < root.size; ++i) {
-    undo_info undo;
-    make_move(b, root.moves[i], undo);
-    const unsigned long long nodes = depth > 1 ? perft(b, depth - 1) : 1;
-    unmake_move(b, root.moves[i], undo);
-    char text[MOVE_TEXT_SIZE];
-    move_text(root.moves[i], text, sizeof text);
-    std::printf("%s: %llu\n", text, nodes);
-    total += nodes;
-  }
-  return total;
+constexpr const char* USAGE =
+    "usage: perft [--divide] DEPTH [FEN]\n"
+    "Counts the leaves of the legal move tree DEPTH plies (0-32) below FEN (default the start\n"
+    "position); --divide also prints each root move's count. Exit status: 0 done, 2 bad\n"
+    "arguments.\n";
+
+[[noreturn]] void usage_error(const std::string& message) {
+  std::fprintf(stderr, "perft: %s\n%s", message.c_str(), USAGE);
+  std::exit(EXIT_USAGE);
 }
 
-int usage() {
-  std::fprintf(stderr, "usage: perft [--divide] DEPTH [FEN]\n");
-  return 2;
+int read_depth(const char* text) {
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  if (*text == '\0' || *end != '\0' || value < 0 || value > MAX_PERFT_DEPTH) {
+    usage_error("DEPTH needs a whole number from 0 to " + std::to_string(MAX_PERFT_DEPTH) +
+                ", not '" + text + "'");
+  }
+  return static_cast<int>(value);
+}
+
+unsigned long long divide(board& b, int depth) {
+  static perft_split split;
+  const unsigned long long total = perft_divide(b, depth, split);
+  for (int i = 0; i < split.size; ++i) {
+    char text[MOVE_TEXT_SIZE];
+    move_text(split.moves[i], text, sizeof text);
+    std::printf("%s: %llu\n", text, split.counts[i]);
+  }
+  return total;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   int arg = 1;
+  if (arg < argc && (std::strcmp(argv[arg], "--help") == 0 || std::strcmp(argv[arg], "-h") == 0)) {
+    std::fputs(USAGE, stdout);
+    return 0;
+  }
   bool by_move = false;
   if (arg < argc && std::strcmp(argv[arg], "--divide") == 0) {
     by_move = true;
     ++arg;
   }
-  if (arg >= argc) return usage();
-  const int depth = std::atoi(argv[arg++]);
-  if (depth < 0 || depth > MAX_PERFT_DEPTH) return usage();
-  char fen[FEN_BUFFER_SIZE] = "";
+  if (arg >= argc) usage_error("DEPTH is missing");
+  const int depth = read_depth(argv[arg++]);
+  std::string fen;
   for (; arg < argc; ++arg) {
-    if (fen[0] != '\0') std::strncat(fen, " ", sizeof fen - std::strlen(fen) - 1);
-    std::strncat(fen, argv[arg], sizeof fen - std::strlen(fen) - 1);
+    if (!fen.empty()) fen += ' ';
+    fen += argv[arg];
   }
+  if (fen.empty()) fen = START_FEN;
+  std::string reason;
+  if (!fen_is_valid(fen, reason)) usage_error("bad FEN '" + fen + "': " + reason);
+  fen = fen_complete(fen);
+  if (fen.size() >= FEN_BUFFER_SIZE) usage_error("the FEN is too long");
 
   board_static_init();
   static board b;
-  board_from_fen(b, fen[0] == '\0' ? START_FEN : fen);
+  board_from_fen(b, fen.c_str());
 
   const double start = tick_seconds();
   unsigned long long nodes = 1;

@@ -13,6 +13,7 @@
 #include "eval/evaluate.h"
 #include "knowledge/book.h"
 #include "knowledge/learn.h"
+#include "knowledge/syzygy.h"
 #include "search/full_search.h"
 #include "search/limits.h"
 #include "search/nalimov_node.h"
@@ -41,7 +42,14 @@ constexpr int BOOK_VALUE = 1;
 
 move_list root_moves_all;
 move_list root_list;
+move_list tb_root_moves;  // the root moves that keep the tablebase result
 board search_board;
+
+// Whether a principal-variation line went out since the search started or since "ponderhit",
+// and the form of the last one: an interface that listens from the ponderhit on must still see
+// a score before "bestmove".
+bool line_shown_since_mark = false;
+bool last_line_exact_form = false;
 
 double elapsed_ms() { return search_stats.elapsed * 1000.0; }
 
@@ -62,6 +70,8 @@ void line_pv_text(const best_line& line, char* text) {
 }
 
 void print_line(int number, const best_line& line, bool exact_form) {
+  line_shown_since_mark = true;
+  last_line_exact_form = exact_form;
   char text[PV_TEXT_SIZE];
   const int bound = exact_form ? BOUND_EXACT : line.bound;
   if (exact_form) {
@@ -124,6 +134,13 @@ void report_refutation(const best_line& line) {
            tablebase_hits(), search_stats.cpu_load * 1000.0, text);
 }
 
+// Moves the tablebase result rules out are skipped (a "searchmoves" list has already cut the
+// root list to the moves it names).
+bool root_move_filtered(move m, int mode) {
+  return !search_limits.searchmoves_given && root.tb_root_filter && mode == MODE_SINGLE &&
+         !move_in_list(tb_root_moves, m);
+}
+
 int root_search(move_list& list, board& b, int alpha, int beta, int depth, int mode) {
   search_thread& t = main_thread();
   root_count_node(t);
@@ -138,6 +155,7 @@ int root_search(move_list& list, board& b, int alpha, int beta, int depth, int m
   const bool checked = in_check(b);
   for (int i = 0; i < list.size; ++i) {
     const move m = list.moves[i];
+    if (root_move_filtered(m, mode)) continue;
     root.root_depth = depth;
     root.root_move = m;
     root.root_move_index = i;
@@ -269,7 +287,8 @@ void search_init(move_list& list, board& b, bool strength_limited) {
   draw_value[b.side_to_move] = contempt;
   draw_value[b.side_to_move ^ 1] = -contempt;
   nalimov_settings_copy();
-  // The Syzygy settings and the root tablebase probe are taken here once they exist.
+  syzygy_search_begin();
+  root.tb_root_filter = syzygy_root_filter(b, list, tb_root_moves);
   root.pv_lines = strength_limited ? strength_lines(read_elo()) : root.multipv;
   search_thread_count = 1;  // the parallel search raises this from "Threads"
   if (option_read_bool("Learning")) learn_replay(tt_store);
@@ -317,6 +336,15 @@ bool learning_worth_storing(const board& root_position) {
 }
 
 }  // namespace
+
+void search_mark_ponderhit() { line_shown_since_mark = false; }
+
+void report_line_if_unseen(int index) {
+  if (line_shown_since_mark) return;
+  const best_line& line = best_lines[index];
+  if (line.move == MOVE_NONE || line.bound == BOUND_NONE) return;
+  print_line(1, line, last_line_exact_form);
+}
 
 move root_fallback_move() { return root_list.size > 0 ? root_list.moves[0] : MOVE_NONE; }
 
@@ -414,6 +442,7 @@ void search_state_clear() {
 }
 
 void search_start(board& b) {
+  line_shown_since_mark = false;
   root.show_current_line = option_read_bool("UCI_ShowCurrLine");
   root.threads = option_read_int_clamped("Threads");
   root.show_refutations = option_read_bool("UCI_ShowRefutations");

@@ -16,7 +16,7 @@ inline constexpr int BOUND_LOWER = 2;
 inline constexpr int BOUND_EXACT = 3;
 inline constexpr int DEPTH_LINE_EMPTY = -128;
 inline constexpr int VALUE_LINE_EMPTY = -32768;  // below every real value: the sort sentinel
-inline constexpr int ONE_REPLY_DEPTH = 4;  // depth limit with fewer than two legal moves
+inline constexpr int ONE_REPLY_DEPTH = 4;        // depth limit with fewer than two legal moves
 inline constexpr int STRENGTH_ELO_TOP = 2700;
 inline constexpr int STRENGTH_ELO_STEP = 200;
 inline constexpr int STRENGTH_MARGIN_PER_LINE = 4;
@@ -42,6 +42,11 @@ void search_state_clear();
 // Searches the position under search_limits; the result is in best_lines.
 void search_start(board& b);
 
+// "ponderhit": from here on the interface listens, so the next "bestmove" needs a line after it.
+void search_mark_ponderhit();
+// Before "bestmove": prints best_lines[index] once more, in the form of the last line printed, when
+// no principal-variation line was printed since the search started or since the ponderhit.
+void report_line_if_unseen(int index);
 // The first root move of the current search (0 when the root has none): played when a "stop"
 // came before the first root move had a line.
 move root_fallback_move();

@@ -13,6 +13,7 @@
 #include "eval/endgames.h"
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
+#include "knowledge/syzygy.h"
 #include "search/nalimov_node.h"
 #include "search/node.h"
 #include "search/ordering.h"
@@ -290,10 +291,14 @@ int full_search(search_thread& t, board& b, int alpha, int beta, int depth, int 
     if (node_type != PV_NODE && table_cutoff(t, e, b, depth, height, alpha, beta, value))
       return value;
   }
-  // Tablebase probes (Nalimov, Syzygy).
+  // Tablebase probes: Nalimov, then Syzygy right after a capture or a pawn move.
   int tablebase_value;
   if (nalimov_node_probe(b, alpha, beta, depth, height, node_type, tablebase_value))
     return tablebase_value;
+  if (syzygy_search_probe(b, depth, height, nalimov_settings.largest, tablebase_value)) {
+    tt_store(b.key, MOVE_NONE, depth, tablebase_value, tablebase_value, TT_EVAL_NONE);
+    return tablebase_value;
+  }
   const int entry_alpha = alpha;
 
   check_info checks;

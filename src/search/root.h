@@ -25,5 +25,6 @@ struct root_state {
   int threads;  // "Threads" at the start of the search
   bool show_refutations;
   bool analyse_mode;
+  bool tb_root_filter;  // the root moves are limited to those keeping the tablebase result
 };
 extern root_state root;

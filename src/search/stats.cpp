@@ -2,6 +2,7 @@
 
 #include "common/options.h"
 #include "knowledge/nalimov.h"
+#include "knowledge/syzygy.h"
 #include "platform/clock.h"
 #include "search/state.h"
 
@@ -55,4 +56,7 @@ void update_search_stats() {
   search_stats.cpu_load = timer_cpu_load();
 }
 
-long long tablebase_hits() { return nalimov_loaded() ? nalimov_hit_count() : 0; }
+long long tablebase_hits() {
+  const long long nalimov = nalimov_loaded() ? nalimov_hit_count() : 0;
+  return nalimov + static_cast<long long>(syzygy_hit_count());
+}

@@ -17,6 +17,7 @@
 #include "knowledge/book.h"
 #include "knowledge/learn.h"
 #include "knowledge/nalimov.h"
+#include "knowledge/syzygy.h"
 #include "platform/stdin_reader.h"
 #include "search/driver.h"
 #include "search/limits.h"
@@ -62,9 +63,11 @@ void command_isready(const char*) {
 
 void command_ponderhit(const char*) {
   if (search_running) {
+    search_mark_ponderhit();
     search_limits.infinite = false;
     hold_bestmove = false;
   } else if (bestmove_pending) {
+    search_mark_ponderhit();
     report_best_move();
     bestmove_pending = false;
   }
@@ -160,6 +163,7 @@ void debug_speed(const char* threads_word) {
   eval_caches_alloc();
   search_state_clear();
   nalimov_counters_reset();
+  syzygy_counters_reset();
   search_limits.depth_limited = true;
   search_limits.depth_limit = SPEED_DEPTH;
   benchmark_running = true;
@@ -211,7 +215,7 @@ void engine_startup() {
   book_release();
   learn_clear();
   tb_init();
-  // The Syzygy state is set up here once it exists.
+  syzygy_startup();
   engine_ready = false;
   search_running = false;
   hold_bestmove = false;
@@ -264,8 +268,8 @@ void engine_prepare() {
   }
   eval_prepare();
   nalimov_prepare();
-  // Syzygy paths, the split-point locks and the helper threads are set up
-  // here once those subsystems exist.
+  if (!string_names_nothing(option_get("SyzygyPath"))) syzygy_path(option_get("SyzygyPath"));
+  // The split-point locks and the helper threads are set up here once they exist.
 }
 
 void parse_debug(const char* line) {

@@ -10,12 +10,14 @@
 #include "common/options.h"
 #include "common/output.h"
 #include "knowledge/nalimov.h"
+#include "knowledge/syzygy.h"
 #include "search/driver.h"
 #include "search/limits.h"
 #include "search/report.h"
 #include "search/state.h"
 #include "search/stats.h"
 #include "shell/engine.h"
+#include "shell/go_perft.h"
 
 namespace {
 
@@ -33,8 +35,8 @@ constexpr double PERMILLE = 1000.0;
 
 // Values of one "go" line; -1 means not given.
 struct go_words {
-  long long binc, btime, depth, mate, movestogo, movetime, nodes, winc, wtime;
-  bool infinite, ponder, searchmoves;
+  long long binc, btime, depth, mate, movestogo, movetime, nodes, perft, winc, wtime;
+  bool infinite, ponder, searchmoves, perft_given;
 };
 
 // Copies the next blank-separated word (cut to WORD_SIZE - 1 characters); false at the end.
@@ -84,7 +86,7 @@ void read_searchmoves(const char*& p, char* word) {
 }
 
 void read_go_words(const char* line, go_words& w) {
-  w = go_words{-1, -1, -1, -1, -1, -1, -1, -1, -1, false, false, false};
+  w = go_words{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, false, false, false, false};
   const char* p = line;
   char word[WORD_SIZE];
   next_word(p, word);  // "go"
@@ -105,6 +107,9 @@ void read_go_words(const char* line, go_words& w) {
       w.movetime = limit_argument(p, word);
     } else if (std::strcmp(word, "nodes") == 0) {
       w.nodes = limit_argument(p, word);
+    } else if (std::strcmp(word, "perft") == 0) {
+      w.perft_given = true;
+      w.perft = argument(p, word);
     } else if (std::strcmp(word, "ponder") == 0) {
       w.ponder = true;
     } else if (std::strcmp(word, "searchmoves") == 0) {
@@ -175,11 +180,16 @@ void time_allocate(double time, double increment, int moves_to_go) {
 void parse_go(const char* line) {
   go_words w;
   read_go_words(line, w);
+  if (w.perft_given) {
+    go_perft(clamp_int(w.perft));
+    return;
+  }
   // The search-state reset would clear the list just read: keep it aside.
   static move_list given;
   given = search_limits.searchmoves;
   search_state_clear();
   nalimov_counters_reset();
+  syzygy_counters_reset();
   if (w.searchmoves) {
     search_limits.searchmoves_given = true;
     search_limits.searchmoves = given;
@@ -207,6 +217,7 @@ void report_best_move() {
   report_hashfull();
   int chosen = 0;
   if (option_read_bool("UCI_LimitStrength")) chosen = strength_choice(strength_lines(read_elo()));
+  report_line_if_unseen(chosen);
   const best_line& line = best_lines[chosen];
   char best[MOVE_TEXT_SIZE];
   const move fallback = root_fallback_move();

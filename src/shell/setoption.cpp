@@ -11,6 +11,7 @@
 #include "knowledge/book.h"
 #include "knowledge/learn.h"
 #include "knowledge/nalimov.h"
+#include "knowledge/syzygy.h"
 #include "platform/stdin_reader.h"
 #include "search/tt.h"
 #include "shell/engine.h"
@@ -117,6 +118,7 @@ void material_queen(const char* name) { set_material_weight(weight_of(name), MAT
 void material_pair(const char* name) {
   set_material_weight(weight_of(name), MATERIAL_KIND_BISHOP_PAIR);
 }
+void syzygy_directories(const char* name) { syzygy_path(option_get(name)); }
 
 void nalimov_path(const char* name) { egtb_path(option_get(name)); }
 void nalimov_cache(const char* name) { nalimov_cache_alloc(option_read_int_clamped(name)); }
@@ -127,7 +129,6 @@ struct reaction {
 };
 
 // Reactions that run prepared or not; the first matching name decides.
-// "SyzygyPath" joins this table with the Syzygy tables.
 constexpr reaction immediate_reactions[] = {
     {"Piece Activity", term_activity}, {"King Safety", term_king},
     {"Passed Pawns", term_passers},    {"Pawn Structure", term_pawns},
@@ -135,7 +136,7 @@ constexpr reaction immediate_reactions[] = {
     {"Knight", material_knight},       {"Bishop", material_bishop},
     {"Rook", material_rook},           {"Queen", material_queen},
     {"Bishop Pair", material_pair},    {"NalimovPath", nalimov_path},
-    {"NalimovCache", nalimov_cache},
+    {"NalimovCache", nalimov_cache},   {"SyzygyPath", syzygy_directories},
 };
 
 void react_immediately(const char* name) {

@@ -2,6 +2,7 @@
 #include "board/perft.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -282,4 +283,56 @@ TEST(Perft, ToolPrintsDividedCountsAndTotal) {
   ASSERT_EQ(std::sscanf(last.c_str(), "nodes %llu", &total), 1) << last;
   EXPECT_EQ(total, 2039u);
   EXPECT_NE(last.find("nps"), std::string::npos);
+}
+
+TEST(Perft, DivideSplitsTheCountByRootMove) {
+  for (const char* fen : {START_FEN, KIWIPETE, PROMOTIONS}) {
+    auto b = from_fen(fen);
+    for (int depth = 1; depth <= 3; ++depth) {
+      static perft_split split;
+      const unsigned long long total = perft_divide(*b, depth, split);
+      EXPECT_EQ(total, perft(*b, depth)) << fen << " depth " << depth;
+      move_list list;
+      generate_legal_moves(list, *b);
+      ASSERT_EQ(split.size, list.size) << fen;
+      for (int i = 0; i < split.size; ++i) {
+        EXPECT_EQ(split.moves[i], list.moves[i]) << fen;
+        undo_info undo;
+        make_move(*b, split.moves[i], undo);
+        const unsigned long long below = depth > 1 ? perft(*b, depth - 1) : 1;
+        unmake_move(*b, split.moves[i], undo);
+        EXPECT_EQ(split.counts[i], below) << fen << " " << text_of(split.moves[i]);
+      }
+    }
+  }
+}
+
+TEST(Perft, ToolRejectsBadArgumentsWithItsUsage) {
+  const struct {
+    const char* arguments;
+    int status;
+    const char* message;
+  } cases[] = {
+      {"--help", 0, "usage: perft [--divide] DEPTH [FEN]"},
+      {"", 2, "perft: DEPTH is missing"},
+      {"abc", 2, "perft: DEPTH needs a whole number from 0 to 32, not 'abc'"},
+      {"3x", 2, "not '3x'"},
+      {"-1", 2, "not '-1'"},
+      {"--divide 33", 2, "not '33'"},
+      {"2 8/8/8/8/8/8/8/8 w - - 0 1", 2, "perft: bad FEN '8/8/8/8/8/8/8/8 w - - 0 1'"},
+      {"2 rnbqkbnr/pppppppp w KQkq - 0 1", 2, "perft: bad FEN"},
+  };
+  for (const auto& c : cases) {
+    const std::string command = std::string(VORNAK_BUILD_DIR) + "/perft " + c.arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+    const int status = pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status)) << c.arguments;
+    EXPECT_EQ(WEXITSTATUS(status), c.status) << c.arguments << "\n" << output;
+    EXPECT_NE(output.find(c.message), std::string::npos) << c.arguments << "\n" << output;
+    EXPECT_EQ(output.find("nodes "), std::string::npos) << c.arguments << " counted anyway";
+  }
 }

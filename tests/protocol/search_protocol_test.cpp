@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "board/types.h"
 #include "support/engine_process.h"
 
 namespace {
@@ -174,6 +175,62 @@ TEST(SearchProtocol, InfiniteAndPonderWaitForTheInterface) {
     const std::vector<std::string> lines = s.until_bestmove(10.0);
     ASSERT_TRUE(ends_with_bestmove(lines)) << "after ponderhit the clock ends the search";
     EXPECT_LT(seconds_since(start), 3.0);
+  }
+}
+
+// The last principal-variation line of `lines`, or "" when there is none.
+std::string last_pv_line(const std::vector<std::string>& lines) {
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+    if (it->rfind("info multipv", 0) == 0) return *it;
+  return "";
+}
+
+TEST(SearchProtocol, ScoreAndLineFollowEveryPonderhit) {
+  // An interface that starts listening at "ponderhit" must see a score before "bestmove": when the
+  // search printed its lines before the ponderhit, the best line comes once more.
+  const struct {
+    const char* what;
+    const char* position;
+    const char* go;
+    std::string wait_for;  // the line after which "ponderhit" is sent
+  } cases[] = {
+      {"ponderhit right after the first iteration, the clock already spent",
+       "position startpos moves e2e4", "go ponder wtime 50 btime 50", "info depth 1 seldepth"},
+      {"ponderhit during the search, with time left", "position startpos moves d2d4 d7d5",
+       "go ponder wtime 2000 btime 2000", "info depth 3 seldepth"},
+      {"ponderhit after the held search has ended (mate in one, every depth searched)",
+       "position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "go ponder",
+       "info depth " + std::to_string(MAX_DEPTH) + " seldepth"},
+  };
+  for (const auto& c : cases) {
+    session s;
+    s.engine.send(c.position);
+    s.engine.send(c.go);
+    const std::vector<std::string> before = s.engine.read_until(c.wait_for, 30.0);
+    ASSERT_FALSE(before.empty()) << c.what;
+    ASSERT_EQ(before.back().rfind(c.wait_for, 0), 0u) << c.what;
+    s.engine.send("ponderhit");
+    const std::vector<std::string> after = s.until_bestmove(10.0);
+    ASSERT_TRUE(ends_with_bestmove(after)) << c.what;
+    const std::string line = last_pv_line(after);
+    ASSERT_NE(line, "") << c.what << ": no score after the ponderhit";
+    std::smatch pv, best;
+    ASSERT_TRUE(std::regex_match(line, pv, PV_LINE)) << line;
+    EXPECT_EQ(pv[1], "1") << line;
+    ASSERT_TRUE(std::regex_match(after.back(), best, BESTMOVE)) << after.back();
+    EXPECT_EQ(pv[6], best[1]) << "the line shown last is the one played: " << c.what;
+  }
+  {
+    // Only then: a search without a ponderhit ends with its statistics straight before
+    // "bestmove", the line having been printed with its iteration.
+    session s;
+    s.engine.send("position startpos");
+    s.engine.send("go depth 4");
+    const std::vector<std::string> lines = s.until_bestmove();
+    ASSERT_TRUE(ends_with_bestmove(lines));
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_TRUE(std::regex_match(lines[lines.size() - 2], HASHFULL)) << lines[lines.size() - 2];
+    EXPECT_TRUE(std::regex_match(lines[lines.size() - 3], FINAL_STATS)) << lines[lines.size() - 3];
   }
 }
 

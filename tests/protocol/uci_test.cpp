@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "board/makemove.h"
 #include "board/move.h"
 #include "board/movegen.h"
+#include "board/perft.h"
 #include "shell/engine.h"
 #include "support/engine_process.h"
 #include "support/scratch_dir.h"
@@ -21,14 +23,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const BANNER = "Vornak Ascend 3.2.1 x64 UCI by the Vornak Ascend developers";
+// The 32-bit builds name no word size and allow less hash.
+const std::string VERSION = engine_word_bits() == 32 ? "3.2.1" : "3.2.1 x64";
+const std::string BANNER = "Vornak Ascend " + VERSION + " UCI by the Vornak Ascend developers";
+const std::string HASH_RANGE = engine_word_bits() == 32 ? "min 4 max 1024" : "min 4 max 16384";
 
 // A fresh empty directory for one engine run (its log file lands there).
 struct scratch_dir : test_support::scratch_dir {
   std::vector<std::string> log_lines() const {
     std::vector<std::string> lines;
     std::ifstream in(path / "vornak.log");
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();  // a Windows build's log
+      lines.push_back(line);
+    }
     return lines;
   }
   bool has_log() const { return fs::exists(path / "vornak.log"); }
@@ -61,7 +69,7 @@ struct announced_option {
   const char* extra;
 };
 const announced_option ANNOUNCED[] = {
-    {"Hash", "spin", "16", "min 4 max 16384"},
+    {"Hash", "spin", "16", HASH_RANGE.c_str()},
     {"Clear Hash", "button", "", ""},
     {"NalimovPath", "string", "<empty>", ""},
     {"NalimovCache", "spin", "8", "min 1 max 1024"},
@@ -110,7 +118,7 @@ std::string option_line(const announced_option& o, const std::string& value) {
 
 std::vector<std::string> expected_uci_reply(const std::string& changed_name = "",
                                             const std::string& changed_value = "") {
-  std::vector<std::string> lines = {"id name Vornak Ascend 3.2.1 x64",
+  std::vector<std::string> lines = {"id name Vornak Ascend " + VERSION,
                                     "id author the Vornak Ascend developers"};
   for (const announced_option& o : ANNOUNCED) {
     lines.push_back(option_line(o, o.name == changed_name ? changed_value : o.value));
@@ -468,6 +476,71 @@ bool any_starts_with(const std::vector<std::string>& lines, const std::string& p
                      [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
 }
 
+// "move: count" for each legal move, counted by the board library itself.
+std::vector<std::string> divided_counts(const char* fen, int depth) {
+  static const bool tables_built = (engine_tables_init(), true);
+  EXPECT_TRUE(tables_built);
+  static board b;
+  board_from_fen(b, fen);
+  move_list list;
+  generate_legal_moves(list, b);
+  std::vector<std::string> lines;
+  for (int i = 0; i < list.size; ++i) {
+    undo_info undo;
+    make_move(b, list.moves[i], undo);
+    const unsigned long long below = depth > 1 ? perft(b, depth - 1) : 1;
+    unmake_move(b, list.moves[i], undo);
+    char text[MOVE_TEXT_SIZE];
+    move_text(list.moves[i], text, sizeof text);
+    lines.push_back(std::string(text) + ": " + std::to_string(below));
+  }
+  return lines;
+}
+
+TEST(UciProtocol, GoPerftCountsEachRootMoveAndSearchesNothing) {
+  const char* const after_e4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1";
+  const char* const mated = "R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1";
+  const struct {
+    std::string position;
+    const char* fen;
+    std::string go;
+    int depth;
+  } cases[] = {
+      {"position startpos", START_FEN, "go perft 4", 4},
+      {"position startpos moves e2e4", after_e4, "go perft 3", 3},
+      {"position startpos", START_FEN, "go wtime 1000 perft 1", 1},
+      {std::string("position fen ") + mated, mated, "go perft 2", 2},
+  };
+  for (const auto& c : cases) {
+    // A search afterwards shows that the command left the engine ready for the next one.
+    const run_result r = run_engine({c.position, c.go, "isready", "go depth 1"});
+    const std::vector<std::string> lines = without_banner(r.lines);
+    std::vector<std::string> expected = divided_counts(c.fen, c.depth);
+    unsigned long long total = 0;
+    for (const std::string& line : expected) total += std::stoull(line.substr(line.find(' ') + 1));
+    expected.push_back("");
+    expected.push_back("Nodes searched: " + std::to_string(total));
+    expected.push_back("readyok");
+    ASSERT_GE(lines.size(), expected.size()) << c.go;
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + expected.size()), expected)
+        << c.position << " / " << c.go;
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.rfind("bestmove", 0) == 0; }),
+              1)
+        << "only the search after it plays a move: " << c.go;
+    EXPECT_EQ(r.status, 0);
+  }
+  // From the start position: 20 moves and the known count four plies deep.
+  const run_result r = run_engine({"go perft 4"});
+  const std::vector<std::string> lines = without_banner(r.lines);
+  ASSERT_EQ(lines.size(), 22u);
+  EXPECT_EQ(lines[20], "");
+  EXPECT_EQ(lines[21], "Nodes searched: 197281");
+  // Depth 0 counts the position itself.
+  EXPECT_EQ(without_banner(run_engine({"go perft 0"}).lines),
+            (std::vector<std::string>{"", "Nodes searched: 1"}));
+}
+
 TEST(UciProtocol, HeldSearchDropsCommandsUntilStop) {
   struct {
     const char* what;
@@ -553,9 +626,8 @@ TEST(UciProtocol, DebugSpeedPrintsOnlyItsSummaryButLogsEverything) {
     const std::vector<std::string> log = dir.log_lines();
     const auto using_line = std::find(log.begin(), log.end(), std::string("> ") + c.announced);
     ASSERT_NE(using_line, log.end());
-    const auto summary = std::find_if(using_line, log.end(), [](const std::string& l) {
-      return l.rfind("> bestmove ", 0) == 0;
-    });
+    const auto summary = std::find_if(
+        using_line, log.end(), [](const std::string& l) { return l.rfind("> bestmove ", 0) == 0; });
     ASSERT_NE(summary, log.end());
     EXPECT_TRUE(std::any_of(using_line, summary, [](const std::string& l) {
       return l.rfind("> info depth 18", 0) == 0;

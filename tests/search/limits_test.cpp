@@ -76,4 +76,82 @@ TEST_F(Limits, PollStopTests) {
   search_state_clear();
 }
 
+// Between iterations, with a soft limit of 10 s: the full soft limit unless the score dropped,
+// 20% of it for an easy move (even after a drop), 60% while the best move holds with no drop.
+// Each threshold is tested just below and just above, so a changed fraction or limit fails.
+struct iteration_case {
+  const char* label;
+  double elapsed;
+  bool easy_move, best_changed, score_drop_previous;
+  bool limit_expected;
+};
+
+TEST_F(Limits, IterationStopTestsBySoftTimeFractions) {
+  search_limits_record timed{};
+  timed.time_limited = true;
+  timed.time_soft = 10.0;
+  timed.time_hard = 50.0;
+  timed.time_extended = 20.0;
+  const iteration_case cases[] = {
+      {"soft, best changed, below", 9.99, false, true, false, false},
+      {"soft, best changed, reached", 10.01, false, true, false, true},
+      {"soft after a score drop", 10.01, false, true, true, false},
+      {"soft after a drop, long past", 19.99, false, false, true, false},
+      {"easy move, below", 1.99, true, true, false, false},
+      {"easy move, reached", 2.01, true, true, false, true},
+      {"easy move after a drop", 2.01, true, true, true, true},
+      {"stable best move, below", 5.99, false, false, false, false},
+      {"stable best move, reached", 6.01, false, false, false, true},
+      {"stable but best changed", 6.01, false, true, false, false},
+      {"stable but score dropped", 6.01, false, false, true, false},
+      {"nothing yet", 1.0, false, false, false, false},
+  };
+  for (const iteration_case& c : cases) {
+    search_state_clear();
+    search_limits = timed;
+    search_stats.elapsed = c.elapsed;
+    root.easy_move = c.easy_move;
+    root.best_changed = c.best_changed;
+    root.score_drop_previous = c.score_drop_previous;
+    iteration_limits(8);
+    EXPECT_EQ(root.limit_reached, c.limit_expected) << c.label;
+    EXPECT_FALSE(stop_request.load()) << c.label << ": the driver stops, not the test";
+  }
+  search_state_clear();
+}
+
+TEST_F(Limits, IterationStopTestsByDepthAndNodes) {
+  search_limits_record depth6{};
+  depth6.depth_limited = true;
+  depth6.depth_limit = 6;
+  search_limits_record nodes{};
+  nodes.nodes_limited = true;
+  nodes.node_limit = 1000;
+  search_limits_record untimed{};
+  struct case_row {
+    const char* label;
+    search_limits_record limits;
+    int depth;
+    long long nodes;
+    bool limit_expected;
+  };
+  // Unlike the poll, a node limit already counts after the first iteration.
+  const case_row cases[] = {
+      {"depth below", depth6, 5, 0, false},
+      {"depth reached", depth6, 6, 0, true},
+      {"nodes after depth 1", nodes, 1, 1000, true},
+      {"nodes below", nodes, 4, 999, false},
+      {"no limits, long search", untimed, 40, 1000000, false},
+  };
+  for (const case_row& c : cases) {
+    search_state_clear();
+    search_limits = c.limits;
+    search_stats.elapsed = 1000.0;
+    main_thread().nodes.store(static_cast<std::uint64_t>(c.nodes));
+    iteration_limits(c.depth);
+    EXPECT_EQ(root.limit_reached, c.limit_expected) << c.label;
+  }
+  search_state_clear();
+}
+
 }  // namespace

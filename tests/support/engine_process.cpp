@@ -41,13 +41,26 @@ bool read_available(int& fd, std::string& text) {
   return false;
 }
 
+// VORNAK_ENGINE names another build of the engine to test (a program or a wrapper script);
+// by default the one of this build.
+std::string engine_program() {
+  const char* other = std::getenv("VORNAK_ENGINE");
+  if (other != nullptr && *other != '\0') return other;
+  return std::string(VORNAK_BUILD_DIR) + "/vornak";
+}
+
 }  // namespace
+
+int engine_word_bits() {
+  const char* bits = std::getenv("VORNAK_ENGINE_BITS");
+  return bits != nullptr && std::string(bits) == "32" ? 32 : 64;
+}
 
 engine_process::engine_process(const std::string& working_dir, const std::string& program,
                                const std::vector<std::string>& environment) {
   // A test writing to an engine that has exited must see an error, not die of SIGPIPE.
   signal(SIGPIPE, SIG_IGN);
-  const std::string path = program.empty() ? std::string(VORNAK_BUILD_DIR) + "/vornak" : program;
+  const std::string path = program.empty() ? engine_program() : program;
   int to_child[2], from_child[2], errors_from_child[2];
   // Close-on-exec: a later engine must not inherit this one's pipes (it would hold its input
   // open after close_input). dup2 clears the flag on the child's standard descriptors.
@@ -137,6 +150,8 @@ bool engine_process::take_line(std::string& line) {
   if (end == std::string::npos) return false;
   line = output_.substr(0, end);
   output_.erase(0, end + 1);
+  // A Windows build ends its lines with a carriage return and a line feed.
+  if (!line.empty() && line.back() == '\r') line.pop_back();
   return true;
 }
 
@@ -200,5 +215,11 @@ int engine_process::wait(double timeout_seconds) {
 
 std::string engine_process::error_text() {
   drain_errors();
-  return errors_;
+  // A Windows build writes its line ends as a carriage return and a line feed.
+  std::string text;
+  for (std::size_t i = 0; i < errors_.size(); ++i) {
+    if (errors_[i] == '\r' && i + 1 < errors_.size() && errors_[i + 1] == '\n') continue;
+    text += errors_[i];
+  }
+  return text;
 }

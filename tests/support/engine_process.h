@@ -4,11 +4,15 @@
 #include <string>
 #include <vector>
 
+// The word size of the engine under test: 32 when VORNAK_ENGINE_BITS says so (a 32-bit build named
+// by VORNAK_ENGINE), else 64. The builds differ in their version text and "Hash" maximum.
+int engine_word_bits();
+
 class engine_process {
  public:
-  // Starts the engine built next to the tests (or `program` when given) with the working directory
-  // `working_dir` ("" keeps the current one) and the test's environment plus `environment`
-  // ("NAME=VALUE" entries). started() tells whether it is running.
+  // Starts the engine built next to the tests, the build VORNAK_ENGINE names, or `program` when
+  // given, with the working directory `working_dir` ("" keeps the current one) and the test's
+  // environment plus `environment` ("NAME=VALUE" entries). started() tells whether it is running.
   explicit engine_process(const std::string& working_dir = "", const std::string& program = "",
                           const std::vector<std::string>& environment = {});
   ~engine_process();  // kills the engine if it is still running

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fen_check.h"
-#include "positions.h"
+#include "shell/bench.h"
 #include "signature.h"
 
 namespace {
@@ -17,7 +17,7 @@ std::string signature_path() {
 }
 
 TEST(Bench, PositionsAreLegalAndDistinct) {
-  const std::vector<const char*>& positions = bench_positions();
+  const std::span<const char* const> positions = bench_positions();
   EXPECT_GE(positions.size(), 30u);
   for (std::size_t i = 0; i < positions.size(); ++i) {
     std::string reason;
@@ -116,10 +116,11 @@ TEST(Bench, BadInputIsNamedAndFails) {
     int status;
     const char* message;
   } cases[] = {
-      {"--engine /nonexistent/engine", 2, "bench: engine '/nonexistent/engine': cannot run"},
-      {"--depth 0", 1, "--depth needs a whole number from 1 to 63"},
-      {"--positions 99", 1, "--positions needs a whole number from 1 to"},
-      {"--frobnicate 1", 1, "unknown argument '--frobnicate'"},
+      {"--engine /nonexistent/engine", 3, "bench: engine '/nonexistent/engine': cannot run"},
+      {"--depth 0", 2, "--depth needs a whole number from 1 to 63"},
+      {"--positions 99", 2, "--positions needs a whole number from 1 to"},
+      {"--frobnicate 1", 2, "unknown argument '--frobnicate'"},
+      {"--help", 0, "usage: bench [--engine PROGRAM]"},
   };
   for (const auto& c : cases) {
     run_result r = run_bench(c.arguments);

@@ -53,23 +53,24 @@ TEST(MatchCommandLine, BadInputIsNamedAndFails) {
     int status;
     const char* message;
   } cases[] = {
-      {"time control", engines + " --tc ten+1", 1, "time control 'ten+1' does not parse"},
+      {"time control", engines + " --tc ten+1", 2, "time control 'ten+1' does not parse"},
       {"openings line", engines + " --openings " + bad_openings, 1, "bad_openings.epd:4: bad FEN"},
       {"missing openings", engines + " --openings /nonexistent/file", 1, "cannot open"},
-      {"engine missing", "--engine cmd=/nonexistent/prog name=ghost " + scripted("b", ""), 2,
+      {"engine missing", "--engine cmd=/nonexistent/prog name=ghost " + scripted("b", ""), 3,
        "engine 'ghost' cannot be used"},
       {"engine mute",
        "--engine cmd=bash arg=" + fake::script_path() +
            " arg=--no-uciok name=mute --start-timeout 0.5 " + scripted("b", ""),
-       2, "engine 'mute' cannot be used: no 'uciok'"},
-      {"one engine", scripted("a", ""), 1, "two engines are needed"},
-      {"games", engines + " --games zero", 1, "--games needs a positive whole number"},
-      {"time margin", engines + " --timemargin -1", 1, "--timemargin needs a non-negative number"},
-      {"hang timeout", engines + " --hang-timeout 0", 1, "--hang-timeout needs a positive number"},
-      {"unknown flag", engines + " --frobnicate 3", 1, "unknown argument '--frobnicate'"},
-      {"third engine", engines + " --engine cmd=x", 1, "more than two engines"},
-      {"engine setting", "--engine frob", 1, "engine setting 'frob' is not KEY=VALUE"},
-      {"no command", "--engine name=x", 1, "an --engine needs cmd=PROGRAM"},
+       3, "engine 'mute' cannot be used: no 'uciok'"},
+      {"one engine", scripted("a", ""), 2, "two engines are needed"},
+      {"games", engines + " --games zero", 2, "--games needs a positive whole number"},
+      {"time margin", engines + " --timemargin -1", 2, "--timemargin needs a non-negative number"},
+      {"hang timeout", engines + " --hang-timeout 0", 2, "--hang-timeout needs a positive number"},
+      {"unknown flag", engines + " --frobnicate 3", 2, "unknown argument '--frobnicate'"},
+      {"third engine", engines + " --engine cmd=x", 2, "more than two engines"},
+      {"engine setting", "--engine frob", 2, "engine setting 'frob' is not KEY=VALUE"},
+      {"no command", "--engine name=x", 2, "an --engine needs cmd=PROGRAM"},
+      {"help", "--help", 0, "usage: match --engine cmd=PROGRAM"},
   };
   for (const auto& c : cases) {
     run_result r = run(c.arguments);

@@ -7,13 +7,16 @@
 #include <fstream>
 #include <string>
 
-#include "positions.h"
+#include "board/types.h"
+#include "shell/bench.h"
 #include "signature.h"
 #include "uci_engine.h"
 
 namespace {
 
-constexpr int DEFAULT_DEPTH = 10;
+constexpr int EXIT_WRITE_FAILED = 1;
+constexpr int EXIT_USAGE = 2;
+constexpr int EXIT_ENGINE = 3;
 constexpr double READY_TIMEOUT = 30;
 constexpr double SEARCH_TIMEOUT = 600;
 constexpr double QUIT_GRACE = 2;
@@ -22,18 +25,21 @@ constexpr const char* USAGE =
     "usage: bench [--engine PROGRAM] [--depth N] [--positions K] [--record FILE]\n"
     "Searches the bench positions to a fixed depth with default options (no book) and prints\n"
     "each position's nodes, the total nodes (the signature) and the nodes per second.\n"
-    "--positions K searches only the first K positions; --record writes the signature file.\n";
+    "--engine runs PROGRAM instead of the vornak beside bench; --depth defaults to the recorded\n"
+    "signature's depth; --positions K searches only the first K positions; --record writes the\n"
+    "signature file. Exit status: 0 done, 1 the file cannot be written, 2 bad arguments,\n"
+    "3 the engine failed.\n";
 
 struct bench_settings {
   std::string engine;
-  int depth = DEFAULT_DEPTH;
+  int depth = bench_default_depth();
   int positions = 0;  // 0: all
   std::string record_path;
 };
 
 [[noreturn]] void usage_error(const std::string& message) {
   std::fprintf(stderr, "bench: %s\n%s", message.c_str(), USAGE);
-  std::exit(1);
+  std::exit(EXIT_USAGE);
 }
 
 // build/vornak beside this program.
@@ -70,7 +76,7 @@ bench_settings parse_arguments(int argc, char** argv) {
     if (flag == "--engine") {
       s.engine = value;
     } else if (flag == "--depth") {
-      s.depth = read_count(flag, value, 63);
+      s.depth = read_count(flag, value, MAX_DEPTH);
     } else if (flag == "--positions") {
       s.positions = read_count(flag, value, static_cast<int>(bench_positions().size()));
     } else if (flag == "--record") {
@@ -85,7 +91,7 @@ bench_settings parse_arguments(int argc, char** argv) {
 [[noreturn]] void engine_failure(engine_handle& engine, const std::string& what) {
   std::fprintf(stderr, "bench: engine '%s': %s\n", engine.config->name.c_str(), what.c_str());
   engine_close(engine, QUIT_GRACE);
-  std::exit(2);
+  std::exit(EXIT_ENGINE);
 }
 
 }  // namespace
@@ -100,7 +106,7 @@ int main(int argc, char** argv) {
   std::string error;
   if (!engine_open(engine, config, READY_TIMEOUT, error)) engine_failure(engine, error);
 
-  const std::vector<const char*>& positions = bench_positions();
+  const std::span<const char* const> positions = bench_positions();
   const std::size_t count =
       s.positions > 0 ? static_cast<std::size_t>(s.positions) : positions.size();
   bench_signature signature;
@@ -132,7 +138,7 @@ int main(int argc, char** argv) {
     out << signature_text(signature);
     if (!out) {
       std::fprintf(stderr, "bench: cannot write '%s'\n", s.record_path.c_str());
-      return 1;
+      return EXIT_WRITE_FAILED;
     }
   }
   return 0;

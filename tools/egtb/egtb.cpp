@@ -3,6 +3,7 @@
 // position: 0 a draw, a positive value a win for the side to move and a negative one a loss, the
 // magnitude growing as the mate comes closer, so that the engine's conversion (2v - 35533 for a
 // win, 2v + 35532 for a loss) gives 30000 - n for a mate in n plies.
+#include <dlfcn.h>
 #include <gtb-probe.h>
 
 #include <cstddef>
@@ -38,12 +39,31 @@ void gaviota_close() {
   if (gaviota_paths != nullptr) gaviota_paths = tbpaths_done(gaviota_paths);
 }
 
+using gaviota_init_function = decltype(&tb_init);
+
+// Gaviota's tb_init taken from its own library: the engine also carries the Syzygy probing
+// library, whose C function of that name comes first in the process's global symbol scope.
+gaviota_init_function gaviota_init() {
+  static gaviota_init_function init = nullptr;
+  if (init != nullptr) return init;
+  Dl_info where;
+  if (dladdr(reinterpret_cast<void*>(&tbpaths_init), &where) != 0) {
+    void* library = dlopen(where.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+    if (library != nullptr) {
+      init = reinterpret_cast<gaviota_init_function>(dlsym(library, "tb_init"));
+      dlclose(library);  // still loaded: this library depends on it
+    }
+  }
+  if (init == nullptr) init = &tb_init;
+  return init;
+}
+
 void gaviota_open() {
   gaviota_paths = tbpaths_init();
   for (int d = 0; d < tables.directory_count; ++d)
     gaviota_paths = tbpaths_add(gaviota_paths, tables.directories[d]);
   constexpr int QUIET = 0;
-  tb_init(QUIET, tables.scheme, gaviota_paths);
+  gaviota_init()(QUIET, tables.scheme, gaviota_paths);
   tbcache_init(cache_bytes, WDL_SHARE);
 }
 

@@ -8,8 +8,9 @@
 
 namespace {
 
-constexpr int EXIT_USAGE = 1;
-constexpr int EXIT_ENGINE = 2;
+constexpr int EXIT_FILE = 1;
+constexpr int EXIT_USAGE = 2;
+constexpr int EXIT_ENGINE = 3;
 constexpr const char* DEFAULT_TIME_CONTROL = "10+0.1";
 
 constexpr const char* USAGE =
@@ -22,7 +23,9 @@ constexpr const char* USAGE =
     "             [--maxplies N] [--event TEXT]\n"
     "Each opening is played once with each colour; --games defaults to two per opening.\n"
     "A side that oversteps its clock or move time by more than --timemargin (default 0.1 s)\n"
-    "loses on time.\n";
+    "loses on time.\n"
+    "Exit status: 0 played, 1 an openings or PGN file cannot be used, 2 bad arguments, 3 an\n"
+    "engine cannot be used.\n";
 
 [[noreturn]] void usage_error(const std::string& message) {
   std::fprintf(stderr, "match: %s\n%s", message.c_str(), USAGE);
@@ -153,7 +156,7 @@ match_settings parse_arguments(int argc, char** argv) {
     s.openings = builtin_openings();
   } else if (!read_openings_file(openings_path, s.openings, error)) {
     std::fprintf(stderr, "match: %s\n", error.c_str());
-    std::exit(EXIT_USAGE);
+    std::exit(EXIT_FILE);
   }
   return s;
 }
@@ -171,7 +174,7 @@ int main(int argc, char** argv) {
   match_tally tally;
   if (!run_match(settings, stdout, stderr, tally, error)) {
     std::fprintf(stderr, "match: %s\n", error.c_str());
-    return EXIT_USAGE;
+    return EXIT_FILE;
   }
   return 0;
 }

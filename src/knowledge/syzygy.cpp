@@ -1,0 +1,254 @@
+// Syzygy WDL tablebases, the engine's side: the directory option, the capture and en-passant
+// resolution before a table lookup, the root filter and the search's probe and scores. The
+// tables themselves are looked up through knowledge/syzygy_tables.
+#include "knowledge/syzygy.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+#include "board/attack.h"
+#include "board/keys.h"
+#include "board/makemove.h"
+#include "board/move.h"
+#include "board/see.h"
+#include "common/options.h"
+#include "common/output.h"
+#include "common/strings.h"
+#include "knowledge/syzygy_tables.h"
+
+namespace {
+
+constexpr int WIN_SCORE = VALUE_EVAL_LIMIT;                 // a win no Nalimov table refines
+constexpr int WIN_SCORE_NALIMOV = VALUE_EVAL_LIMIT - 5000;  // Nalimov tables know the distance
+constexpr int ROOT_WIN_SCORE = VALUE_EVAL_LIMIT - 1;
+
+struct search_settings {
+  bool enabled;
+  int depth;
+  int largest;
+};
+
+char path_buffer[SYZYGY_PATH_SIZE];
+int largest = 0;
+std::atomic<std::uint64_t> probe_counter{0};
+std::atomic<std::uint64_t> hit_counter{0};
+search_settings settings;
+
+int kind_slot(piece p) {
+  if (p & KING_FLAG) return 6;
+  if ((p & QUEEN_FLAGS) == QUEEN_FLAGS) return 5;
+  if (p & ROOK_FLAG) return 4;
+  if (p & BISHOP_FLAG) return 3;
+  return 2;
+}
+
+// Keeps the moves that pass the test, in order.
+template <typename Test>
+void keep_moves(move_list& list, Test test) {
+  int kept = 0;
+  for (int i = 0; i < list.size; ++i) {
+    if (test(list.moves[i])) list.moves[kept++] = list.moves[i];
+  }
+  list.size = kept;
+}
+
+// The legal moves the capture resolution tries: the captures and capturing promotions (in
+// check, the evasions that capture, promote or take en passant), or the en-passant captures.
+void resolution_moves(board& b, move_list& list, bool en_passant) {
+  list.size = 0;
+  check_info checks;
+  compute_checks(b, checks);
+  if (checks.count > 0) {
+    generate_evasions(list, b, checks, true, false);
+    if (en_passant) {
+      keep_moves(list, [](move m) { return move_is_en_passant(m); });
+    } else {
+      keep_moves(list, [&b](move m) { return move_is_capture_or_promotion(m, b); });
+    }
+    return;
+  }
+  if (en_passant) {
+    generate_en_passant(list, b);
+  } else {
+    generate_captures(list, b, false);
+  }
+  keep_moves(list, [&b](move m) { return move_is_legal(m, b); });
+}
+
+// Whether the side to move has a legal move besides its en-passant captures.
+bool other_legal_move(board& b) {
+  move_list list;
+  generate_legal_moves(list, b);
+  for (int i = 0; i < list.size; ++i) {
+    if (!move_is_en_passant(list.moves[i])) return true;
+  }
+  return false;
+}
+
+int root_score_of(int wdl) {
+  if (wdl == WDL_LOSS) return -ROOT_WIN_SCORE;
+  if (wdl == WDL_WIN) return ROOT_WIN_SCORE;
+  return 2 * wdl;  // a result the 50-move rule changes
+}
+
+}  // namespace
+
+void syzygy_startup() {
+  path_buffer[0] = '\0';
+  largest = 0;
+  syzygy_tables_clear();
+  syzygy_counters_reset();
+  settings = search_settings{};
+}
+
+void syzygy_path(const char* text) {
+  if (string_is_blank(text)) fatal_error("syzygy_path(): missing argument");
+  if (string_equal_nocase(text, "<empty>")) {
+    largest = 0;  // the tables stay registered, probing stops
+    return;
+  }
+  std::snprintf(path_buffer, sizeof path_buffer, "%s", text);
+  largest = syzygy_init(path_buffer);
+}
+
+int syzygy_largest() { return largest; }
+
+syzygy_position syzygy_position_of(const board& b) {
+  syzygy_position p{};
+  p.side = b.side_to_move;
+  p.material_key = b.material_key;
+  for (colour c = WHITE; c <= BLACK; ++c) {
+    p.piece_sets[c][1] = b.pawn_bits[c];
+    for (const int* pl = b.piece_list[c]; *pl != 0; ++pl) {
+      p.piece_sets[c][kind_slot(b.squares[*pl])] |= 1ULL << index64_of[*pl];
+    }
+  }
+  return p;
+}
+
+int syzygy_probe_ab(board& b, int alpha, int beta, int& success) {
+  move_list list;
+  resolution_moves(b, list, false);
+  for (int i = 0; i < list.size; ++i) {
+    const move m = list.moves[i];
+    undo_info undo;
+    make_move(b, m, undo);
+    const int v = -syzygy_probe_ab(b, -beta, -alpha, success);
+    unmake_move(b, m, undo);
+    if (success == 0) return 0;
+    if (v > alpha) {
+      if (v >= beta) {
+        success = 2;
+        return v;
+      }
+      alpha = v;
+    }
+  }
+  int t = WDL_DRAW;
+  if (b.man_count > 2 && !syzygy_table_probe(syzygy_position_of(b), t)) {
+    success = 0;
+    return 0;
+  }
+  if (t > alpha) {
+    success = 1;
+    return t;
+  }
+  success = alpha <= 0 ? 1 : 2;
+  return alpha;
+}
+
+int syzygy_probe_wdl(board& b, bool& success) {
+  success = false;
+  if (largest == 0) return 0;
+  probe_counter.fetch_add(1, std::memory_order_relaxed);
+  int found = 1;
+  int v = syzygy_probe_ab(b, WDL_LOSS, WDL_WIN, found);
+  if (b.ep_square != NO_SQUARE && found != 0) {
+    move_list list;
+    resolution_moves(b, list, true);
+    int best = WDL_LOSS - 1;
+    for (int i = 0; i < list.size; ++i) {
+      const move m = list.moves[i];
+      undo_info undo;
+      make_move(b, m, undo);
+      const int x = -syzygy_probe_ab(b, WDL_LOSS, WDL_WIN, found);
+      unmake_move(b, m, undo);
+      if (found == 0) return 0;
+      if (x > best) best = x;
+    }
+    if (list.size > 0) {
+      // The table knows nothing of en passant: a better capture counts, and so does a worse
+      // one the side to move cannot avoid.
+      if (best >= v || (v == WDL_DRAW && !other_legal_move(b))) v = best;
+    }
+  }
+  if (found == 0) return 0;
+  success = true;
+  hit_counter.fetch_add(1, std::memory_order_relaxed);
+  return v;
+}
+
+bool syzygy_root_probe(board& b, int& root_score, move_list& root_list, move_list& kept) {
+  if (b.man_count > largest || root_list.size <= 2) return false;
+  bool success;
+  const int w = syzygy_probe_wdl(b, success);
+  root_score = root_score_of(w);
+  if (!success) return false;
+  int best = WDL_LOSS;
+  for (int i = 0; i < root_list.size; ++i) {
+    const move m = root_list.moves[i];
+    undo_info undo;
+    make_move(b, m, undo);
+    const int wi = -syzygy_probe_wdl(b, success);
+    unmake_move(b, m, undo);
+    if (!success) return false;
+    root_list.values[i] = static_cast<std::int16_t>(wi);
+    if (wi > best) best = wi;
+  }
+  if (best == WDL_LOSS) return false;
+  kept.size = 0;
+  for (int i = 0; i < root_list.size; ++i) {
+    if (root_list.values[i] == best) kept.moves[kept.size++] = root_list.moves[i];
+  }
+  return true;
+}
+
+void syzygy_search_begin() {
+  settings.enabled = option_read_bool("Syzygy");
+  settings.depth = option_read_int_clamped("Syzygy Depth");
+  settings.largest = largest;
+}
+
+bool syzygy_root_filter(board& b, move_list& root_list, move_list& kept) {
+  if (!settings.enabled || b.man_count > settings.largest) return false;
+  int root_score;
+  return syzygy_root_probe(b, root_score, root_list, kept);
+}
+
+bool syzygy_search_probe(board& b, int depth, int height, int nalimov_largest, int& value) {
+  if (!settings.enabled || b.halfmove_clock != 0) return false;
+  const int men = b.man_count;
+  if (men > settings.largest || (men == settings.largest && depth < settings.depth)) return false;
+  bool success;
+  const int r = syzygy_probe_wdl(b, success);
+  if (!success) return false;
+  value = syzygy_search_score(r, men, nalimov_largest, height);
+  return true;
+}
+
+int syzygy_search_score(int wdl, int men, int nalimov_largest, int height) {
+  const int win = men > nalimov_largest ? WIN_SCORE : WIN_SCORE_NALIMOV;
+  if (wdl > WDL_CURSED_WIN) return win - height;
+  if (wdl < WDL_BLESSED_LOSS) return -win + height;
+  return wdl;  // a result the 50-move rule turns into a draw is scored as almost one
+}
+
+void syzygy_counters_reset() {
+  probe_counter.store(0, std::memory_order_relaxed);
+  hit_counter.store(0, std::memory_order_relaxed);
+}
+
+std::uint64_t syzygy_probe_count() { return probe_counter.load(std::memory_order_relaxed); }
+
+std::uint64_t syzygy_hit_count() { return hit_counter.load(std::memory_order_relaxed); }

@@ -1,0 +1,68 @@
+// Syzygy WDL tablebases: the directory list, the table registry around the probing library, the
+// capture and en-passant resolution before a lookup, the root filter and the search's probe.
+#pragma once
+
+#include <cstdint>
+
+#include "board/board.h"
+#include "board/movegen.h"
+
+inline constexpr int SYZYGY_PATH_SIZE = 256;  // the directory list, terminating zero included
+inline constexpr int SYZYGY_MAX_MEN = 6;
+
+// WDL values from the side to move's view.
+inline constexpr int WDL_LOSS = -2;
+inline constexpr int WDL_BLESSED_LOSS = -1;  // lost, but saved by the 50-move rule
+inline constexpr int WDL_DRAW = 0;
+inline constexpr int WDL_CURSED_WIN = 1;  // won, but spoiled by the 50-move rule
+inline constexpr int WDL_WIN = 2;
+
+// A position as the table lookup takes it, built fresh from a board for every lookup.
+struct syzygy_position {
+  int side;  // 0 white, 1 black to move
+  std::uint64_t material_key;
+  // [colour][kind]: squares (a1 = bit 0) of 1 pawns, 2 knights, 3 bishops, 4 rooks, 5 queens,
+  // 6 king; slots 0 and 7 stay empty.
+  std::uint64_t piece_sets[2][8];
+};
+
+// Start-up state: no directories, nothing registered, largest 0, counters 0.
+void syzygy_startup();
+// Sets the directory list: "<empty>" switches probing off (the tables stay registered),
+// anything else registers the tables found there. A blank text is a fatal error.
+void syzygy_path(const char* text);
+// Registers every table of up to six men found in the ";"-separated directories, loads each
+// once so that later probes from any thread only read, prints the found-tablebases line and
+// returns the largest number of men (0 when none).
+int syzygy_init(const char* directories);
+// Men of the largest registered table while probing is on, else 0.
+int syzygy_largest();
+
+syzygy_position syzygy_position_of(const board& b);
+// Table value of a position (-2..2, side to move's view); false when no usable table is
+// registered for its material.
+bool syzygy_table_probe(const syzygy_position& p, int& value);
+// WDL value after resolving captures; success becomes 0 when a needed table is missing.
+int syzygy_probe_ab(board& b, int alpha, int beta, int& success);
+// WDL value of the position (-2..2), en passant included; success tells whether to trust it.
+int syzygy_probe_wdl(board& b, bool& success);
+// True when the tables decide the root: `kept` then holds the moves that keep the best result.
+// The root list's values receive each move's WDL value; `root_score` a score for the root.
+bool syzygy_root_probe(board& b, int& root_score, move_list& root_list, move_list& kept);
+
+// Per-search settings ("Syzygy", "Syzygy Depth", the largest table), read at each search start.
+void syzygy_search_begin();
+// The root filter: true when the tables decide the root (probing on, few enough men, and the
+// root probe succeeded); `kept` holds the moves that keep the result.
+bool syzygy_root_filter(board& b, move_list& root_list, move_list& kept);
+// The node probe: true when the tables decide the node; `value` is its search score at this
+// height (a win is scored below every mate score).
+bool syzygy_search_probe(board& b, int depth, int height, int nalimov_largest, int& value);
+// Search score of a WDL value at this height: a win (loss) below every mate score, nearer
+// wins higher, and lower still when Nalimov tables cover the men; -1, 0 and 1 as they are.
+int syzygy_search_score(int wdl, int men, int nalimov_largest, int height);
+
+// Statistics of the current search (reset at every "go").
+void syzygy_counters_reset();
+std::uint64_t syzygy_probe_count();
+std::uint64_t syzygy_hit_count();

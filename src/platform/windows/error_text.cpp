@@ -1,0 +1,27 @@
+#include "platform/windows/error_text.h"
+
+#include <windows.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int ERROR_TEXT_SIZE = 256;
+thread_local char error_text[ERROR_TEXT_SIZE];
+
+}  // namespace
+
+const char* last_error_text() {
+  const DWORD code = GetLastError();
+  const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                      nullptr, code, 0, error_text, ERROR_TEXT_SIZE, nullptr);
+  if (length == 0) {
+    std::snprintf(error_text, ERROR_TEXT_SIZE, "error %lu", static_cast<unsigned long>(code));
+    return error_text;
+  }
+  // The system's text ends in a line break of its own.
+  DWORD end = length;
+  while (end > 0 && (error_text[end - 1] == '\n' || error_text[end - 1] == '\r')) --end;
+  error_text[end] = '\0';
+  return error_text;
+}

@@ -1,0 +1,24 @@
+#include "shell/go_perft.h"
+
+#include "board/move.h"
+#include "board/perft.h"
+#include "board/types.h"
+#include "common/output.h"
+#include "shell/engine.h"
+
+void go_perft(int depth) {
+  static perft_split split;
+  static board b;
+  b = current_position;
+  unsigned long long total = 1;
+  if (depth >= 1) {
+    total = perft_divide(b, depth < MAX_DEPTH ? depth : MAX_DEPTH, split);
+    for (int i = 0; i < split.size; ++i) {
+      char text[MOVE_TEXT_SIZE];
+      move_text(split.moves[i], text, sizeof text);
+      uci_send("%s: %llu", text, split.counts[i]);
+    }
+  }
+  uci_send("%s", "");
+  uci_send("Nodes searched: %llu", total);
+}

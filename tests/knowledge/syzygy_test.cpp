@@ -1,0 +1,495 @@
+// Syzygy WDL probing on the real tables: registration and its line, the values of positions
+// whose result follows from simple chess reasoning, en passant, the root filter, the search's
+// probe, switching off, broken table files and probes from several threads.
+#include "knowledge/syzygy.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "board/board.h"
+#include "board/board_test_util.h"
+#include "board/makemove.h"
+#include "board/move.h"
+#include "board/movegen.h"
+#include "common/options.h"
+#include "knowledge/syzygy_test_support.h"
+#include "support/shared_data.h"
+
+namespace fs = std::filesystem;
+using syzygy_test::captured_output;
+using syzygy_test::found_line;
+using syzygy_test::temp_dir;
+
+namespace {
+
+// The same position with colours exchanged and the board turned round.
+std::string colour_mirror(const std::string& fen) {
+  const std::size_t blank = fen.find(' ');
+  std::string placement = fen.substr(0, blank);
+  std::vector<std::string> ranks;
+  std::size_t start = 0;
+  for (std::size_t slash; (slash = placement.find('/', start)) != std::string::npos;
+       start = slash + 1)
+    ranks.push_back(placement.substr(start, slash - start));
+  ranks.push_back(placement.substr(start));
+  std::string out;
+  for (auto r = ranks.rbegin(); r != ranks.rend(); ++r) {
+    for (char c : *r) out += std::isalpha(static_cast<unsigned char>(c)) ? c ^ 0x20 : c;
+    if (r + 1 != ranks.rend()) out += '/';
+  }
+  char side[2], castle[8], ep[4];
+  int clock = 0, number = 1;
+  std::sscanf(fen.c_str() + blank, " %1s %7s %3s %d %d", side, castle, ep, &clock, &number);
+  std::string ep_text = ep;
+  if (ep_text != "-") ep_text[1] = ep_text[1] == '3' ? '6' : '3';
+  return out + (side[0] == 'w' ? " b " : " w ") + castle + " " + ep_text + " " +
+         std::to_string(clock) + " " + std::to_string(number);
+}
+
+board board_of(const std::string& fen) {
+  board b;
+  board_from_fen(b, fen.c_str());
+  return b;
+}
+
+int wdl_of(const std::string& fen, bool& success) {
+  board b = board_of(fen);
+  return syzygy_probe_wdl(b, success);
+}
+
+std::string move_name(move m) {
+  char text[MOVE_TEXT_SIZE];
+  move_text(m, text, sizeof text);
+  return text;
+}
+
+std::set<std::string> names_of(const move_list& list) {
+  std::set<std::string> names;
+  for (int i = 0; i < list.size; ++i) names.insert(move_name(list.moves[i]));
+  return names;
+}
+
+// Number of ".rtbw" files and the men of the largest, read from the file names.
+void count_tables(const std::string& dir, int& count, int& largest) {
+  count = largest = 0;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (e.path().extension() != ".rtbw") continue;
+    ++count;
+    const int men = static_cast<int>(e.path().stem().string().size()) - 1;  // all but the 'v'
+    largest = std::max(largest, men);
+  }
+}
+
+// Memory mappings of table files in this process.
+int mapped_tables() {
+  std::ifstream maps("/proc/self/maps");
+  int count = 0;
+  for (std::string line; std::getline(maps, line);)
+    if (line.find(".rtbw") != std::string::npos) ++count;
+  return count;
+}
+
+class Syzygy : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!option_table_ready()) options_init();
+    board_test::init_tables();
+  }
+  void SetUp() override { syzygy_startup(); }
+  void TearDown() override {
+    syzygy_startup();
+    option_set_text("Syzygy", "true");
+    option_set_text("Syzygy Depth", "4");
+  }
+  // Tables of the shared directory registered and switched on; returns the directory.
+  static void use_shared(const std::string& dir) {
+    captured_output([&dir] { syzygy_path(dir.c_str()); });
+  }
+};
+
+struct wdl_case {
+  const char* fen;
+  int wdl;  // for the side to move
+  const char* why;
+};
+
+// Every value follows from a few moves of analysis; each case also runs colour-mirrored.
+const wdl_case WDL_CASES[] = {
+    {"4k3/8/8/8/8/8/8/3QK3 w - - 0 1", WDL_WIN, "king and queen against king"},
+    {"4k3/8/8/8/8/8/8/3QK3 b - - 0 1", WDL_LOSS, "the lone king cannot take the queen"},
+    {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", WDL_WIN, "king and rook against king"},
+    {"4k3/8/8/8/8/8/8/R3K3 b - - 0 1", WDL_LOSS, "the lone king cannot take the rook"},
+    {"4k3/8/8/8/8/8/8/1N2K3 w - - 0 1", WDL_DRAW, "a knight cannot mate"},
+    {"4k3/8/8/8/8/8/8/1N2K3 b - - 0 1", WDL_DRAW, "a knight cannot mate"},
+    {"4kb2/8/8/8/8/8/8/2B1K3 w - - 0 1", WDL_DRAW, "bishops on squares of one colour"},
+    {"4kb2/8/8/8/8/8/8/2B1K3 b - - 0 1", WDL_DRAW, "bishops on squares of one colour"},
+    {"8/8/8/4k3/8/8/8/1N2KN2 w - - 0 1", WDL_DRAW, "two knights cannot force mate"},
+    {"8/8/8/4k3/8/8/8/1N2KN2 b - - 0 1", WDL_DRAW, "two knights cannot force mate"},
+    {"4k3/4P3/4K3/8/8/8/8/8 w - - 0 1", WDL_WIN, "Kd6 Kf7 Kd7 and the pawn queens"},
+    {"4k3/4P3/4K3/8/8/8/8/8 b - - 0 1", WDL_DRAW, "stalemate"},
+    {"3k4/8/3K4/3P4/8/8/8/8 w - - 0 1", WDL_WIN, "king on the sixth in front of its pawn"},
+    {"3k4/8/3K4/3P4/8/8/8/8 b - - 0 1", WDL_LOSS, "king on the sixth in front of its pawn"},
+    {"3r3k/8/8/8/8/8/8/K2Q4 w - - 0 1", WDL_WIN, "Qxd8+ leaves king and queen"},
+    {"3r3k/8/8/8/8/8/8/K2Q4 b - - 0 1", WDL_WIN, "Rxd1+ leaves king and rook"},
+};
+
+TEST_F(Syzygy, FoundLineCountsTheTablesAndTheirMenFollowedByAnEmptyLine) {
+  REQUIRE_SHARED_DIR(shared, "syzygy");
+  int count, men;
+  count_tables(shared, count, men);
+  ASSERT_GT(count, 0);
+  int largest = -1;
+  EXPECT_EQ(captured_output([&] { largest = syzygy_init(shared.c_str()); }),
+            found_line(count, men));
+  EXPECT_EQ(largest, men);
+
+  // A directory of two tables listed before the full one: each table counts once.
+  temp_dir few;
+  few.copy_table(shared, "KQvK");
+  few.copy_table(shared, "KNvK");
+  EXPECT_EQ(captured_output([&] { largest = syzygy_init(few.path.c_str()); }), found_line(2, 3));
+  EXPECT_EQ(largest, 3);
+  const std::string both = few.path + ";" + shared;
+  EXPECT_EQ(captured_output([&] { largest = syzygy_init(both.c_str()); }), found_line(count, men));
+}
+
+// With the shared tables at hand, each of these lists also has to release the tables loaded
+// before it.
+TEST_F(Syzygy, DirectoriesWithoutTablesFindNone) {
+  const std::string shared = test_support::shared_file("syzygy");
+  temp_dir empty;
+  for (const std::string& dirs : {empty.path, empty.path + "/absent", std::string(";")}) {
+    if (!shared.empty()) use_shared(shared);
+    int largest = -1;
+    EXPECT_EQ(captured_output([&] { largest = syzygy_init(dirs.c_str()); }), found_line(0, 0))
+        << dirs;
+    EXPECT_EQ(largest, 0) << dirs;
+    EXPECT_EQ(mapped_tables(), 0) << dirs;
+  }
+}
+
+TEST_F(Syzygy, BareKingsAreADrawWithoutALookup) {
+  REQUIRE_SHARED_DIR(shared, "syzygy");
+  use_shared(shared);
+  const board kings = board_of("8/8/3k4/8/8/4K3/8/8 w - - 0 1");
+  int value = 99;
+  EXPECT_FALSE(syzygy_table_probe(syzygy_position_of(kings), value)) << "there is no such table";
+  bool success = false;
+  EXPECT_EQ(wdl_of("8/8/3k4/8/8/4K3/8/8 w - - 0 1", success), WDL_DRAW);
+  EXPECT_TRUE(success);
+}
+
+TEST_F(Syzygy, KnownPositionsFromBothSidesAndBothColours) {
+  REQUIRE_SHARED_DIR(shared, "syzygy");
+  use_shared(shared);
+  for (const wdl_case& c : WDL_CASES) {
+    for (const std::string& fen : {std::string(c.fen), colour_mirror(c.fen)}) {
+      bool success = false;
+      EXPECT_EQ(wdl_of(fen, success), c.wdl) << fen << ": " << c.why;
+      EXPECT_TRUE(success) << fen;
+    }
+  }
+}
+
+struct en_passant_case {
+  const char* fen;  // Black to move just after White's double step; the same without "-"
+  int without;      // the value the tables give when the capture is not allowed
+  int with;
+  const char* why;
+};
+
+// The tables know nothing of en passant: a capture that does better than the table counts, one
+// that does worse is simply not played.
+TEST_F(Syzygy, AnEnPassantCaptureCountsWhenItDoesBetter) {
+  REQUIRE_SHARED_DIR(shared, "syzygy");
+  use_shared(shared);
+  const en_passant_case cases[] = {
+      {"8/8/8/8/3pP3/3K4/8/k7 b - e3 0 1", WDL_LOSS, WDL_DRAW,
+       "the king is outside the e-pawn's square; dxe3 Kxe3 leaves bare kings"},
+      {"8/8/8/8/Pp6/2k5/8/3K4 b - a3 0 1", WDL_DRAW, WDL_WIN,
+       "bxa3 leaves a pawn on a3 escorted by its king, out of the white king's reach"},
+      {"8/8/8/8/Pp6/8/8/K1k5 b - a3 0 1", WDL_WIN, WDL_WIN,
+       "bxa3 only draws, but b3 wins: the capture is not forced"},
+  };
+  for (const en_passant_case& c : cases) {
+    const std::string fen = c.fen;
+    const std::size_t square = fen.find(" b - ") + 5;
+    const std::string without_ep = fen.substr(0, square) + "-" + fen.substr(square + 2);
+    for (const bool mirrored : {false, true}) {
+      const std::string with = mirrored ? colour_mirror(c.fen) : c.fen;
+      const std::string without = mirrored ? colour_mirror(without_ep) : without_ep;
+      bool success = false;
+      EXPECT_EQ(wdl_of(without, success), c.without) << without;
+      EXPECT_TRUE(success);
+      EXPECT_EQ(wdl_of(with, success), c.with) << with << ": " << c.why;
+      EXPECT_TRUE(success);
+    }
+  }
+}
+
+TEST_F(Syzygy, TheCaptureSearchLeavesTheBoardAsItWas) {
+  REQUIRE_SHARED_DIR(shared, "syzygy");
+  use_shared(shared);
+  for (const char* fen : {"3r3k/8/8/8/8/8/8/K2Q4 w - - 0 1", "8/8/8/8/3pP3/3K4/8/k7 b - e3 0 1"}) {
+    board b = board_of(fen);
+    const board before = b;
+    bool success = false;
+    syzygy_probe_wdl(b, success);
+    char text[FEN_BUFFER_SIZE], text_before[FEN_BUFFER_SIZE];
+    board_write_fen(b, text);
+    board_write_fen(before, text_before);
+    EXPECT_STREQ(text, text_before);
+    EXPECT_EQ(b.key, before.key);
+    EXPECT_EQ(b.material_key, before.material_key);
+    EXPECT_EQ(b.key_count, before.key_count);
+    EXPECT_EQ(std::memcmp(b.piece_list, before.piece_list, sizeof b.piece_list), 0) << fen;
+    EXPECT_EQ(std::memcmp(b.pawn_list, before.pawn_list, sizeof b.pawn_list), 0) << fen;
+  }
+}
+
+struct root_case {
+  const char* fen;
+  bool filtered;
+  std::set<std::string> kept;
+  int root_score;
+  const char* why;
+};
+
+TEST_F(Syzygy, RootFilterKeepsTheMovesThatKeepTheBestResult) {
+  REQUIRE_SHARED_DIR(shared, "syzygy");
+  use_shared(shared);
+  constexpr int ROOT_WIN = VALUE_EVAL_LIMIT - 1;
+  const root_case cases[] = {
+      {"4k3/4P3/4K3/8/8/8/8/8 w - - 0 1",
+       true,
+       {"e6d6", "e6f6"},
+       ROOT_WIN,
+       "Kd6 or Kf6 wins; Kd5, Ke5 and Kf5 let the king take the pawn"},
+      {"3k4/3R4/8/8/8/8/8/7K b - - 0 1", true, {"d8d7"}, 0, "only Kxd7 draws"},
+      {"4k3/8/8/8/8/8/8/3QK3 b - - 0 1", false, {}, -ROOT_WIN, "every move loses"},
+      {"3k4/1K1R4/8/8/8/8/8/8 b - - 0 1", false, {}, 0, "two legal moves: Kxd7 draws, Ke8 loses"},
+  };
+  for (const root_case& c : cases) {
+    board b = board_of(c.fen);
+    move_list root_list, kept;
+    generate_legal_moves(root_list, b);
+    kept.size = 0;
+    int root_score = 12345;
+    EXPECT_EQ(syzygy_root_probe(b, root_score, root_list, kept), c.filtered) << c.fen;
+    if (c.filtered) {
+      EXPECT_EQ(names_of(kept), c.kept) << c.fen << ": " << c.why;
+    }
+    if (root_list.size > 2) {
+      EXPECT_EQ(root_score, c.root_score) << c.fen;
+    }
+  }
+}
+
+TEST_F(Syzygy, RootFilterFollowsTheSearchSettings) {
+  REQUIRE_SHARED_DIR(shared, "syzygy");
+  use_shared(shared);
+  board b = board_of("4k3/4P3/4K3/8/8/8/8/8 w - - 0 1");
+  move_list root_list, kept;
+  generate_legal_moves(root_list, b);
+  syzygy_search_begin();
+  EXPECT_TRUE(syzygy_root_filter(b, root_list, kept));
+  option_set_text("Syzygy", "false");
+  syzygy_search_begin();
+  EXPECT_FALSE(syzygy_root_filter(b, root_list, kept));
+}
+
+struct node_case {
+  const char* fen;
+  int depth;
+  int height;
+  int nalimov_largest;
+  bool probed;
+  int value;
+};
+
+TEST_F(Syzygy, SearchProbeConditionsAndScores) {
+  REQUIRE_SHARED_DIR(shared, "syzygy");
+  use_shared(shared);
+  ASSERT_EQ(syzygy_largest(), 4);
+  const int win_nalimov = VALUE_EVAL_LIMIT - 5000;
+  const node_case cases[] = {
+      {"4k3/8/8/8/8/8/8/3QK3 w - - 0 1", 1, 5, 0, true, VALUE_EVAL_LIMIT - 5},
+      {"4k3/8/8/8/8/8/8/3QK3 w - - 0 1", 1, 5, 3, true, win_nalimov - 5},
+      {"4k3/8/8/8/8/8/8/3QK3 b - - 0 1", 2, 6, 0, true, -(VALUE_EVAL_LIMIT - 6)},
+      {"4k3/8/8/8/8/8/8/1N2K3 w - - 0 1", 1, 3, 0, true, 0},
+      {"4k3/8/8/8/8/8/8/3QK3 w - - 1 1", 9, 5, 0, false, 0},   // not just after a capture
+      {"3r3k/8/8/8/8/8/8/K2Q4 w - - 0 1", 3, 4, 0, false, 0},  // largest size, too shallow
+      {"3r3k/8/8/8/8/8/8/K2Q4 w - - 0 1", 4, 4, 0, true, VALUE_EVAL_LIMIT - 4},
+  };
+  syzygy_search_begin();
+  for (const node_case& c : cases) {
+    board b = board_of(c.fen);
+    int value = 12345;
+    EXPECT_EQ(syzygy_search_probe(b, c.depth, c.height, c.nalimov_largest, value), c.probed)
+        << c.fen << " depth " << c.depth;
+    if (c.probed) {
+      EXPECT_EQ(value, c.value) << c.fen;
+    }
+  }
+  option_set_text("Syzygy", "false");
+  syzygy_search_begin();
+  board b = board_of(cases[0].fen);
+  int value;
+  EXPECT_FALSE(syzygy_search_probe(b, 9, 1, 0, value));
+}
+
+struct score_case {
+  int wdl;
+  int men;
+  int nalimov_largest;
+  int height;
+  int score;
+};
+
+// The set has no win spoiled by the 50-move rule, so the scoring is shown on its own.
+TEST(SyzygyScore, WinsBelowMatesNalimovWinsLowerAndFiftyMoveResultsAsTheyAre) {
+  const int win = VALUE_EVAL_LIMIT;
+  const int nalimov_win = VALUE_EVAL_LIMIT - 5000;
+  const score_case cases[] = {
+      {WDL_WIN, 4, 0, 7, win - 7},           {WDL_LOSS, 4, 0, 7, -win + 7},
+      {WDL_WIN, 4, 3, 2, win - 2},           {WDL_WIN, 4, 4, 2, nalimov_win - 2},
+      {WDL_LOSS, 3, 5, 9, -nalimov_win + 9}, {WDL_CURSED_WIN, 4, 0, 7, 1},
+      {WDL_BLESSED_LOSS, 4, 0, 7, -1},       {WDL_DRAW, 4, 0, 7, 0},
+  };
+  for (const score_case& c : cases) {
+    EXPECT_EQ(syzygy_search_score(c.wdl, c.men, c.nalimov_largest, c.height), c.score)
+        << "wdl " << c.wdl << " men " << c.men << " nalimov " << c.nalimov_largest;
+    EXPECT_LT(std::abs(syzygy_search_score(c.wdl, c.men, c.nalimov_largest, c.height)),
+              VALUE_EVAL_LIMIT)
+        << "printed as a mate";
+  }
+}
+
+TEST(SyzygyPath, ABlankPathIsFatal) {
+  EXPECT_EXIT(syzygy_path(""), testing::ExitedWithCode(1),
+              "^syzygy_path\\(\\): missing argument\n$");
+  EXPECT_EXIT(syzygy_path(nullptr), testing::ExitedWithCode(1), "missing argument");
+}
+
+TEST_F(Syzygy, EmptyPathSwitchesProbingOffAndKeepsTheTables) {
+  REQUIRE_SHARED_DIR(shared, "syzygy");
+  use_shared(shared);
+  bool success = false;
+  wdl_of(WDL_CASES[0].fen, success);
+  ASSERT_TRUE(success);
+  for (const char* off : {"<empty>", "<EMPTY>"}) {
+    use_shared(shared);
+    EXPECT_EQ(captured_output([off] { syzygy_path(off); }), "") << off;
+    EXPECT_EQ(syzygy_largest(), 0);
+    success = true;
+    EXPECT_EQ(wdl_of(WDL_CASES[0].fen, success), 0);
+    EXPECT_FALSE(success) << off;
+    int value = 0;
+    EXPECT_TRUE(syzygy_table_probe(syzygy_position_of(board_of(WDL_CASES[0].fen)), value));
+  }
+  syzygy_counters_reset();
+  board b = board_of(WDL_CASES[0].fen);
+  move_list root_list, kept;
+  generate_legal_moves(root_list, b);
+  syzygy_search_begin();
+  int value;
+  EXPECT_FALSE(syzygy_root_filter(b, root_list, kept));
+  EXPECT_FALSE(syzygy_search_probe(b, 9, 1, 0, value));
+  EXPECT_EQ(syzygy_probe_count(), 0u);
+}
+
+// The first lookup of an unusable table prints why once; its material is not tried again.
+TEST_F(Syzygy, UnusableTablesReportOnceAndFailTheProbe) {
+  REQUIRE_SHARED_DIR(shared, "syzygy");
+  temp_dir dir;
+  dir.copy_table(shared, "KQvK");
+  dir.copy_table(shared, "KRvK");
+  dir.damage_first_byte("KRvK");
+  EXPECT_EQ(captured_output([&dir] { syzygy_path(dir.path.c_str()); }), found_line(2, 3));
+  const std::string rook = WDL_CASES[2].fen;
+  bool success = true;
+  EXPECT_EQ(captured_output([&] { wdl_of(rook, success); }), "Corrupted table.\n\n");
+  EXPECT_FALSE(success);
+  EXPECT_EQ(captured_output([&] { wdl_of(colour_mirror(rook), success); }), "");
+  EXPECT_FALSE(success);
+  EXPECT_EQ(wdl_of(WDL_CASES[0].fen, success), WDL_WIN) << "the sound table still answers";
+  EXPECT_TRUE(success);
+
+  // The probing library reads the directory list split at ':' and so cannot find this one.
+  temp_dir odd("colon:name");
+  odd.copy_table(shared, "KQvK");
+  EXPECT_EQ(captured_output([&odd] { syzygy_path(odd.path.c_str()); }), found_line(1, 3));
+  EXPECT_EQ(captured_output([&] { wdl_of(WDL_CASES[0].fen, success); }),
+            "Could not find KQvK.rtbw\n");
+  EXPECT_FALSE(success);
+}
+
+// Every table is loaded once when registered; later probes from several threads only read.
+// Run under ThreadSanitizer this shows the probes race-free.
+TEST_F(Syzygy, ProbesFromSeveralThreadsAgreeAndLoadNothingMore) {
+  REQUIRE_SHARED_DIR(shared, "syzygy");
+  int count, men;
+  count_tables(shared, count, men);
+  use_shared(shared);
+  EXPECT_EQ(mapped_tables(), count);
+  constexpr int THREADS = 4;
+  constexpr int ROUNDS = 20;
+  // The known positions and every position one legal move away, of the many materials their
+  // captures and promotions reach; each answered here on one thread first.
+  std::vector<board> positions;
+  std::vector<int> expected;
+  for (const wdl_case& c : WDL_CASES) {
+    for (const std::string& fen : {std::string(c.fen), colour_mirror(c.fen)}) {
+      board b = board_of(fen);
+      positions.push_back(b);
+      move_list list;
+      generate_legal_moves(list, b);
+      for (int i = 0; i < list.size; ++i) {
+        undo_info undo;
+        make_move(b, list.moves[i], undo);
+        positions.push_back(b);
+        unmake_move(b, list.moves[i], undo);
+      }
+    }
+  }
+  for (board& b : positions) {
+    bool success = false;
+    const int v = syzygy_probe_wdl(b, success);
+    ASSERT_TRUE(success);
+    expected.push_back(v);
+  }
+  syzygy_counters_reset();
+  std::vector<int> wrong(THREADS, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < THREADS; ++t) {
+    threads.emplace_back([t, &positions, &expected, &wrong] {
+      std::vector<board> boards = positions;
+      for (int round = 0; round < ROUNDS; ++round) {
+        // Each thread walks the positions from a different start.
+        for (std::size_t k = 0; k < boards.size(); ++k) {
+          const std::size_t i = (k + static_cast<std::size_t>(t) * 7) % boards.size();
+          bool success = false;
+          const int v = syzygy_probe_wdl(boards[i], success);
+          if (!success || v != expected[i]) ++wrong[t];
+        }
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  for (int t = 0; t < THREADS; ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
+  EXPECT_EQ(syzygy_hit_count(), static_cast<std::uint64_t>(THREADS * ROUNDS) * positions.size());
+  EXPECT_EQ(mapped_tables(), count);
+}
+
+}  // namespace
