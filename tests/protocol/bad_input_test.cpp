@@ -247,7 +247,8 @@ TEST(BadInput, PositionsWithOddClocksAndMoveTokens) {
 
 struct option_case {
   std::vector<std::string> input;
-  int multipv_lines;  // lines of a depth-1 search of the start position afterwards
+  int multipv_lines;                // lines of a depth-1 search of the start position afterwards
+  std::vector<std::string> said{};  // lines printed before "readyok"
 };
 
 TEST(BadInput, OptionsAtBelowAndBeyondTheirRangesAreQuiet) {
@@ -280,7 +281,12 @@ TEST(BadInput, OptionsAtBelowAndBeyondTheirRangesAreQuiet) {
       {{"setoption name Clear Hash value 5"}, 1},
       {{"setoption name BookFile value " + huge}, 1},
       {{"setoption name LearnFile value " + huge}, 1},
-      {{"setoption name SyzygyPath value " + huge}, 1},
+      // The path is cut to its buffer and names no directory: no tables, at setoption and again
+      // at the preparation.
+      {{"setoption name SyzygyPath value " + huge},
+       1,
+       {"info string Found 0 tablebases with up to 0-man.", "",
+        "info string Found 0 tablebases with up to 0-man.", ""}},
       {{"setoption name NalimovPath value " + huge}, 1},
       {{"setoption name " + huge + " value 1"}, 1},
       {{"setoption name No Such Option value 1"}, 1},
@@ -311,7 +317,7 @@ TEST(BadInput, OptionsAtBelowAndBeyondTheirRangesAreQuiet) {
     engine_process engine;
     ASSERT_TRUE(engine.started());
     for (const std::string& line : c.input) engine.send(line);
-    EXPECT_TRUE(output_before_ready(engine).empty()) << what;
+    EXPECT_EQ(output_before_ready(engine), c.said) << what;
     engine.send("go depth 1");
     const std::vector<std::string> lines = engine.read_until("bestmove", ANSWER_SECONDS);
     ASSERT_FALSE(lines.empty()) << what;
