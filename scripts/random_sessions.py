@@ -7,7 +7,7 @@ keyword and odd limits, searchmoves with legal, repeated and junk words, every o
 values, stop, ponderhit, debug, junk, long lines, carriage returns and NUL bytes. fuzz_session
 judges the engine's answers; a session it aborts on is saved to the failure directory. Usage:
     scripts/random_sessions.py [--engine build/vornak] [--seconds S] [--jobs J] [--seed N]
-                               [--failures DIR]
+                               [--bounded-wait S] [--failures DIR]
 Prints the sessions, commands and faults, and exits 1 when any session failed.
 """
 import argparse
