@@ -307,14 +307,21 @@ double own_end_wait(const std::string& command, const settings& s) {
   }
   long long depth = -1, movetime = -1;
   bool held = false;
+  // Each keyword that takes an argument takes the next word, whatever it is ("go movestogo depth
+  // 0" sets no depth), as the engine reads it.
+  static const char* const with_argument[] = {"wtime", "btime", "winc", "binc",     "movestogo",
+                                              "depth", "nodes", "mate", "movetime", "perft"};
   for (std::size_t i = 1; i < words.size(); ++i) {
     const std::string& w = words[i];
     if (w == "searchmoves") break;  // every later word is a move
     if (w == "infinite" || w == "ponder") held = true;
-    if ((w == "depth" || w == "movetime") && i + 1 < words.size()) {
-      const long long v = std::strtoll(words[i + 1].c_str(), nullptr, 10);
-      (w == "depth" ? depth : movetime) = v;
-    }
+    bool takes_argument = false;
+    for (const char* k : with_argument) takes_argument = takes_argument || w == k;
+    if (!takes_argument || i + 1 >= words.size()) continue;
+    const long long v = std::strtoll(words[i + 1].c_str(), nullptr, 10);
+    if (w == "depth") depth = v;
+    if (w == "movetime") movetime = v;
+    ++i;
   }
   if (held) return -1.0;
   if (depth >= 0 && depth <= SELF_ENDING_DEPTH) return s.bounded_wait;
