@@ -65,14 +65,16 @@ ln -sf vornak build-linux32/run-engine
 ln -sf perft build-linux32/run-perft
 
 # The protocol tests that speak only UCI (the read-error test drives this build's binary by
-# itself). The Windows builds start more slowly under wine, so they run a few at a time.
-protocol_tests='UciProtocol.*:SearchProtocol.*:-UciProtocol.ReadErrorOnStandardInputIsFatal'
+# itself, and the thread-count test reads the process's threads from /proc).
+protocol_tests='UciProtocol.*:SearchProtocol.*:ParallelProtocol.*:-UciProtocol.ReadErrorOnStandardInputIsFatal:ParallelProtocol.ProcessThreadsFollowTheThreadsOption'
 status=0
 for dir in build-win64 build-win32 build-linux32; do
   echo "== $dir"
   printf 'uci\nquit\n' | "$dir/run-engine" | grep -E '^id name|^option name Hash ' || status=1
-  VORNAK_ENGINE="$repo/$dir/run-engine" "$native/process_tests" --gtest_filter="$protocol_tests" \
-    --gtest_brief=1 || status=1
+  bits=32
+  [ "$dir" = build-win64 ] && bits=64
+  VORNAK_ENGINE="$repo/$dir/run-engine" VORNAK_ENGINE_BITS=$bits "$native/process_tests" \
+    --gtest_filter="$protocol_tests" --gtest_brief=1 || status=1
 done
 
 # The same counts everywhere: perft of the start position and a middlegame, and the bench.

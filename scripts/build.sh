@@ -5,6 +5,7 @@
 #   build.sh              everything in build/ (Release): engine, tools, tests, benchmarks
 #   build.sh --sanitize   everything in build-sanitize/ (Debug with assertions, AddressSanitizer and
 #                         UndefinedBehaviorSanitizer)
+#   build.sh --tsan       everything in build-tsan/ (optimised, with assertions and ThreadSanitizer)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,11 +27,18 @@ case "$mode" in
     flags=(-DCMAKE_BUILD_TYPE=Debug -DVORNAK_SANITIZE=ON -DVORNAK_BENCHMARKS=OFF
            -DVORNAK_REQUIRE_TEST_TOOLS=ON)
     ;;
+  --tsan)
+    bash scripts/setup.sh
+    dir=build-tsan
+    # Optimised so that multi-threaded searches reach real depths under the sanitizer.
+    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g"
+           -DVORNAK_TSAN=ON -DVORNAK_BENCHMARKS=OFF -DVORNAK_REQUIRE_TEST_TOOLS=ON)
+    ;;
   "")
     bash scripts/setup.sh
     ;;
   *)
-    echo "usage: build.sh [--engine | --sanitize]" >&2
+    echo "usage: build.sh [--engine | --sanitize | --tsan]" >&2
     exit 2
     ;;
 esac

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "board/square_sets.h"
 #include "board/types.h"
 
 // Zero-terminated step list of a piece code (null for pawns, EMPTY, EDGE and unknown codes).
@@ -54,4 +55,9 @@ bool move_gives_check(move m, board& b);
 bool attacks_if_vacated(const board& b, square vacated, square target, piece p, square from,
                         colour c);
 bool slide_passes(const board& b, square from, square to, piece p, square sq);
+#ifdef __POPCNT__
 inline int popcount64(std::uint64_t set) { return __builtin_popcountll(set); }
+#else
+// The portable build has no popcount instruction: count in the register, not by library call.
+inline int popcount64(std::uint64_t set) { return count_squares(set); }
+#endif

@@ -251,6 +251,15 @@ void board_from_fen(board& b, const char* fen) {
   board_init_list(b);
 }
 
+std::uint64_t men_bits_from_squares(const board& b, colour c) {
+  std::uint64_t bits = 0;
+  for (int i = 0; i < 64; ++i) {
+    const piece p = b.squares[mailbox_of[i]];
+    if (p != EMPTY && piece_is_colour(p, c)) bits |= 1ULL << i;
+  }
+  return bits;
+}
+
 void board_init_list(board& b) {
   for (int sq = 0; sq < BOARD_SIZE; ++sq) b.list_index[sq] = -1;
   for (int p = 0; p < PIECE_KINDS; ++p) b.kind_count[p] = 0;
@@ -259,6 +268,7 @@ void board_init_list(board& b) {
   for (colour c = WHITE; c <= BLACK; ++c) {
     list_pieces(b, c);
     list_pawns(b, c);
+    b.men_bits[c] = men_bits_from_squares(b, c);
   }
   b.capture_square = 0;
   b.captured_piece = 0;

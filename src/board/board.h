@@ -27,6 +27,7 @@ struct board {
   int kind_count[PIECE_KINDS];
   int pawn_ranks[COLOURS][16];  // by file index 4..11: set of relative ranks holding a pawn
   std::uint64_t pawn_bits[COLOURS];
+  std::uint64_t men_bits[COLOURS];  // every man of the colour, king included (a1 = bit 0)
   int side_to_move;
   int castle_flags;  // 1 K, 2 Q, 4 k, 8 q
   int ep_square;
@@ -76,6 +77,8 @@ void board_static_init();
 
 void board_from_fen(board& b, const char* fen);
 void board_init_list(board& b);
+// The set of c's men read from the squares (what make and unmake keep in men_bits).
+std::uint64_t men_bits_from_squares(const board& b, colour c);
 // Recomputes opening_sum and endgame_sum from the pieces and the current piece-square tables
 // (needed after the tables are rebuilt).
 void board_psq_sums(board& b);

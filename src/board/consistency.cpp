@@ -33,6 +33,7 @@ bool board_is_consistent(const board& b) {
     // The king leads its list (a test may capture it by a pseudo-legal move).
     const bool has_king = b.kind_count[piece_index[WHITE_KING + c]] > 0;
     if (has_king && (b.squares[b.piece_list[c][0]] & KING_FLAG) == 0) return false;
+    if (b.men_bits[c] != men_bits_from_squares(b, c)) return false;
   }
   int men = 0;
   for (int p = 0; p < PIECE_KINDS; ++p) {

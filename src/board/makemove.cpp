@@ -111,6 +111,7 @@ void put_piece(board& b, square sq, piece p, int slot, bool update) {
   b.list_index[sq] = slot;
   list[++*count] = 0;
   b.squares[sq] = p;
+  b.men_bits[c] ^= 1ULL << index64_of[sq];
   if (piece_is_pawn(p)) toggle_pawn_bits(b, sq, c);
   ++b.man_count;
   const int pi = piece_index[p];
@@ -135,6 +136,7 @@ void remove_piece(board& b, square sq, piece p, bool update) {
   list[--*count] = 0;
   b.list_index[sq] = -1;
   b.squares[sq] = EMPTY;
+  b.men_bits[c] ^= 1ULL << index64_of[sq];
   if (piece_is_pawn(p)) toggle_pawn_bits(b, sq, c);
   --b.man_count;
   const int pi = piece_index[p];
@@ -156,6 +158,7 @@ void relocate_piece(board& b, square from, square to, piece p, bool update) {
   b.list_index[from] = -1;
   b.squares[to] = p;
   b.squares[from] = EMPTY;
+  b.men_bits[c] ^= (1ULL << index64_of[from]) | (1ULL << index64_of[to]);
   if (piece_is_pawn(p)) {
     toggle_pawn_bits(b, from, c);
     toggle_pawn_bits(b, to, c);

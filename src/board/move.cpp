@@ -17,10 +17,6 @@ square parse_two(const char* text) {
 
 }  // namespace
 
-move move_make(square from, square to, int flags) {
-  return static_cast<move>((index64_of[from] << 6) | index64_of[to] | flags);
-}
-
 piece move_promote_piece(move m) {
   const piece kind = PROMOTION_KINDS[(m >> 12) & 3];
   const bool white = rank_of(move_to(m)) == RANK_8;

@@ -20,7 +20,9 @@ constexpr bool move_is_en_passant(move m) { return (m & MOVE_KIND_MASK) == MOVE_
 constexpr bool move_is_special(move m) { return (m & MOVE_FLAGS_MASK) != 0; }
 constexpr bool move_is_ok(unsigned m) { return m <= 0xFFFF && m != MOVE_NONE && m != MOVE_NULL; }
 // Builds a move from mailbox squares and a flag mask.
-move move_make(square from, square to, int flags = 0);
+inline move move_make(square from, square to, int flags = 0) {
+  return static_cast<move>((index64_of[from] << 6) | index64_of[to] | flags);
+}
 // The promoted piece's code: kind from bits 12-13, colour from the destination's last rank.
 piece move_promote_piece(move m);
 

@@ -5,6 +5,7 @@
 
 #include "board/makemove.h"
 #include "board/move.h"
+#include "board/square_sets.h"
 
 namespace {
 
@@ -14,6 +15,13 @@ constexpr int PROMOTION_ORDER[4] = {MOVE_PROMOTE_QUEEN, MOVE_PROMOTE_KNIGHT, MOV
 inline void add(move_list& list, square from, square to, int flags = 0) {
   assert(list.size < MAX_MOVES);
   list.moves[list.size++] = move_make(from, to, flags);
+}
+
+// Appends the move when take is true, without a branch: the move is written either way and
+// only counted when taken (the generators' targets are hard to predict).
+inline void add_if(move_list& list, square from, square to, bool take) {
+  list.moves[list.size] = move_make(from, to, 0);
+  list.size += take ? 1 : 0;
 }
 
 inline void add_pawn_move(move_list& list, square from, square to) {
@@ -39,8 +47,23 @@ inline void slide(move_list& list, const board& b, square from, const int (&step
     for (; b.squares[t] == EMPTY; t += s) {
       if (T != targets::captures) add(list, from, t);
     }
-    if (T != targets::quiet && (b.squares[t] & enemy)) add(list, from, t);
+    if constexpr (T != targets::quiet) add_if(list, from, t, (b.squares[t] & enemy) != 0);
   }
+}
+
+// The capture along one line: the first man met from `from`, taken when it is an enemy.
+template <int step>
+inline void capture_on_line(move_list& list, square from, square_set occupied, square_set enemies) {
+  const square_set men = line_from<step>(from) & occupied;
+  if (men == 0) return;
+  const square t = nearest_on_line<step>(men);
+  add_if(list, from, t, (enemies & set_of(t)) != 0);
+}
+
+// A slider's captures in the order of the steps given (the order slide emits them in).
+template <int... steps>
+inline void capture_lines(move_list& list, square from, square_set occupied, square_set enemies) {
+  (capture_on_line<steps>(list, from, occupied, enemies), ...);
 }
 
 template <targets T, int N>
@@ -48,9 +71,12 @@ inline void leap(move_list& list, const board& b, square from, const int (&steps
   for (int i = 0; i < N - 1; ++i) {
     const square t = from + steps[i];
     const piece q = b.squares[t];
-    if (q == EMPTY ? T != targets::captures : (T != targets::quiet && (q & enemy))) {
+    if constexpr (T == targets::captures)
+      add_if(list, from, t, (q & enemy) != 0);
+    else if constexpr (T == targets::quiet)
+      add_if(list, from, t, q == EMPTY);
+    else if (q == EMPTY || (q & enemy))
       add(list, from, t);
-    }
   }
 }
 
@@ -76,6 +102,74 @@ inline void piece_moves(move_list& list, const board& b, square from, piece enem
     default:
       break;
   }
+}
+
+// The empty squares along step from sq, up to the first man.
+template <int step>
+inline square_set open_line(square sq, square_set occupied) {
+  const square_set line = line_from<step>(sq);
+  const square_set men = line & occupied;
+  if (men == 0) return line;
+  return line ^ line_from<step>(nearest_on_line<step>(men)) ^ set_of(nearest_on_line<step>(men));
+}
+
+template <int... steps>
+inline square_set open_lines(square sq, square_set occupied) {
+  return (open_line<steps>(sq, occupied) | ...);
+}
+
+// A slider's moves to empty squares that are also in checks, line by line in the order of the
+// steps given and nearest first on each line (the order of a walk along the line).
+template <int... steps>
+inline void slider_checks(move_list& list, square from, square_set occupied, square_set checks) {
+  (
+      [&] {
+        for (square_set targets = open_line<steps>(from, occupied) & checks; targets != 0;) {
+          const square t = nearest_on_line<steps>(targets);
+          add(list, from, t);
+          targets ^= set_of(t);
+        }
+      }(),
+      ...);
+}
+
+// Every slider's line order is the one of its step table.
+constexpr bool same_steps(std::initializer_list<int> order, const int* table) {
+  for (const int step : order)
+    if (*table++ != step) return false;
+  return *table == 0;
+}
+static_assert(same_steps({-17, -15, 15, 17}, BISHOP_STEPS));
+static_assert(same_steps({-16, -1, 1, 16}, ROOK_STEPS));
+static_assert(same_steps({-17, -16, -15, -1, 1, 15, 16, 17}, KING_STEPS));
+
+// Calls visit.template operator()<steps...>() with a slider's line steps in the order of its
+// step table; false (and no call) for a piece that is not a slider.
+template <typename Visit>
+inline bool visit_slider_lines(piece p, Visit&& visit) {
+  switch (p & (KNIGHT_FLAG | SLIDER_FLAGS | KING_FLAG)) {
+    case BISHOP_FLAG:
+      visit.template operator()<-17, -15, 15, 17>();
+      return true;
+    case ROOK_FLAG:
+      visit.template operator()<-16, -1, 1, 16>();
+      return true;
+    case QUEEN_FLAGS:
+      visit.template operator()<-17, -16, -15, -1, 1, 15, 16, 17>();
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The captures of one non-pawn piece, in the same order as piece_moves<targets::captures>.
+inline void piece_captures(move_list& list, const board& b, square from, piece enemy,
+                           square_set occupied, square_set enemies) {
+  const bool slider = visit_slider_lines(
+      b.squares[from], [&]<int... steps>() {
+        capture_lines<steps...>(list, from, occupied, enemies);
+      });
+  if (!slider) piece_moves<targets::captures>(list, b, from, enemy);
 }
 
 // Moves of one non-pawn piece to empty squares, in step order.
@@ -266,8 +360,10 @@ void generate_legal_moves(move_list& list, board& b) {
 void generate_captures(move_list& list, const board& b, bool with_push_promotions) {
   const colour me = b.side_to_move;
   const piece enemy = colour_flag(me ^ 1);
+  const square_set occupied = b.men_bits[WHITE] | b.men_bits[BLACK];
+  const square_set enemies = b.men_bits[me ^ 1];
   for (const int* pl = b.piece_list[me]; *pl != 0; ++pl) {
-    piece_moves<targets::captures>(list, b, *pl, enemy);
+    piece_captures(list, b, *pl, enemy, occupied, enemies);
   }
   for (const int* pl = b.pawn_list[me]; *pl != 0; ++pl) {
     const square t = *pl + pawn_step[me];
@@ -325,6 +421,10 @@ void generate_quiet_checks(move_list& list, const board& b) {
     if (beyond == king && blocker_count < 8) blockers[blocker_count++] = t;
   }
   blockers[blocker_count] = 0;
+  // Empty squares from which a bishop or a rook would see the king.
+  const square_set occupied = b.men_bits[WHITE] | b.men_bits[BLACK];
+  const square_set diagonal_checks = open_lines<-17, -15, 15, 17>(king, occupied);
+  const square_set straight_checks = open_lines<-16, -1, 1, 16>(king, occupied);
 
   for (int i = 0; i < blocker_count; ++i) {
     const square from = blockers[i];
@@ -352,19 +452,20 @@ void generate_quiet_checks(move_list& list, const board& b) {
     for (int i = 0; i < blocker_count; ++i) is_blocker |= blockers[i] == from;
     if (is_blocker) continue;
     const piece p = b.squares[from];
+    const bool slider = visit_slider_lines(
+        p, [&]<int... steps>() {
+          constexpr bool diagonal =
+              ((steps == 15 || steps == -15 || steps == 17 || steps == -17) || ...);
+          constexpr bool straight =
+              ((steps == 16 || steps == -16 || steps == 1 || steps == -1) || ...);
+          const square_set checks =
+              (diagonal ? diagonal_checks : 0) | (straight ? straight_checks : 0);
+          slider_checks<steps...>(list, from, occupied, checks);
+        });
+    if (slider) continue;
     for (const int* s = piece_steps[p]; *s != 0; ++s) {
-      if (piece_is_slider(p)) {
-        for (square t = from + *s; b.squares[t] == EMPTY; t += *s) {
-          if ((p & attack_flags(king - t)) == 0) continue;
-          const int step = line_step(king - t);
-          square w = t + step;
-          while (w != king && b.squares[w] == EMPTY) w += step;
-          if (w == king) add(list, from, t);
-        }
-      } else {
-        const square t = from + *s;
-        if (b.squares[t] == EMPTY && (attack_flags(king - t) & KNIGHT_FLAG)) add(list, from, t);
-      }
+      const square t = from + *s;
+      if (b.squares[t] == EMPTY && (attack_flags(king - t) & KNIGHT_FLAG)) add(list, from, t);
     }
   }
 

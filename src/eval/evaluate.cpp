@@ -95,10 +95,24 @@ std::int16_t evaluate_full(const board& b, int thread) {
   return static_cast<std::int16_t>(std::clamp(score, -VALUE_EVAL_LIMIT, VALUE_EVAL_LIMIT));
 }
 
-int evaluate(const board& b, int thread) {
-  hash_key key = b.key;
-  if (b.piece_count[WHITE] + b.piece_count[BLACK] > SMALL_ENDING_MEN && b.side_to_move == WHITE)
+namespace {
+
+// With more than five pieces a position shares its cache slot with the other side to move.
+hash_key eval_key(const board& b, hash_key key, colour side_to_move) {
+  if (b.piece_count[WHITE] + b.piece_count[BLACK] > SMALL_ENDING_MEN && side_to_move == WHITE)
     key ^= random_table[RANDOM_TURN];
+  return key;
+}
+
+}  // namespace
+
+void eval_prefetch(const board& b, hash_key key, colour side_to_move, int thread) {
+  // Before a capture the counts are one too high: the guess may miss, which is harmless.
+  __builtin_prefetch(&eval_cache_slot(thread, eval_key(b, key, side_to_move)));
+}
+
+int evaluate(const board& b, int thread) {
+  const hash_key key = eval_key(b, b.key, b.side_to_move);
   eval_entry& slot = eval_cache_slot(thread, key);
   int value;
   if (slot.tag == cache_tag(key)) {

@@ -27,6 +27,10 @@ int evaluate(const board& b, int thread);
 // Score from White's view, no tempo.
 std::int16_t evaluate_full(const board& b, int thread);
 
+// Starts loading the evaluation cache slot of a position with that key and side to move whose
+// piece counts are (about) b's: only a hint, it changes nothing.
+void eval_prefetch(const board& b, hash_key key, colour side_to_move, int thread);
+
 // Set-up, in the order the shell calls them.
 void pawn_setup();
 void material_setup();

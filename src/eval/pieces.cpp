@@ -3,6 +3,7 @@
 
 #include "board/attack.h"
 #include "board/psq.h"
+#include "board/square_sets.h"
 #include "eval/pawns.h"
 #include "eval/weights.h"
 
@@ -93,6 +94,10 @@ struct piece_context {
   std::uint64_t enemy_attacks;  // squares the opponent's pawns attack
   std::uint64_t own_attacks;
   const int* threats;  // threat_value[c]
+  square_set occupied;
+  square_set own_men;
+  square_set enemy_men;
+  square_set safe_empty;  // empty squares the opponent's pawns do not attack
   bool safe(square sq) const { return (enemy_attacks & bit_of(sq)) == 0; }
   int threat(square sq) const { return threats[b.squares[sq]]; }
 };
@@ -100,6 +105,7 @@ struct piece_context {
 struct activity {
   int mobility;
   int threat;
+  square_set passed;  // squares a slider's lines ran over (disjoint lines): counted once at the end
 };
 
 // Can the slider look through enemy man x (on square xs) onto z (on zs) along step?
@@ -126,22 +132,33 @@ bool xray_counts(const piece_context& ctx, square xs, square zs) {
   }
 }
 
-// Walks over empty squares from sq + step, counting the safe ones; returns the first non-empty.
+// The first man along step from sq, noting the squares passed before it (and the man's own);
+// NO_SQUARE (a border square) when the line is empty up to the edge.
 template <int step>
-square walk_empty(const piece_context& ctx, square sq, activity& a) {
-  square s = sq + step;
-  while (ctx.b.squares[s] == EMPTY) {
-    if (ctx.safe(s)) ++a.mobility;
-    s += step;
+[[gnu::always_inline]] inline square scan_line(const piece_context& ctx, square sq, activity& a) {
+  const square_set line = line_from<step>(sq);
+  const square_set men = line & ctx.occupied;
+  if (men == 0) {
+    a.passed |= line;
+    return NO_SQUARE;
   }
-  return s;
+  const square first = nearest_on_line<step>(men);
+  a.passed |= line ^ line_from<step>(first);
+  return first;
+}
+
+// The first man along step beyond the real square sq, or NO_SQUARE.
+template <int step>
+[[gnu::always_inline]] inline square next_man(const piece_context& ctx, square sq) {
+  const square_set men = line_from<step>(sq) & ctx.occupied;
+  return men == 0 ? NO_SQUARE : nearest_on_line<step>(men);
 }
 
 // One ray of a slider: safe empty squares, the first man met, and what stands behind it (an own
 // slider of the same kind lets the ray go on, an enemy man is x-rayed).
 template <slider_kind kind, int step>
 void slider_direction(const piece_context& ctx, square from, activity& a) {
-  const square xs = walk_empty<step>(ctx, from, a);
+  const square xs = scan_line<step>(ctx, from, a);
   const int t = ctx.threat(xs);
   if (t < THREAT_EMPTY) {
     constexpr piece look = kind == SLIDER_BISHOP ? BISHOP_FLAG
@@ -152,7 +169,7 @@ void slider_direction(const piece_context& ctx, square from, activity& a) {
     } else {
       if ((ctx.b.squares[xs] & look) == 0) return;
       square ys = xs;
-      do ys = walk_empty<step>(ctx, ys, a);
+      do ys = scan_line<step>(ctx, ys, a);
       while ((ctx.b.squares[ys] & look) != 0 && piece_is_colour(ctx.b.squares[ys], ctx.c));
       const int ty = ctx.threat(ys);
       if (ty > 0 && ctx.safe(ys)) {
@@ -166,16 +183,17 @@ void slider_direction(const piece_context& ctx, square from, activity& a) {
     ++a.mobility;
     a.threat += t;
   }
-  square zs = xs + step;
-  while (ctx.b.squares[zs] == EMPTY) zs += step;
-  if (xray_counts<kind, step>(ctx, xs, zs)) a.threat += ctx.threat(zs) / 2;
+  // Nothing behind it up to the edge: the border is worth nothing, so no x-ray counts.
+  const square zs = next_man<step>(ctx, xs);
+  if (zs != NO_SQUARE && xray_counts<kind, step>(ctx, xs, zs)) a.threat += ctx.threat(zs) / 2;
 }
 
 // All rays of a slider, one instance per direction so that the step and kind tests fold away.
 template <slider_kind kind, int... steps>
 activity slider_rays(const piece_context& ctx, square from) {
-  activity a{0, 0};
+  activity a{0, 0, 0};
   (slider_direction<kind, steps>(ctx, from, a), ...);
+  a.mobility += popcount64(a.passed & ctx.safe_empty);  // the men passed are not empty
   return a;
 }
 
@@ -220,26 +238,22 @@ void knight_outpost(const piece_context& ctx, square sq, side_score& s, bool& pr
   s.eg += v;
 }
 
-// A knight's jump to a safe empty square or onto an enemy man; threats count half again from a
-// protected outpost.
-inline void knight_jump(const piece_context& ctx, square to, bool protected_outpost, activity& a) {
-  const int t = ctx.threat(to);
-  if (t <= 0 || !ctx.safe(to)) return;
-  ++a.mobility;
-  if (t > THREAT_EMPTY) a.threat += t + (protected_outpost ? t / 2 : 0);
-}
-
-template <int... steps>
+// A knight's jumps to safe empty squares and onto safe enemy men; threats count half again from
+// a protected outpost.
 activity knight_jumps(const piece_context& ctx, square sq, bool protected_outpost) {
-  activity a{0, 0};
-  (knight_jump(ctx, sq + steps, protected_outpost, a), ...);
+  const square_set reached = knight_jumps_from(sq) & ~ctx.own_men & ~ctx.enemy_attacks;
+  activity a{popcount64(reached), 0, 0};
+  for (square_set hit = reached & ctx.enemy_men; hit != 0; hit &= hit - 1) {
+    const int t = ctx.threat(square_of_index(__builtin_ctzll(hit)));
+    a.threat += t + (protected_outpost ? t / 2 : 0);
+  }
   return a;
 }
 
 void score_knight(const piece_context& ctx, square sq, side_score& s) {
   bool protected_outpost = false;
   knight_outpost(ctx, sq, s, protected_outpost);
-  const activity a = knight_jumps<-33, -31, -18, -14, 14, 18, 31, 33>(ctx, sq, protected_outpost);
+  const activity a = knight_jumps(ctx, sq, protected_outpost);
   s.op += KNIGHT_MOBILITY[STAGE_OPENING][a.mobility] + a.threat;
   s.eg += KNIGHT_MOBILITY[STAGE_ENDGAME][a.mobility] + 2 * a.threat;
 }
@@ -417,9 +431,20 @@ void pieces_setup() {
 
 void score_pieces(const board& b, const material_entry& mat,
                   const std::uint64_t pawn_attacks[COLOURS], int& opening, int& endgame) {
+  const square_set* men = b.men_bits;
+  const square_set occupied = men[WHITE] | men[BLACK];
   side_score s[COLOURS];
   for (colour c = WHITE; c <= BLACK; ++c) {
-    const piece_context ctx{b, c, c ^ 1, pawn_attacks[c ^ 1], pawn_attacks[c], threat_value[c]};
+    const piece_context ctx{b,
+                            c,
+                            c ^ 1,
+                            pawn_attacks[c ^ 1],
+                            pawn_attacks[c],
+                            threat_value[c],
+                            occupied,
+                            men[c],
+                            men[c ^ 1],
+                            ~occupied & ~pawn_attacks[c ^ 1]};
     s[c] = score_side(ctx, mat);
   }
   opening += (s[WHITE].op - s[BLACK].op) * activity_weight / WEIGHT_UNIT;

@@ -19,6 +19,7 @@
 #include "search/nalimov_node.h"
 #include "search/node.h"
 #include "search/ordering.h"
+#include "search/parallel.h"
 #include "search/report.h"
 #include "search/root_filter.h"
 #include "search/stats.h"
@@ -290,7 +291,7 @@ void search_init(move_list& list, board& b, bool strength_limited) {
   syzygy_search_begin();
   root.tb_root_filter = syzygy_root_filter(b, list, tb_root_moves);
   root.pv_lines = strength_limited ? strength_lines(read_elo()) : root.multipv;
-  search_thread_count = 1;  // the parallel search raises this from "Threads"
+  search_thread_count = configured_threads();
   if (option_read_bool("Learning")) learn_replay(tt_store);
   root_order(list, b);
 }
@@ -467,6 +468,7 @@ void search_start(board& b) {
   tt_new_search();
   ordering_clear();
   if (root_has_no_move(b)) return;
+  threads_wake();
   search_init(root_list, search_board, root.strength_limited);
   // Only the listed moves (and the last) form the root: every line then belongs to a searched move.
   if (search_limits.searchmoves_given) {
@@ -504,7 +506,7 @@ void search_start(board& b) {
       break;
     }
   }
-  // Worker threads are parked here once the parallel search exists.
+  threads_park();
   if (learning_worth_storing(b)) {
     const best_line& best = best_lines[0];
     learn_store_pv(search_board, best.depth, 0, best.pv, best.value, value_to_tt);

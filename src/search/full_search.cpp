@@ -17,6 +17,7 @@
 #include "search/nalimov_node.h"
 #include "search/node.h"
 #include "search/ordering.h"
+#include "search/parallel.h"
 #include "search/quiescence.h"
 #include "search/state.h"
 #include "search/tt.h"
@@ -53,8 +54,6 @@ constexpr int FUTILITY_OFFSET = 3;
 constexpr int FUTILITY_MARGIN[FUTILITY_DEPTH + FUTILITY_OFFSET] = {0,   0,   0,     60,   110,
                                                                    310, 610, 30000, 30000};
 
-int futility_margin(int depth) { return FUTILITY_MARGIN[depth + FUTILITY_OFFSET]; }
-
 bool has_piece_besides_king(const board& b) { return b.piece_count[b.side_to_move] > 1; }
 
 bool beta_in_eval_range(int beta) { return beta <= VALUE_EVAL_LIMIT && beta >= -VALUE_EVAL_LIMIT; }
@@ -70,16 +69,6 @@ bool passed_from(const board& b, square sq, colour us) {
   return true;
 }
 
-// Pawn moves that are never reduced or pruned by move count.
-bool protected_pawn_move(move m, const board& b) {
-  const square from = move_from(m), to = move_to(m);
-  if (!piece_is_pawn(b.squares[from])) return false;
-  const colour us = b.side_to_move;
-  const int rank = relative_rank(us, to);
-  if (rank >= 6) return true;
-  return rank == 5 && passed_from(b, to, us) && static_exchange(m, b) >= 0;
-}
-
 // Captures futility never prunes: pushes to the last two ranks, queen captures, and captures of
 // a pawn about to promote.
 bool dangerous_capture(move m, const board& b) {
@@ -92,7 +81,32 @@ bool dangerous_capture(move m, const board& b) {
   return piece_is_pawn(victim) && relative_rank(us, to) <= 1;
 }
 
-// Late-move reduction of a move (new_depth already holds any extension).
+}  // namespace
+
+int futility_margin(int depth) { return FUTILITY_MARGIN[depth + FUTILITY_OFFSET]; }
+
+int move_count_futility_depth(int depth, int searched, int class_value) {
+  int d = depth;
+  if (searched >= 2 * depth + 1 && class_value < CLASS_HIT_RATIO_MAX) {
+    for (int i = 0; i < 3; ++i) {
+      if (class_value < HIT_RATIO_STEPS[i]) {
+        d -= HIT_RATIO_DEPTH_CUT[i];
+        break;
+      }
+    }
+  }
+  return d;
+}
+
+bool protected_pawn_move(move m, const board& b) {
+  const square from = move_from(m), to = move_to(m);
+  if (!piece_is_pawn(b.squares[from])) return false;
+  const colour us = b.side_to_move;
+  const int rank = relative_rank(us, to);
+  if (rank >= 6) return true;
+  return rank == 5 && passed_from(b, to, us) && static_exchange(m, b) >= 0;
+}
+
 int reduced_depth(int depth, int new_depth, int searched, int class_value) {
   const bool extended = new_depth >= depth;
   const bool counter = class_value == CLASS_COUNTER_MOVE;
@@ -118,15 +132,17 @@ bool reducible(int class_value, int searched, move m, const board& b) {
          !protected_pawn_move(m, b);
 }
 
-// Mover's view of the cached evaluation, tempo included.
-int static_value_of(const board& b, const search_thread& t) { return evaluate(b, t.index); }
-
 void store_result(const board& b, move best_move, int depth, int best, int entry_alpha, int beta,
                   int height, int static_value) {
   const int min_value = best > entry_alpha ? value_to_tt(best, height) : TT_MIN_NONE;
   const int max_value = best < beta ? value_to_tt(best, height) : TT_MAX_NONE;
   tt_store(b.key, best_move, depth, min_value, max_value, static_value);
 }
+
+namespace {
+
+// Mover's view of the cached evaluation, tempo included.
+int static_value_of(const board& b, const search_thread& t) { return evaluate(b, t.index); }
 
 // A table entry that decides a non-PV node: its value in `value`.
 bool table_cutoff(search_thread& t, const tt_hit& e, const board& b, int depth, int height,
@@ -168,16 +184,7 @@ bool futile_move(move m, board& b, int depth, int searched, int class_value, int
   } else {
     if (protected_pawn_move(m, b)) return false;
     if (depth < CAPTURE_FUTILITY_DEPTH && searched >= 2 * depth + 5) return true;
-    int d = depth;
-    if (searched >= 2 * depth + 1 && class_value < CLASS_HIT_RATIO_MAX) {
-      for (int i = 0; i < 3; ++i) {
-        if (class_value < HIT_RATIO_STEPS[i]) {
-          d -= HIT_RATIO_DEPTH_CUT[i];
-          break;
-        }
-      }
-    }
-    fv = s + futility_margin(d);
+    fv = s + futility_margin(move_count_futility_depth(depth, searched, class_value));
   }
   if (fv > alpha) return false;
   if (fv > best) best = fv;
@@ -337,7 +344,7 @@ int full_search(search_thread& t, board& b, int alpha, int beta, int depth, int 
   if (depth >= 2 && !pv_node && null_allowed && !in_check && beta <= NULL_BETA_LIMIT &&
       beta >= -NULL_BETA_LIMIT && has_piece_besides_king(b) &&
       (s >= beta + NULL_MARGIN || (depth > NULL_DEEP_DEPTH && s >= beta))) {
-    t.current_line[height] = MOVE_NULL;
+    t.current_line[height].store(MOVE_NULL, std::memory_order_relaxed);
     undo_info undo;
     make_null_move(b, undo);
     int v = -full_search(t, b, -beta, 1 - beta, depth - NULL_REDUCTION, height + 1, child,
@@ -403,7 +410,11 @@ int full_search(search_thread& t, board& b, int alpha, int beta, int depth, int 
       if (search_aborted(t)) break;
       if (raise_best(v, m, child, pv, best, alpha, best_move, beta)) break;
       if (node_type == CUT_NODE) node_type = ALL_NODE;
-      // With more than one thread the rest of the node is offered as a split point here.
+      if (split_offer_allowed(t, depth, single_reply, beta)) {
+        split_node node{&b,   alpha,    entry_alpha, beta,    depth, height, pv,      node_type,
+                        best, searched, best_move,   &picker, s,     played, in_check};
+        if (split_point_try(t, node)) return node.best;
+      }
     }
     if (searched == 0 && best == VALUE_NONE) return in_check ? height - VALUE_MATE : 0;
   }

@@ -19,3 +19,18 @@ int full_new_depth(int depth, move m, board& b, bool single_reply, bool in_pv, b
 // Reduced search of the node that produced a null-move cutoff.
 int null_verify_search(search_thread& t, board& b, int alpha, int beta, int depth, int height,
                        move* pv, move table_move, int static_value);
+
+// Shared with the split-point search, which searches the rest of a node's moves the same way.
+// Pawn moves that are never reduced or pruned by move count.
+bool protected_pawn_move(move m, const board& b);
+// Late-move reduction applies: a quiet move late in the list (`searched` moves before it).
+bool reducible(int class_value, int searched, move m, const board& b);
+// Depth of a reduced move (new_depth already holds any extension).
+int reduced_depth(int depth, int new_depth, int searched, int class_value);
+// Futility margin by remaining depth (-3..5).
+int futility_margin(int depth);
+// The depth futility assumes for a quiet move: lowered late in the list by its hit ratio.
+int move_count_futility_depth(int depth, int searched, int class_value);
+// The table entry of a finished node: bounds from best against the window, the static value.
+void store_result(const board& b, move best_move, int depth, int best, int entry_alpha, int beta,
+                  int height, int static_value);

@@ -62,8 +62,8 @@ inline bool mate_distance_cut(board& b, int height, int& alpha, int& beta, int& 
 
 // The line being searched now ends with m at this height.
 inline void line_enter(search_thread& t, int height, move m) {
-  t.current_line[height] = m;
-  t.current_line[height + 1] = MOVE_NONE;
+  t.current_line[height].store(m, std::memory_order_relaxed);
+  t.current_line[height + 1].store(MOVE_NONE, std::memory_order_relaxed);
 }
 
 // pv = m followed by the child's line; lines end with MOVE_NONE and never pass HEIGHT_MAX.

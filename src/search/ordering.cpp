@@ -1,8 +1,11 @@
 // Staged move pickers and the ordering statistics they read.
 #include "search/ordering.h"
 
+#include <cstring>
+
 #include "board/makemove.h"
 #include "board/see.h"
+#include "eval/evaluate.h"
 #include "search/tt.h"
 
 std::atomic<std::int16_t> history[HISTORY_SLOTS];
@@ -385,6 +388,26 @@ bool accept_qs(qs_picker& p, move m) {
   }
 }
 
+constexpr std::int16_t SORT_SENTINEL = -32768;
+
+// Insertion from the back: element i moves right while it is lower than its successor, so equal
+// values keep their order. Unbounded, the shifts rely on a sentinel after the last value.
+template <bool bounded>
+void insertion_sort(move_list& list) {
+  for (int i = list.size - 2; i >= 0; --i) {
+    const move m = list.moves[i];
+    const std::int16_t v = list.values[i];
+    int j = i;
+    while ((!bounded || j + 1 < list.size) && v < list.values[j + 1]) {
+      list.moves[j] = list.moves[j + 1];
+      list.values[j] = list.values[j + 1];
+      ++j;
+    }
+    list.moves[j] = m;
+    list.values[j] = v;
+  }
+}
+
 }  // namespace
 
 void ordering_clear() {
@@ -392,9 +415,12 @@ void ordering_clear() {
     set(history[i], 0);
     set(history_hit[i], 1);
     set(history_total[i], 1);
-    for (auto& h : counter_history[i]) set(h, 0);
-    for (auto& h : followup_history[i]) set(h, 0);
   }
+  // No search runs while the tables are cleared: the two large ones are zeroed as plain memory.
+  static_assert(sizeof counter_history == HISTORY_SLOTS * HISTORY_SLOTS * sizeof(std::int16_t));
+  static_assert(sizeof followup_history == HISTORY_SLOTS * HISTORY_SLOTS * sizeof(std::uint16_t));
+  std::memset(static_cast<void*>(counter_history), 0, sizeof counter_history);
+  std::memset(static_cast<void*>(followup_history), 0, sizeof followup_history);
   for (int i = 0; i < MAX_THREADS; ++i) {
     search_thread& t = thread_record(i);
     for (auto& pair : t.killers) pair[0] = pair[1] = MOVE_NONE;
@@ -403,21 +429,14 @@ void ordering_clear() {
   }
 }
 
-// Insertion from the back: element i moves right while it is lower than its successor, so equal
-// values keep their order. The list end acts as the sentinel.
 void move_list_sort(move_list& list) {
-  for (int i = list.size - 2; i >= 0; --i) {
-    const move m = list.moves[i];
-    const std::int16_t v = list.values[i];
-    int j = i;
-    while (j + 1 < list.size && v < list.values[j + 1]) {
-      list.moves[j] = list.moves[j + 1];
-      list.values[j] = list.values[j + 1];
-      ++j;
-    }
-    list.moves[j] = m;
-    list.values[j] = v;
+  const int size = list.size;
+  if (size >= MAX_MOVES) {
+    insertion_sort<true>(list);
+    return;
   }
+  list.values[size] = SORT_SENTINEL;  // past the last move: no value is lower
+  insertion_sort<false>(list);
 }
 
 void note_moves(const search_thread& t, move_list& list, const board& b, int height,
@@ -453,8 +472,8 @@ void sort_init(const search_thread& t, move_picker& p, board& b, const check_inf
   p.killer2 = t.killers[h][1];
   p.counter1 = p.counter2 = MOVE_NONE;
   p.followup1 = p.followup2 = MOVE_NONE;
-  p.previous = height >= 1 ? t.current_line[h - 1] : MOVE_NONE;
-  p.before_previous = height >= 2 ? t.current_line[h - 2] : MOVE_NONE;
+  p.previous = height >= 1 ? relaxed(t.current_line[h - 1]) : MOVE_NONE;
+  p.before_previous = height >= 2 ? relaxed(t.current_line[h - 2]) : MOVE_NONE;
   p.read = 0;
   pin_cache_clear(p.pins);
   p.class_value = 0;
@@ -477,8 +496,11 @@ move next_move(const search_thread& t, move_picker& p) {
     while (p.read < p.list.size) {
       const move m = p.list.moves[p.read++];
       if (accept_main(p, m)) {
-        // The move is about to be searched: start loading its position's table entry now.
-        tt_prefetch(key_after_move(*p.pos, m));
+        // The move is about to be searched: start loading its position's table and evaluation
+        // cache entries now.
+        const hash_key next = key_after_move(*p.pos, m);
+        tt_prefetch(next);
+        eval_prefetch(*p.pos, next, p.pos->side_to_move ^ 1, t.index);
         return m;
       }
     }
@@ -548,7 +570,7 @@ void history_update(search_thread& t, const board& b, int depth, int height, mov
   if (in_check) return;
 
   const int h = height_slot(height);
-  const move previous = height >= 1 ? t.current_line[h - 1] : MOVE_NONE;
+  const move previous = height >= 1 ? relaxed(t.current_line[h - 1]) : MOVE_NONE;
   if (!is_real(previous)) return;
   const int c = played_index(b, previous);
   insert_first(t.counter_moves[c], best_move);
@@ -558,7 +580,7 @@ void history_update(search_thread& t, const board& b, int depth, int height, mov
     add_counter_history(c, history_index(b, played[i]), -bonus);
   }
 
-  const move before = height >= 2 ? t.current_line[h - 2] : MOVE_NONE;
+  const move before = height >= 2 ? relaxed(t.current_line[h - 2]) : MOVE_NONE;
   if (!is_real(before) || !connected_to_followup(b, best_move, before)) return;
   const int f = followup_index(b, before);
   insert_first(t.followup_moves[f], best_move);

@@ -25,7 +25,9 @@ void report_search_stats() {
   if (root.show_current_line) {
     for (int i = 0; i < root.threads; ++i) {
       char text[PV_TEXT_SIZE];
-      pv_to_string(thread_record(i).current_line, text);
+      move line[HEIGHT_MAX];
+      current_line_copy(thread_record(i), line);
+      pv_to_string(line, text);
       uci_send("info time %.0f nodes %lld nps %.0f tbhits %lld cpuload %.0f currline %d %s", ms,
                nodes, s.nodes_per_second, tablebase_hits(), s.cpu_load * PERMILLE, i + 1, text);
     }

@@ -30,7 +30,7 @@ void search_threads_reset() {
     t.nodes.store(0, std::memory_order_relaxed);
     t.max_height.store(0, std::memory_order_relaxed);
     t.check_countdown = CHECK_INTERVAL;
-    for (move& m : t.current_line) m = MOVE_NONE;
+    for (auto& m : t.current_line) m.store(MOVE_NONE, std::memory_order_relaxed);
   }
 }
 
@@ -49,5 +49,10 @@ std::uint64_t total_nodes() {
   return sum;
 }
 
-// Split points belong to the parallel search; a single thread never creates one.
-bool split_point_stopped(const search_thread&) { return false; }
+void current_line_copy(const search_thread& t, move* line) {
+  int i = 0;
+  while (i < HEIGHT_MAX &&
+         (line[i] = t.current_line[i].load(std::memory_order_relaxed)) != MOVE_NONE)
+    ++i;
+  if (i == HEIGHT_MAX) line[HEIGHT_MAX - 1] = MOVE_NONE;
+}

@@ -17,14 +17,15 @@ inline constexpr int ALL_NODE = -1;
 
 inline constexpr int HISTORY_SLOTS = PIECE_KINDS * 64;  // piece_index * 64 + destination
 
-// Everything one search thread writes while it searches. Only its own thread writes it; the
-// counters are atomic because the main thread sums them for the statistics.
+// Everything one search thread writes while it searches. Only its own thread writes it (and the
+// master that books it as a worker, before handing it the work); the counters and the current
+// line are atomic because the main thread reads them for the statistics.
 struct search_thread {
   int index;  // 0 for the main thread; selects the thread's evaluation caches
   std::atomic<std::uint64_t> nodes;
   std::atomic<int> max_height;
-  int check_countdown;                // main thread: nodes left until the next search_poll
-  move current_line[HEIGHT_MAX + 2];  // move played at each height, 0 after the last
+  int check_countdown;  // main thread: nodes left until the next search_poll
+  std::atomic<move> current_line[HEIGHT_MAX + 2];  // move played at each height, 0 after the last
   move killers[HEIGHT_MAX][2];
   move counter_moves[HISTORY_SLOTS][2];   // by the previous move's piece and destination
   move followup_moves[HISTORY_SLOTS][2];  // by the own move two plies back
@@ -45,5 +46,8 @@ void search_threads_reset();
 int search_max_height();  // over all threads, for "seldepth"
 std::uint64_t total_nodes();
 
-// A split point on the thread's chain has been stopped (never, while one thread searches).
+// A split point on the thread's chain (from the one it works under up through the parents) has
+// been stopped by a cutoff (parallel.cpp).
 bool split_point_stopped(const search_thread& t);
+// The current line up to its terminating 0, copied out of the thread's record.
+void current_line_copy(const search_thread& t, move* line);

@@ -21,6 +21,7 @@
 #include "platform/stdin_reader.h"
 #include "search/driver.h"
 #include "search/limits.h"
+#include "search/parallel.h"
 #include "search/state.h"
 #include "search/stats.h"
 #include "search/tt.h"
@@ -34,6 +35,7 @@ bool hold_bestmove = false;
 bool bestmove_pending = false;
 bool learning_explicit = false;
 bool benchmark_running = false;
+bool quit_pending = false;
 board current_position;
 
 namespace {
@@ -78,12 +80,16 @@ void command_position(const char* line) {
   handle_position(line);
 }
 
+// With helper threads a running search is stopped and unwound first: the threads are ended
+// once every one of them has left the tree, when the search returns to its caller.
 void command_quit(const char*) {
-  // Helper threads are stopped and ended here once the parallel search exists.
-  // Before preparation the table was never loaded: saving it would wipe the file.
-  if (engine_ready && option_read_bool("Learning")) learn_save(option_get("LearnFile"));
-  std::fflush(stdout);
-  std::exit(0);
+  if ((search_running || benchmark_running) && configured_threads() > 1) {
+    stop_request.store(true, std::memory_order_relaxed);
+    hold_bestmove = false;
+    quit_pending = true;
+    return;
+  }
+  engine_quit();
 }
 
 void command_setoption(const char* line) { handle_setoption(line); }
@@ -157,7 +163,7 @@ void debug_speed(const char* threads_word) {
   option_set_text("Threads", threads_word);
   uci_send("Using %d thread(s)", option_read_int_clamped("Threads"));
   tt_clear();
-  // Helper threads are ended and created again here once the parallel search exists.
+  thread_create();
   pawn_caches_alloc();
   material_caches_alloc();
   eval_caches_alloc();
@@ -169,6 +175,7 @@ void debug_speed(const char* threads_word) {
   benchmark_running = true;
   quiet_output = true;
   search_start(current_position);
+  quit_if_requested();
   update_search_stats();
   quiet_output = false;
   benchmark_running = false;
@@ -269,7 +276,20 @@ void engine_prepare() {
   eval_prepare();
   nalimov_prepare();
   if (!string_names_nothing(option_get("SyzygyPath"))) syzygy_path(option_get("SyzygyPath"));
-  // The split-point locks and the helper threads are set up here once they exist.
+  // The split-point locks need no set-up.
+  thread_create();
+}
+
+void engine_quit() {
+  threads_exit();
+  // Before preparation the table was never loaded: saving it would wipe the file.
+  if (engine_ready && option_read_bool("Learning")) learn_save(option_get("LearnFile"));
+  std::fflush(stdout);
+  std::exit(0);
+}
+
+void quit_if_requested() {
+  if (quit_pending) engine_quit();
 }
 
 void parse_debug(const char* line) {

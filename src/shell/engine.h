@@ -14,6 +14,7 @@ extern bool hold_bestmove;      // the running search is infinite/ponder: bestmo
 extern bool bestmove_pending;   // a held search ended; "stop"/"ponderhit" prints its bestmove
 extern bool learning_explicit;  // "Learning" was switched on by setoption, not by analysis mode
 extern bool benchmark_running;  // the "debug speed" search runs: no command may start another
+extern bool quit_pending;       // "quit" came during a multi-threaded search: quit once it returns
 extern board current_position;  // set by "position", searched by "go"
 
 // "3.2.1", with " x64" in 64-bit builds.
@@ -33,5 +34,9 @@ void dispatch_line(const char* line);
 void process_pending_input();
 
 void engine_prepare();
+// Ends the helper threads and the process (status 0).
+[[noreturn]] void engine_quit();
+// After a search returns: carries out a "quit" that came while it ran.
+void quit_if_requested();
 void parse_debug(const char* line);
 void print_eval(const board& b);

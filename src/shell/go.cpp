@@ -204,6 +204,7 @@ void parse_go(const char* line) {
   search_running = true;
   bestmove_pending = false;
   search_start(current_position);
+  quit_if_requested();
   update_search_stats();
   search_running = false;
   bestmove_pending = hold_bestmove;

@@ -13,6 +13,7 @@
 #include "knowledge/nalimov.h"
 #include "knowledge/syzygy.h"
 #include "platform/stdin_reader.h"
+#include "search/parallel.h"
 #include "search/tt.h"
 #include "shell/engine.h"
 
@@ -47,7 +48,7 @@ void react_hash() {
 }
 
 void react_threads() {
-  // The helper threads are ended and created for the new count here once they exist.
+  thread_create();  // ends the helper threads first
   eval_caches_alloc();
   material_caches_alloc();
   pawn_caches_alloc();

@@ -106,6 +106,7 @@ std::string rebuild_mismatch(const board& b) {
       why << "pawn_ranks " << c << "; ";
     }
     if (b.pawn_bits[c] != fresh->pawn_bits[c]) why << "pawn_bits " << c << "; ";
+    if (b.men_bits[c] != fresh->men_bits[c]) why << "men_bits " << c << "; ";
   }
   for (int s = 0; s < BOARD_SIZE; ++s) {
     if (b.squares[s] == EMPTY && b.list_index[s] != -1) why << "list_index of empty; ";

@@ -20,6 +20,7 @@ class engine_process {
   engine_process& operator=(const engine_process&) = delete;
 
   bool started() const { return pid_ > 0; }
+  int pid() const { return pid_; }
   // Writes the line and a line feed to the engine's standard input.
   void send(const std::string& line);
   // Closes the engine's standard input (it then sees the end of input).

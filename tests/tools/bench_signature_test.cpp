@@ -121,6 +121,8 @@ TEST(Bench, BadInputIsNamedAndFails) {
       {"--positions 99", 2, "--positions needs a whole number from 1 to"},
       {"--frobnicate 1", 2, "unknown argument '--frobnicate'"},
       {"--help", 0, "usage: bench [--engine PROGRAM]"},
+      {"--threads 17", 2, "--threads needs a whole number from 1 to 16"},
+      {"--threads 2 --record /dev/null", 2, "a signature is recorded with one thread"},
   };
   for (const auto& c : cases) {
     run_result r = run_bench(c.arguments);

@@ -20,20 +20,23 @@ constexpr int EXIT_ENGINE = 3;
 constexpr double READY_TIMEOUT = 30;
 constexpr double SEARCH_TIMEOUT = 600;
 constexpr double QUIT_GRACE = 2;
+constexpr int MAX_ENGINE_THREADS = 16;
 
 constexpr const char* USAGE =
-    "usage: bench [--engine PROGRAM] [--depth N] [--positions K] [--record FILE]\n"
+    "usage: bench [--engine PROGRAM] [--depth N] [--positions K] [--threads T] [--record FILE]\n"
     "Searches the bench positions to a fixed depth with default options (no book) and prints\n"
-    "each position's nodes, the total nodes (the signature) and the nodes per second.\n"
+    "each position's nodes and seconds, the total nodes (the signature) and the nodes per second.\n"
     "--engine runs PROGRAM instead of the vornak beside bench; --depth defaults to the recorded\n"
-    "signature's depth; --positions K searches only the first K positions; --record writes the\n"
-    "signature file. Exit status: 0 done, 1 the file cannot be written, 2 bad arguments,\n"
+    "signature's depth; --positions K searches only the first K positions; --threads T sets\n"
+    "\"Threads\" (the signature holds for one thread only: T > 1 may not record); --record writes\n"
+    "the signature file. Exit status: 0 done, 1 the file cannot be written, 2 bad arguments,\n"
     "3 the engine failed.\n";
 
 struct bench_settings {
   std::string engine;
   int depth = bench_default_depth();
   int positions = 0;  // 0: all
+  int threads = 1;
   std::string record_path;
 };
 
@@ -79,12 +82,16 @@ bench_settings parse_arguments(int argc, char** argv) {
       s.depth = read_count(flag, value, MAX_DEPTH);
     } else if (flag == "--positions") {
       s.positions = read_count(flag, value, static_cast<int>(bench_positions().size()));
+    } else if (flag == "--threads") {
+      s.threads = read_count(flag, value, MAX_ENGINE_THREADS);
     } else if (flag == "--record") {
       s.record_path = value;
     } else {
       usage_error("unknown argument '" + flag + "'");
     }
   }
+  if (s.threads > 1 && !s.record_path.empty())
+    usage_error("a signature is recorded with one thread (several search in no fixed order)");
   return s;
 }
 
@@ -102,6 +109,7 @@ int main(int argc, char** argv) {
   config.name = s.engine;
   config.argv = {s.engine};
   config.options = {{"OwnBook", "false"}};  // a book move would skip the search
+  if (s.threads > 1) config.options.push_back({"Threads", std::to_string(s.threads)});
   engine_handle engine;
   std::string error;
   if (!engine_open(engine, config, READY_TIMEOUT, error)) engine_failure(engine, error);
@@ -125,8 +133,8 @@ int main(int argc, char** argv) {
     seconds += answer.seconds;
     signature.nodes.push_back(answer.report.nodes);
     signature.total += answer.report.nodes;
-    std::printf("Position %2zu/%zu: %12lld nodes  bestmove %-5s  %s\n", i + 1, count,
-                answer.report.nodes, answer.bestmove.c_str(), positions[i]);
+    std::printf("Position %2zu/%zu: %12lld nodes %8.3f s  bestmove %-5s  %s\n", i + 1, count,
+                answer.report.nodes, answer.seconds, answer.bestmove.c_str(), positions[i]);
     std::fflush(stdout);
   }
   engine_close(engine, QUIT_GRACE);

@@ -1,0 +1,404 @@
+// Helper threads, split points and the search of a split point's moves.
+#include "search/parallel.h"
+
+#include "board/makemove.h"
+#include "board/see.h"
+#include "common/options.h"
+#include "common/output.h"
+#include "search/full_search.h"
+#include "search/limits.h"
+#include "search/node.h"
+
+namespace {
+
+constexpr int SPLIT_FUTILITY_DEPTH = 6;  // quiet moves of split points below it may be pruned
+
+parallel_thread slots[MAX_THREADS];
+spin_lock split_lock;  // booking of workers and the stack of split points of every thread
+int thread_count = 1;
+std::atomic<int> splits_made{0};  // in the current search
+
+int state_of(const parallel_thread& p) { return p.state.load(std::memory_order_acquire); }
+void set_state(parallel_thread& p, int state) { p.state.store(state, std::memory_order_release); }
+
+void wait_while_state(const parallel_thread& p, int state) {
+  unsigned spins = 0;
+  while (state_of(p) == state) spin_pause(spins);
+}
+
+// The main thread keeps polling (time limits, input) while it waits for its workers.
+void main_thread_poll(search_thread& t) {
+  if (t.index == 0 && t.check_countdown-- <= 0) {
+    t.check_countdown += CHECK_INTERVAL;
+    search_poll();
+  }
+}
+
+split_point* top_split_point(parallel_thread& p) {
+  const int count = p.split_count.load(std::memory_order_relaxed);
+  return count > 0 ? &p.split_points[count - 1] : nullptr;
+}
+
+// A spinning thread may join a split point of `master` when it owns none, or when it waits for
+// its own top split point on which the master works: the master's result is what it waits for.
+bool may_serve(parallel_thread& candidate, int master) {
+  if (state_of(candidate) != STATE_IDLE) return false;
+  const split_point* top = top_split_point(candidate);
+  return top == nullptr || top->slaves[master].load(std::memory_order_relaxed);
+}
+
+// Under the split lock: books up to SPLIT_WORKERS_MAX idle threads for sp, their indexes in
+// `booked`; returns how many.
+int book_workers(split_point& sp, int master, int* booked) {
+  int count = 0;
+  for (int i = 0; i < thread_count && count < SPLIT_WORKERS_MAX; ++i) {
+    if (i == master || !may_serve(slots[i], master)) continue;
+    set_state(slots[i], STATE_BOOKED);
+    sp.slaves[i].store(true, std::memory_order_relaxed);
+    booked[count++] = i;
+  }
+  return count;
+}
+
+void fill_split_point(split_point& sp, const split_node& node, parallel_thread& owner, int master,
+                      int booked) {
+  sp.pos = *node.pos;
+  sp.parent = owner.active;
+  sp.picker = node.picker;
+  sp.alpha = node.alpha;
+  sp.entry_alpha = node.entry_alpha;
+  sp.beta = node.beta;
+  sp.best_move = node.best_move;
+  sp.best_value = node.best;
+  sp.moves_searched = node.moves_searched;
+  sp.moves_taken = node.moves_searched;
+  sp.depth = node.depth;
+  sp.height = node.height;
+  sp.node_type = node.node_type;
+  sp.static_value = node.static_value;
+  sp.in_check = node.in_check;
+  sp.played = node.played;
+  sp.pv = node.pv;
+  sp.master = master;
+  sp.stop.store(false, std::memory_order_relaxed);
+  sp.exhausted.store(false, std::memory_order_relaxed);
+  sp.workers.store(1 + booked, std::memory_order_relaxed);
+}
+
+// A worker starts from the master's move-ordering knowledge below the node.
+void copy_master_tables(search_thread& worker, const search_thread& master, int height) {
+  const int top = master.max_height.load(std::memory_order_relaxed);
+  for (int h = height + 1; h < top && h < HEIGHT_MAX; ++h) {
+    worker.killers[h][0] = master.killers[h][0];
+    worker.killers[h][1] = master.killers[h][1];
+  }
+  for (int h = 0; h < HEIGHT_MAX; ++h) {
+    const move m = master.current_line[h].load(std::memory_order_relaxed);
+    worker.current_line[h].store(m, std::memory_order_relaxed);
+    if (m == MOVE_NONE) break;
+  }
+  for (int i = 0; i < HISTORY_SLOTS; ++i) {
+    if (master.counter_moves[i][0] != MOVE_NONE || master.counter_moves[i][1] != MOVE_NONE) {
+      worker.counter_moves[i][0] = master.counter_moves[i][0];
+      worker.counter_moves[i][1] = master.counter_moves[i][1];
+    }
+    if (master.followup_moves[i][0] != MOVE_NONE || master.followup_moves[i][1] != MOVE_NONE) {
+      worker.followup_moves[i][0] = master.followup_moves[i][0];
+      worker.followup_moves[i][1] = master.followup_moves[i][1];
+    }
+  }
+}
+
+bool chain_stopped(const split_point* sp) {
+  for (; sp != nullptr; sp = sp->parent)
+    if (sp->stop.load(std::memory_order_relaxed)) return true;
+  return false;
+}
+
+// Holding sp's lock: the thread is done with sp. The count falls last, after the lock is given
+// back, so that a master seeing 0 may reuse the slot at once.
+void leave_split_point(split_point& sp, int index) {
+  sp.slaves[index].store(false, std::memory_order_relaxed);
+  lock_release(sp.lock);
+  sp.workers.fetch_sub(1, std::memory_order_release);
+}
+
+// Searches moves of sp on the thread's own board b (at sp's position) until none is left, the
+// split point or its chain is stopped, or a move fails high.
+void split_point_search(search_thread& t, board& b, split_point& sp) {
+  const bool pv_node = sp.node_type == PV_NODE;
+  move child[HEIGHT_MAX];
+  lock_acquire(sp.lock);
+  int alpha = sp.alpha;
+  for (;;) {
+    move m = MOVE_NONE;
+    if (!sp.stop.load(std::memory_order_relaxed) && !sp.exhausted.load(std::memory_order_relaxed) &&
+        !search_aborted(t)) {
+      sp.picker->pos = &b;
+      m = next_move(t, *sp.picker);
+      if (m == MOVE_NONE) sp.exhausted.store(true, std::memory_order_relaxed);
+    }
+    if (m == MOVE_NONE) {
+      leave_split_point(sp, t.index);
+      return;
+    }
+    const int class_value = sp.picker->class_value;
+    const int taken = ++sp.moves_taken;
+    const int searched = sp.moves_searched;
+    lock_release(sp.lock);
+
+    const int new_depth = full_new_depth(sp.depth, m, b, false, pv_node, sp.in_check);
+    const bool extended = new_depth >= sp.depth;
+    int search_depth = new_depth;
+    if (!pv_node && !sp.in_check && reducible(class_value, taken, m, b))
+      search_depth = reduced_depth(sp.depth, new_depth, taken, class_value);
+
+    if (sp.depth < SPLIT_FUTILITY_DEPTH && !pv_node && !sp.in_check && !extended &&
+        !move_is_capture_or_promotion(m, b) && !protected_pawn_move(m, b)) {
+      const int d = move_count_futility_depth(sp.depth, searched, class_value);
+      const int futility_value = sp.static_value + futility_margin(d);
+      if (futility_value <= alpha) {
+        lock_acquire(sp.lock);
+        if (futility_value > sp.best_value) {
+          sp.best_value = futility_value;
+          sp.pv[0] = MOVE_NONE;
+        }
+        alpha = sp.alpha;
+        continue;
+      }
+    }
+
+    undo_info undo;
+    make_move(b, m, undo);
+    line_enter(t, sp.height, m);
+    const int child_height = sp.height + 1;
+    int v =
+        -full_search(t, b, -alpha - 1, -alpha, search_depth, child_height, child, CUT_NODE, true);
+    if (v > alpha) {
+      if (pv_node) {
+        v = -full_search(t, b, -sp.beta, -alpha, new_depth, child_height, child, PV_NODE, true);
+      } else if (search_depth < new_depth) {
+        v = -full_search(t, b, -alpha - 1, -alpha, new_depth, child_height, child, -sp.node_type,
+                         true);
+        if (v >= sp.beta)
+          v = -full_search(t, b, -sp.beta, -alpha, new_depth, child_height, child, -sp.node_type,
+                           true);
+      }
+    }
+    unmake_move(b, m, undo);
+
+    lock_acquire(sp.lock);
+    if (search_aborted(t)) {
+      leave_split_point(sp, t.index);
+      return;
+    }
+    if (sp.moves_searched < HEIGHT_MAX) sp.played[sp.moves_searched] = m;
+    ++sp.moves_searched;
+    if (v > sp.best_value) {
+      sp.best_value = v;
+      copy_line(sp.pv, m, child);
+      if (v > sp.alpha) {
+        sp.alpha = v;
+        sp.best_move = m;
+        if (v >= sp.beta) {
+          sp.stop.store(true, std::memory_order_relaxed);
+          leave_split_point(sp, t.index);
+          return;
+        }
+      }
+    }
+    alpha = sp.alpha;
+  }
+}
+
+// Spins until work is assigned (and does it), until parked (a helper then sleeps on its event),
+// or, given a split point to wait for, until every thread has left it.
+void idle_loop(int index, split_point* wait_target) {
+  parallel_thread& self = slots[index];
+  search_thread& t = thread_record(index);
+  split_point* const home = self.active;
+  unsigned spins = 0;
+  for (;;) {
+    const int state = state_of(self);
+    if (state == STATE_PARK_REQUEST) {
+      set_state(self, STATE_WAITING);
+      event_wait(self.event);
+      if (state_of(self) == STATE_EXIT_REQUEST) {
+        set_state(self, STATE_ENDED);
+        return;
+      }
+      set_state(self, STATE_IDLE);
+      spins = 0;
+      continue;
+    }
+    if (state == STATE_WORK_ASSIGNED) {
+      split_point& sp = *self.active;
+      board b = sp.pos;
+      set_state(self, STATE_SEARCHING);
+      split_point_search(t, b, sp);
+      self.active = home;
+      set_state(self, STATE_IDLE);
+      spins = 0;
+      continue;
+    }
+    if (wait_target != nullptr && wait_target->workers.load(std::memory_order_acquire) == 0) {
+      // Leaving under the split lock: nobody books this thread any more once it searches.
+      lock_acquire(split_lock);
+      const bool free = state_of(self) == STATE_IDLE;
+      if (free) set_state(self, STATE_SEARCHING);
+      lock_release(split_lock);
+      if (free) return;
+      continue;
+    }
+    if (wait_target != nullptr) main_thread_poll(t);
+    // The main thread keeps its polls (time limits, input) regular: it never naps.
+    spin_pause(spins, index != 0);
+  }
+}
+
+void thread_body(int index) { idle_loop(index, nullptr); }
+
+void clear_record(parallel_thread& p) {
+  p.active = nullptr;
+  p.split_count.store(0, std::memory_order_relaxed);
+  p.started = false;
+  p.state.store(STATE_PARK_REQUEST, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+parallel_thread& parallel_record(int index) { return slots[index]; }
+
+int configured_threads() { return thread_count; }
+
+int helper_threads_started() {
+  int n = 0;
+  for (int i = 1; i < MAX_THREADS; ++i) n += slots[i].started ? 1 : 0;
+  return n;
+}
+
+bool split_point_stopped(const search_thread& t) { return chain_stopped(slots[t.index].active); }
+
+void thread_create() {
+  threads_exit();
+  int count = option_read_int_clamped("Threads");
+  if (count < 1) count = 1;
+  if (count > MAX_THREADS) count = MAX_THREADS;
+  thread_count = count;
+  static const bool events_ready = [] {
+    for (parallel_thread& p : slots) event_init(p.event);
+    return true;
+  }();
+  (void)events_ready;
+  for (parallel_thread& p : slots) clear_record(p);
+  slots[0].started = true;
+  for (int i = 1; i < thread_count; ++i) {
+    parallel_thread& p = slots[i];
+    if (!thread_start(p.handle, thread_body, i))
+      fatal_error("thread_create(): can't create thread %d\n", i);
+    wait_while_state(p, STATE_PARK_REQUEST);
+    p.started = true;
+  }
+}
+
+int split_points_made() { return splits_made.load(std::memory_order_relaxed); }
+
+void threads_wake() {
+  splits_made.store(0, std::memory_order_relaxed);
+  for (int i = 1; i < thread_count; ++i) {
+    parallel_thread& p = slots[i];
+    p.split_count.store(0, std::memory_order_relaxed);
+    p.active = nullptr;
+    event_signal(p.event);
+    wait_while_state(p, STATE_WAITING);
+  }
+  parallel_thread& main = slots[0];
+  set_state(main, STATE_SEARCHING);
+  main.split_count.store(0, std::memory_order_relaxed);
+  main.started = true;
+  main.active = nullptr;
+}
+
+void threads_park() {
+  for (int i = 1; i < thread_count; ++i) {
+    parallel_thread& p = slots[i];
+    // A worker that has just left its last split point may not be idle yet: park it once it is.
+    unsigned spins = 0;
+    int expected = STATE_IDLE;
+    while (!p.state.compare_exchange_weak(expected, STATE_PARK_REQUEST, std::memory_order_acq_rel,
+                                          std::memory_order_acquire)) {
+      expected = STATE_IDLE;
+      spin_pause(spins);
+    }
+    wait_while_state(p, STATE_PARK_REQUEST);
+  }
+}
+
+void threads_exit() {
+  for (int i = 1; i < MAX_THREADS; ++i) {
+    parallel_thread& p = slots[i];
+    if (!p.started) continue;
+    set_state(p, STATE_EXIT_REQUEST);
+    event_signal(p.event);
+    wait_while_state(p, STATE_EXIT_REQUEST);
+    thread_join(p.handle);
+    p.started = false;
+  }
+  thread_count = 1;
+}
+
+bool idle_thread_available(const search_thread& t) {
+  for (int i = 0; i < thread_count; ++i)
+    if (i != t.index && may_serve(slots[i], t.index)) return true;
+  return false;
+}
+
+bool split_point_try(search_thread& t, split_node& node) {
+  const int master = t.index;
+  parallel_thread& self = slots[master];
+  lock_acquire(split_lock);
+  const int count = self.split_count.load(std::memory_order_relaxed);
+  if (count >= SPLIT_POINTS_PER_THREAD || !idle_thread_available(t)) {
+    lock_release(split_lock);
+    return false;
+  }
+  split_point& sp = self.split_points[count];
+  for (auto& flag : sp.slaves) flag.store(false, std::memory_order_relaxed);
+  set_state(self, STATE_BOOKED);
+  int workers[SPLIT_WORKERS_MAX];
+  const int booked = book_workers(sp, master, workers);
+  self.split_count.store(count + 1, std::memory_order_relaxed);
+  lock_release(split_lock);
+
+  splits_made.fetch_add(1, std::memory_order_relaxed);
+  fill_split_point(sp, node, self, master, booked);
+  self.active = &sp;
+  for (int i = 0; i < booked; ++i) {
+    slots[workers[i]].active = &sp;
+    copy_master_tables(thread_record(workers[i]), t, node.height);
+  }
+  for (int i = 0; i < booked; ++i) set_state(slots[workers[i]], STATE_WORK_ASSIGNED);
+  set_state(self, STATE_WORK_ASSIGNED);
+
+  idle_loop(master, &sp);
+
+  node.best = sp.best_value;
+  node.best_move = sp.best_move;
+  // A stop from outside this split point (not a cutoff found in it) leaves nothing to record.
+  const bool aborted = stop_request.load(std::memory_order_relaxed) || chain_stopped(sp.parent);
+  if (!aborted) {
+    const board& b = *node.pos;
+    if (sp.best_move != MOVE_NONE && !move_is_capture_or_promotion(sp.best_move, b))
+      history_update(t, b, sp.depth, sp.height, sp.best_move, sp.moves_searched, sp.played,
+                     sp.best_value >= sp.beta, sp.in_check);
+    if (sp.depth > 0)
+      store_result(b, sp.best_move, sp.depth, sp.best_value, sp.entry_alpha, sp.beta, sp.height,
+                   sp.static_value);
+  }
+
+  lock_acquire(split_lock);
+  self.split_count.store(count, std::memory_order_relaxed);
+  self.active = sp.parent;
+  lock_release(split_lock);
+  return true;
+}

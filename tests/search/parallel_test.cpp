@@ -1,0 +1,240 @@
+// Parallel search: helper threads follow "Threads", the booking rules for idle threads, the
+// stopped chain of split points, the limit of split points per thread, and whole searches with
+// helpers (legal lines, node counters of every thread).
+#include "search/parallel.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "board/attack.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "common/options.h"
+#include "eval/caches.h"
+#include "eval/evaluate.h"
+#include "search/driver.h"
+#include "search/limits.h"
+#include "search/ordering.h"
+#include "search/search_test_setup.h"
+#include "search/state.h"
+#include "search/tt.h"
+
+namespace {
+
+constexpr const char* MIDDLEGAME =
+    "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N2N2/PP2BPPP/R2QKB1R w KQ - 0 9";
+constexpr const char* KIWIPETE =
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+
+// Threads of this process, as the system lists them.
+int process_threads() {
+  DIR* dir = opendir("/proc/self/task");
+  if (dir == nullptr) return -1;
+  int count = 0;
+  while (const dirent* entry = readdir(dir))
+    if (entry->d_name[0] != '.') ++count;
+  closedir(dir);
+  return count;
+}
+
+void use_threads(int count) {
+  option_set_text("Threads", std::to_string(count).c_str());
+  thread_create();
+  eval_caches_alloc();
+  material_caches_alloc();
+  pawn_caches_alloc();
+}
+
+class Parallel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    search_setup_quiet();
+    tt_clear();
+  }
+  void TearDown() override {
+    use_threads(1);
+    search_state_clear();
+  }
+};
+
+// Every move of the line is legal in turn from the position.
+bool line_is_legal(board b, const move* line) {
+  for (int i = 0; i < HEIGHT_MAX && line[i] != MOVE_NONE; ++i) {
+    if (!move_is_pseudo_legal(line[i], b) || !move_is_legal(line[i], b)) return false;
+    undo_info undo;
+    make_move(b, line[i], undo);
+  }
+  return true;
+}
+
+TEST_F(Parallel, HelperThreadsFollowTheThreadsOption) {
+  // A sanitizer may run a thread of its own, started with the first thread of the process.
+  use_threads(2);
+  use_threads(1);
+  const int before = process_threads();
+  ASSERT_GT(before, 0);
+  for (int count : {1, 4, 8, 2, 1}) {
+    use_threads(count);
+    EXPECT_EQ(configured_threads(), count);
+    EXPECT_EQ(helper_threads_started(), count - 1);
+    EXPECT_EQ(process_threads(), before + count - 1) << "threads of the process at " << count;
+  }
+}
+
+TEST_F(Parallel, OneThreadNeverSplitsAndCountsOnlyItsOwnNodes) {
+  use_threads(1);
+  search_fixed_depth(MIDDLEGAME, 9);
+  EXPECT_EQ(split_points_made(), 0);
+  EXPECT_GT(thread_record(0).nodes.load(), 0u);
+  for (int i = 1; i < MAX_THREADS; ++i) EXPECT_EQ(thread_record(i).nodes.load(), 0u) << i;
+  EXPECT_EQ(helper_threads_started(), 0);
+}
+
+TEST_F(Parallel, HelpersShareTheTreeAndEveryThreadsNodesAreCounted) {
+  for (int count : {2, 4, 8}) {
+    use_threads(count);
+    tt_clear();
+    search_fixed_depth(KIWIPETE, 8);
+    EXPECT_GT(split_points_made(), 0) << count;
+    std::uint64_t sum = 0;
+    int working = 0;
+    for (int i = 0; i < MAX_THREADS; ++i) {
+      const std::uint64_t n = thread_record(i).nodes.load();
+      if (i >= count) {
+        EXPECT_EQ(n, 0u) << "thread " << i << " of " << count;
+      }
+      sum += n;
+      working += n > 0 ? 1 : 0;
+    }
+    EXPECT_EQ(total_nodes(), sum);
+    EXPECT_GE(working, 2) << count;
+    EXPECT_NE(best_lines[0].move, MOVE_NONE);
+    EXPECT_EQ(best_lines[0].pv[0], best_lines[0].move);
+    EXPECT_TRUE(line_is_legal(searched_position(), best_lines[0].pv)) << count;
+    EXPECT_EQ(best_lines[0].depth, 8);
+  }
+}
+
+// Booking with hand-set records: the helpers of a 4-thread configuration are parked on their
+// events and do not look at their records until they are woken.
+TEST_F(Parallel, IdleThreadsServeMastersByTheirOwnSplitPoints) {
+  use_threads(4);
+  struct booking_case {
+    const char* what;
+    int state;        // of thread 2
+    bool owns_one;    // thread 2 waits at a split point of its own
+    int slave_on_it;  // the thread working on that split point (-1 none)
+    int asker;        // the thread looking for help
+    bool available;
+  };
+  const booking_case cases[] = {
+      {"idle, owns nothing", STATE_IDLE, false, -1, 1, true},
+      {"idle, owns nothing, asked by the main thread", STATE_IDLE, false, -1, 0, true},
+      {"waits for its split point, asker works on it", STATE_IDLE, true, 1, 1, true},
+      {"waits for its split point, asker does not work on it", STATE_IDLE, true, 3, 1, false},
+      {"waits for its split point, nobody else works on it", STATE_IDLE, true, -1, 3, false},
+      {"booked by another master", STATE_BOOKED, false, -1, 1, false},
+      {"searching", STATE_SEARCHING, false, -1, 1, false},
+  };
+  parallel_thread& p = parallel_record(2);
+  const int parked_state = p.state.load();
+  for (const booking_case& c : cases) {
+    split_point& top = p.split_points[0];
+    for (auto& flag : top.slaves) flag.store(false);
+    if (c.slave_on_it >= 0) top.slaves[c.slave_on_it].store(true);
+    p.split_count.store(c.owns_one ? 1 : 0);
+    p.state.store(c.state);
+    EXPECT_EQ(idle_thread_available(thread_record(c.asker)), c.available) << c.what;
+  }
+  p.split_count.store(0);
+  p.state.store(parked_state);
+}
+
+TEST_F(Parallel, ACutoffStopsEveryThreadBelowTheSplitPoint) {
+  use_threads(4);
+  split_point outer, inner;
+  outer.parent = nullptr;
+  inner.parent = &outer;
+  outer.stop.store(false);
+  inner.stop.store(false);
+  parallel_thread& p = parallel_record(3);
+  split_point* const saved = p.active;
+  const search_thread& t = thread_record(3);
+
+  p.active = nullptr;
+  EXPECT_FALSE(split_point_stopped(t)) << "no split point";
+  p.active = &inner;
+  EXPECT_FALSE(split_point_stopped(t));
+  outer.stop.store(true);
+  EXPECT_TRUE(split_point_stopped(t)) << "the parent's cutoff reaches the inner split point";
+  p.active = &outer;
+  EXPECT_TRUE(split_point_stopped(t));
+  outer.stop.store(false);
+  inner.stop.store(true);
+  EXPECT_FALSE(split_point_stopped(t)) << "a child's cutoff does not reach its parent";
+  p.active = saved;
+}
+
+// Thread 0 offers a real node (first move not searched: the split point searches them all)
+// while it already owns `owned` split points.
+struct offer_result {
+  bool split;
+  int best;
+  move best_move;
+  move pv[HEIGHT_MAX];
+};
+
+offer_result offer_node(const char* fen, int owned) {
+  board b;
+  board_from_fen(b, fen);
+  search_state_clear();
+  search_thread_count = configured_threads();
+  main_thread().check_countdown = INT_MAX;
+  threads_wake();
+  search_thread& t = main_thread();
+  check_info checks;
+  compute_checks(b, checks);
+  constexpr int depth = 5, height = 1;
+  move_picker picker;
+  sort_init(t, picker, b, checks, depth, height, MOVE_NONE);
+  offer_result r{};
+  move played[HEIGHT_MAX];
+  split_node node{&b,        -VALUE_MATE, -VALUE_MATE,    VALUE_MATE, depth,
+                  height,    r.pv,        PV_NODE,        VALUE_NONE, 0,
+                  MOVE_NONE, &picker,     evaluate(b, 0), played,     false};
+  parallel_record(0).split_count.store(owned);
+  r.split = split_point_try(t, node);
+  EXPECT_EQ(parallel_record(0).split_count.load(), owned) << "the stack is unwound";
+  parallel_record(0).split_count.store(0);
+  threads_park();
+  r.best = node.best;
+  r.best_move = node.best_move;
+  return r;
+}
+
+TEST_F(Parallel, AThreadOwningEightSplitPointsDoesNotSplit) {
+  use_threads(4);
+  struct split_case {
+    int owned;
+    bool splits;
+  };
+  for (const split_case& c : {split_case{0, true}, {7, true}, {SPLIT_POINTS_PER_THREAD, false}}) {
+    const offer_result r = offer_node(MIDDLEGAME, c.owned);
+    EXPECT_EQ(r.split, c.splits) << "owning " << c.owned;
+    if (!c.splits) {
+      for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(thread_record(i).nodes.load(), 0u) << "no helper worked, thread " << i;
+      continue;
+    }
+    EXPECT_GT(r.best, -VALUE_EVAL_LIMIT) << c.owned;
+    EXPECT_LT(r.best, VALUE_EVAL_LIMIT) << c.owned;
+    EXPECT_EQ(r.pv[0], r.best_move) << "the best move heads the line";
+    board b;
+    board_from_fen(b, MIDDLEGAME);
+    EXPECT_TRUE(line_is_legal(b, r.pv)) << c.owned;
+  }
+}
+
+}  // namespace
