@@ -12,7 +12,8 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:?usage: scripts/fuzz.sh SECONDS [JOBS]}
 jobs=${2:-1}
-out=${FUZZ_OUT:-build-fuzz/campaign}
+out=$(realpath -m "${FUZZ_OUT:-build-fuzz/campaign}")
+corpus=$(realpath tests/fuzz/corpus)
 build_jobs=${VORNAK_JOBS:-$(nproc)}
 
 if ! command -v afl-fuzz >/dev/null || ! command -v afl-clang-fast++ >/dev/null; then
@@ -46,12 +47,16 @@ cp build/fuzz_session build-fuzz/vornak "$out/bin/"
 target=("$out/bin/fuzz_session" --engine "$out/bin/vornak" --search-wait 0.2 --answer-wait 10
         --bounded-wait 20)
 
+# The engines run in a scratch directory: a mutated session may switch on the log or the
+# learning file, whose files land in the working directory.
+work="$out/work"
+mkdir -p "$work"
 pids=()
 for ((j = 0; j < jobs; j++)); do
   role=(-S "fuzz$j")
   [ "$j" = 0 ] && role=(-M fuzz0)
-  afl-fuzz -V "$seconds" -t 60000 -m none -i tests/fuzz/corpus -o "$out" "${role[@]}" \
-    -- "${target[@]}" >"$out/fuzz$j.log" 2>&1 &
+  (cd "$work" && afl-fuzz -V "$seconds" -t 60000 -m none -i "$corpus" -o "$out" "${role[@]}" \
+    -- "${target[@]}" >"$out/fuzz$j.log" 2>&1) &
   pids+=($!)
 done
 status=0
