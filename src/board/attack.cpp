@@ -168,7 +168,9 @@ void compute_checks(const board& b, check_info& info) {
       info.steps[n++] = 0;
     }
   }
-  for (const int* list = b.piece_list[o] + 1; *list != 0; ++list) {
+  // Two checkers already leave only king steps; a set-up position may hold more (two pawns and a
+  // piece), which the lists must not be written past.
+  for (const int* list = b.piece_list[o] + 1; *list != 0 && n < CHECKERS_KEPT; ++list) {
     const square from = *list;
     const piece p = b.squares[from];
     const int hits = p & attack_flags(king - from);
@@ -182,7 +184,6 @@ void compute_checks(const board& b, check_info& info) {
       info.squares[n] = from;
       info.steps[n++] = 0;
     }
-    if (n == 2) break;
   }
   info.count = n;
   info.squares[n] = 0;

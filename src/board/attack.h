@@ -33,10 +33,13 @@ extern int approach_kind[BOARD_SIZE];
 // [kind][king square - origin + DELTA_OFFSET]: up to two displacements, zero-terminated.
 extern int king_approach[APPROACH_KINDS][DELTA_SLOTS][3];
 
+// At most this many checkers are recorded: from two on, only the king may move.
+inline constexpr int CHECKERS_KEPT = 2;
+
 struct check_info {
   int count;
-  int squares[3];  // checkers, 0-terminated
-  int steps[3];    // from the king towards a sliding checker, 0 for pawn or knight; 0-terminated
+  int squares[CHECKERS_KEPT + 1];  // checkers, 0-terminated
+  int steps[CHECKERS_KEPT + 1];    // towards a sliding checker, 0 for pawn or knight; 0-terminated
 };
 
 bool square_attacked(const board& b, square sq, colour c);

@@ -33,7 +33,6 @@ inline void add_pawn_move(move_list& list, square from, square to) {
 }
 
 inline bool is_king(piece p) { return (p & KING_FLAG) != 0; }
-inline bool is_knight(piece p) { return (p & KNIGHT_FLAG) != 0; }
 
 // Which targets a piece generator emits.
 enum class targets { all, captures, quiet };

@@ -20,7 +20,15 @@ void log_line(const char* mark, const char* text) {
   // Opened and closed per line so the log survives a crash and may be removed while we run.
   std::FILE* file = std::fopen(LOG_FILE_NAME, "a");
   if (file == nullptr) return;
-  std::fprintf(file, "%s%s\n", mark, text);
+  // The whole line goes out in one unbuffered write, so that engines sharing the file never
+  // interleave pieces of their lines (a buffered stream writes a long line in several pieces).
+  thread_local char line[LOG_LINE_SIZE];
+  int length = std::snprintf(line, sizeof line - 1, "%s%s", mark, text);
+  if (length < 0) length = 0;
+  if (length > static_cast<int>(sizeof line) - 2) length = static_cast<int>(sizeof line) - 2;
+  line[length++] = '\n';
+  std::setvbuf(file, nullptr, _IONBF, 0);
+  std::fwrite(line, 1, static_cast<std::size_t>(length), file);
   std::fclose(file);
 }
 

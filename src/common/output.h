@@ -3,6 +3,8 @@
 
 inline constexpr int OUTPUT_BUFFER_SIZE = 4096;
 inline constexpr const char* LOG_FILE_NAME = "vornak.log";
+// A log line holds the longest input line (65535 characters), its mark and the line feed.
+inline constexpr int LOG_LINE_SIZE = 65536 + 4;
 
 // Set while output must not reach standard output (the speed benchmark); lines are still logged.
 extern bool quiet_output;

@@ -21,6 +21,7 @@
 #include "search/ordering.h"
 #include "search/parallel.h"
 #include "search/report.h"
+#include "search/root_filter.h"
 #include "search/stats.h"
 #include "search/tt.h"
 
@@ -134,10 +135,11 @@ void report_refutation(const best_line& line) {
            tablebase_hits(), search_stats.cpu_load * 1000.0, text);
 }
 
-bool root_move_filtered(int index, move m, const move_list& list, int mode) {
-  if (!search_limits.searchmoves_given)
-    return root.tb_root_filter && mode == MODE_SINGLE && !move_in_list(tb_root_moves, m);
-  return index != list.size - 1 && !move_in_list(search_limits.searchmoves, m);
+// Moves the tablebase result rules out are skipped (a "searchmoves" list has already cut the
+// root list to the moves it names).
+bool root_move_filtered(move m, int mode) {
+  return !search_limits.searchmoves_given && root.tb_root_filter && mode == MODE_SINGLE &&
+         !move_in_list(tb_root_moves, m);
 }
 
 int root_search(move_list& list, board& b, int alpha, int beta, int depth, int mode) {
@@ -154,12 +156,12 @@ int root_search(move_list& list, board& b, int alpha, int beta, int depth, int m
   const bool checked = in_check(b);
   for (int i = 0; i < list.size; ++i) {
     const move m = list.moves[i];
-    if (root_move_filtered(i, m, list, mode)) continue;
+    if (root_move_filtered(m, mode)) continue;
     root.root_depth = depth;
     root.root_move = m;
     root.root_move_index = i;
     root.root_move_count = list.size;
-    const bool single_reply = checked && list.size == 1;
+    const bool single_reply = checked && root_moves_all.size == 1;
     const int new_depth = full_new_depth(depth, m, b, single_reply, true, checked);
     report_current_move();
     line_enter(t, 0, m);
@@ -238,6 +240,8 @@ int root_search(move_list& list, board& b, int alpha, int beta, int depth, int m
   return best;
 }
 
+int widened(int delta) { return delta < WINDOW_FULL ? 2 * delta : delta; }
+
 int aspiration_search(move_list& list, board& b, int depth, int mode) {
   int delta_low = ASPIRATION_DELTA, delta_high = ASPIRATION_DELTA;
   int alpha = -WINDOW_FULL, beta = WINDOW_FULL;
@@ -256,11 +260,11 @@ int aspiration_search(move_list& list, board& b, int depth, int mode) {
       alpha = -WINDOW_FULL;
       beta = WINDOW_FULL;
     } else if (best_lines[0].bound == BOUND_UPPER) {
-      delta_low *= 2;
-      alpha -= delta_low;
+      delta_low = widened(delta_low);
+      alpha = std::max(alpha - delta_low, -WINDOW_FULL);
     } else if (best_lines[0].bound == BOUND_LOWER) {
-      delta_high *= 2;
-      beta += delta_high;
+      delta_high = widened(delta_high);
+      beta = std::min(beta + delta_high, WINDOW_FULL);
     }
     const int value = root_search(list, b, alpha, beta, depth, mode);
     if (stop_request.load(std::memory_order_relaxed)) return 0;
@@ -268,7 +272,9 @@ int aspiration_search(move_list& list, board& b, int depth, int mode) {
       delta_low = ASPIRATION_DELTA;
       delta_high = ASPIRATION_DELTA;
     }
-    if (best_lines[0].bound == BOUND_EXACT || !aspiration || depth < ASPIRATION_MIN_DEPTH)
+    const bool window_full = alpha <= -WINDOW_FULL && beta >= WINDOW_FULL;
+    if (best_lines[0].bound == BOUND_EXACT || !aspiration || depth < ASPIRATION_MIN_DEPTH ||
+        window_full)
       return value;
     have_previous = true;
     previous_best = best_lines[0].move;
@@ -464,6 +470,11 @@ void search_start(board& b) {
   if (root_has_no_move(b)) return;
   threads_wake();
   search_init(root_list, search_board, root.strength_limited);
+  // Only the listed moves (and the last) form the root: every line then belongs to a searched move.
+  if (search_limits.searchmoves_given) {
+    root_keep_moves(root_list, search_limits.searchmoves);
+    root.root_move_count = root_list.size;
+  }
 
   for (int depth = 1; depth <= MAX_DEPTH; ++depth) {
     uci_send("info depth %d", depth);

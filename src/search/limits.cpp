@@ -2,6 +2,7 @@
 // iterations.
 #include "search/limits.h"
 
+#include "search/driver.h"
 #include "search/report.h"
 #include "search/root.h"
 #include "search/state.h"
@@ -45,8 +46,12 @@ void search_poll_limits() {
         !root.root_failing && root.root_move_index == 0)
       root.limit_reached = true;
   }
-  if (root.can_stop && !stop_request.load(std::memory_order_relaxed) && root.limit_reached &&
-      !l.infinite)
+  // The first iteration is not bounded by the other limits, but once it has a best root move the
+  // hard limit ends it too: a huge first iteration must not overstep the clock.
+  const bool first_past_hard =
+      l.time_limited && elapsed >= l.time_hard && best_lines[0].move != MOVE_NONE;
+  if ((root.can_stop ? root.limit_reached : first_past_hard) &&
+      !stop_request.load(std::memory_order_relaxed) && !l.infinite)
     stop_request.store(true, std::memory_order_relaxed);
 }
 

@@ -65,6 +65,13 @@ long long argument(const char*& p, char* word) {
   return read_number(word);
 }
 
+// A limit that is given bounds the search: a negative one counts as 0, not as "not given" (which
+// would leave a search asked for "movetime -5" or "wtime -100" without any end).
+long long limit_argument(const char*& p, char* word) {
+  const long long v = argument(p, word);
+  return v < 0 ? 0 : v;
+}
+
 int clamp_int(long long v) {
   return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
 }
@@ -85,21 +92,21 @@ void read_go_words(const char* line, go_words& w) {
   next_word(p, word);  // "go"
   while (next_word(p, word)) {
     if (std::strcmp(word, "binc") == 0) {
-      w.binc = argument(p, word);
+      w.binc = limit_argument(p, word);
     } else if (std::strcmp(word, "btime") == 0) {
-      w.btime = argument(p, word);
+      w.btime = limit_argument(p, word);
     } else if (std::strcmp(word, "depth") == 0) {
-      w.depth = argument(p, word);
+      w.depth = limit_argument(p, word);
     } else if (std::strcmp(word, "infinite") == 0) {
       w.infinite = true;
     } else if (std::strcmp(word, "mate") == 0) {
-      w.mate = argument(p, word);
+      w.mate = limit_argument(p, word);
     } else if (std::strcmp(word, "movestogo") == 0) {
       w.movestogo = argument(p, word);
     } else if (std::strcmp(word, "movetime") == 0) {
-      w.movetime = argument(p, word);
+      w.movetime = limit_argument(p, word);
     } else if (std::strcmp(word, "nodes") == 0) {
-      w.nodes = argument(p, word);
+      w.nodes = limit_argument(p, word);
     } else if (std::strcmp(word, "perft") == 0) {
       w.perft_given = true;
       w.perft = argument(p, word);
@@ -109,9 +116,9 @@ void read_go_words(const char* line, go_words& w) {
       w.searchmoves = true;
       read_searchmoves(p, word);
     } else if (std::strcmp(word, "winc") == 0) {
-      w.winc = argument(p, word);
+      w.winc = limit_argument(p, word);
     } else if (std::strcmp(word, "wtime") == 0) {
-      w.wtime = argument(p, word);
+      w.wtime = limit_argument(p, word);
     }
   }
 }

@@ -201,6 +201,8 @@ TEST(Attacks, ComputeChecksReportsCheckersAndSteps) {
       {"4k3/8/8/8/8/8/2b3P1/4K3 w - - 0 1", {}, {}},
       {"4k3/8/8/8/1b6/8/8/4K3 w - - 0 1", {"b4"}, {15}},
       {"4k3/8/8/8/1b6/2P5/8/4K3 w - - 0 1", {}, {}},
+      // Two pawns and a queen (a set-up position): two are kept, the lists stay in bounds.
+      {"7k/8/8/4p1p1/5K2/8/7q/8 w - - 0 1", {"g5", "e5"}, {0, 0}},
   };
   for (const auto& c : cases) {
     auto b = from_fen(c.fen);

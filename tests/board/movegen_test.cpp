@@ -203,6 +203,7 @@ TEST(MoveGeneration, LegalListsDropPinnedAndSelfCheckingMoves) {
       {"8/8/2b5/3pP3/4K3/8/8/7k w - d6 0 1", "e4d5", "e4f4"},
       // Three checkers (only a set-up position can have them): no step away from any of them.
       {"3r4/6b1/8/8/r2K4/8/8/7k w - - 0 1", "d4c3", "d4c5"},
+      {"7k/8/8/4p1p1/5K2/8/7q/8 w - - 0 1", "f4e5", "f4f5"},  // two pawns and a queen
   };
   for (const auto& c : cases) {
     auto b = from_fen(c.fen);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -258,6 +259,38 @@ TEST(UciProtocol, LogFileIsAppendedAcrossRuns) {
   }
   EXPECT_EQ(dir.log_lines(),
             (std::vector<std::string>{"< isready", "> readyok", "< isready", "> readyok"}));
+}
+
+TEST(UciProtocol, EnginesSharingALogNeverInterleaveLongLines) {
+  scratch_dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  constexpr int ENGINES = 4;
+  constexpr int LINES = 150;
+  constexpr std::size_t LENGTH = 8000;  // well past a stream buffer
+  std::vector<std::unique_ptr<engine_process>> engines;
+  for (int e = 0; e < ENGINES; ++e) {
+    engines.push_back(std::make_unique<engine_process>(dir.path.string()));
+    ASSERT_TRUE(engines.back()->started());
+    engines.back()->send("setoption name Log value true");
+  }
+  for (int i = 0; i < LINES; ++i) {
+    for (int e = 0; e < ENGINES; ++e)
+      engines[e]->send(std::string(LENGTH, static_cast<char>('a' + e)));
+  }
+  for (auto& engine : engines) {
+    engine->send("isready");
+    EXPECT_EQ(engine->read_until("readyok").back(), "readyok");
+    engine->close_input();
+    EXPECT_EQ(engine->wait(), 0);
+  }
+  int long_lines = 0;
+  for (const std::string& line : dir.log_lines()) {
+    if (line == "< isready" || line == "> readyok") continue;
+    ASSERT_EQ(line.size(), LENGTH + 2) << "a line was cut or joined";
+    ASSERT_EQ(line.find_first_not_of(line[2], 2), std::string::npos) << "pieces of two lines";
+    ++long_lines;
+  }
+  EXPECT_EQ(long_lines, ENGINES * LINES);
 }
 
 // The first line of "debug eval" is the position's FEN (board display).

@@ -62,9 +62,11 @@ engine_process::engine_process(const std::string& working_dir, const std::string
   signal(SIGPIPE, SIG_IGN);
   const std::string path = program.empty() ? engine_program() : program;
   int to_child[2], from_child[2], errors_from_child[2];
-  if (pipe(to_child) != 0) return;
-  if (pipe(from_child) != 0) return;
-  if (pipe(errors_from_child) != 0) return;
+  // Close-on-exec: a later engine must not inherit this one's pipes (it would hold its input
+  // open after close_input). dup2 clears the flag on the child's standard descriptors.
+  if (pipe2(to_child, O_CLOEXEC) != 0) return;
+  if (pipe2(from_child, O_CLOEXEC) != 0) return;
+  if (pipe2(errors_from_child, O_CLOEXEC) != 0) return;
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(to_child[0], 0);

@@ -1,0 +1,13 @@
+#include "search/root_filter.h"
+
+void root_keep_moves(move_list& list, const move_list& wanted) {
+  int kept = 0;
+  for (int i = 0; i < list.size; ++i) {
+    const bool last = i == list.size - 1;
+    if (!last && !move_in_list(wanted, list.moves[i])) continue;
+    list.moves[kept] = list.moves[i];
+    list.values[kept] = list.values[i];
+    ++kept;
+  }
+  list.size = kept;
+}
