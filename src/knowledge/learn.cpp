@@ -14,9 +14,6 @@ namespace {
 constexpr std::uint32_t LEARN_MASK = LEARN_ENTRIES - 1;
 constexpr int CHECK_SHIFT = 32;
 constexpr std::uint64_t CHECK_MASK = 0xFFFF;
-constexpr int VALUE_LIMIT = 30000;
-constexpr int DEPTH_LIMIT = 63;
-constexpr int EVAL_NONE = -32767;
 constexpr int BYTE_BITS = 8;
 
 // Byte offsets of the fields in a file record.
@@ -100,15 +97,15 @@ bool write_table(std::FILE* file) {
 void learn_clear() { std::memset(learn_table, 0, sizeof learn_table); }
 
 bool learn_entry_valid(const learn_entry& entry) {
-  return entry.check == check_of(entry.key) && entry.value >= -VALUE_LIMIT &&
-         entry.value <= VALUE_LIMIT && entry.depth <= DEPTH_LIMIT;
+  return entry.check == check_of(entry.key) && entry.value >= -VALUE_MATE &&
+         entry.value <= VALUE_MATE && entry.depth <= MAX_DEPTH;
 }
 
 void learn_replay(learn_store_fn store) {
   for (learn_entry& e : learn_table) {
     if (e.check == 0) continue;
     if (learn_entry_valid(e)) {
-      store(e.key, e.move, e.depth, e.value, e.value, EVAL_NONE);
+      store(e.key, e.move, e.depth, e.value, e.value, VALUE_NONE);
     } else {
       clear_entry(e);
     }

@@ -1,7 +1,6 @@
 // Searching with helper threads as an interface sees it: the same lines at every thread count,
 // the process's threads following "Threads", "stop" and "quit" during a multi-threaded search,
 // and many short searches in a row, on build/vornak through pipes.
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "support/engine_process.h"
+#include "support/process_threads.h"
 
 namespace {
 
@@ -49,16 +49,7 @@ struct session {
     return engine.read_until("bestmove", timeout);
   }
   // Threads of the engine process, as the system lists them.
-  int threads() const {
-    const std::string path = "/proc/" + std::to_string(engine.pid()) + "/task";
-    DIR* dir = opendir(path.c_str());
-    if (dir == nullptr) return -1;
-    int count = 0;
-    while (const dirent* entry = readdir(dir))
-      if (entry->d_name[0] != '.') ++count;
-    closedir(dir);
-    return count;
-  }
+  int threads() const { return process_thread_count(std::to_string(engine.pid())); }
 };
 
 bool ends_with_bestmove(const std::vector<std::string>& lines) {

@@ -3,7 +3,6 @@
 // helpers (legal lines, node counters of every thread).
 #include "search/parallel.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -20,6 +19,7 @@
 #include "search/search_test_setup.h"
 #include "search/state.h"
 #include "search/tt.h"
+#include "support/process_threads.h"
 
 namespace {
 
@@ -27,17 +27,6 @@ constexpr const char* MIDDLEGAME =
     "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N2N2/PP2BPPP/R2QKB1R w KQ - 0 9";
 constexpr const char* KIWIPETE =
     "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
-
-// Threads of this process, as the system lists them.
-int process_threads() {
-  DIR* dir = opendir("/proc/self/task");
-  if (dir == nullptr) return -1;
-  int count = 0;
-  while (const dirent* entry = readdir(dir))
-    if (entry->d_name[0] != '.') ++count;
-  closedir(dir);
-  return count;
-}
 
 void use_threads(int count) {
   option_set_text("Threads", std::to_string(count).c_str());
@@ -73,13 +62,13 @@ TEST_F(Parallel, HelperThreadsFollowTheThreadsOption) {
   // A sanitizer may run a thread of its own, started with the first thread of the process.
   use_threads(2);
   use_threads(1);
-  const int before = process_threads();
+  const int before = process_thread_count();
   ASSERT_GT(before, 0);
   for (int count : {1, 4, 8, 2, 1}) {
     use_threads(count);
     EXPECT_EQ(configured_threads(), count);
     EXPECT_EQ(helper_threads_started(), count - 1);
-    EXPECT_EQ(process_threads(), before + count - 1) << "threads of the process at " << count;
+    EXPECT_EQ(process_thread_count(), before + count - 1) << "threads of the process at " << count;
   }
 }
 

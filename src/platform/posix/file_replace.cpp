@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/file_system.h"
+
 namespace {
 
 constexpr const char* TEMPORARY_SUFFIX = ".XXXXXX";
@@ -50,31 +52,8 @@ bool file_replacement_begin(file_replacement& r, const char* target) {
   return true;
 }
 
-bool file_replacement_close(file_replacement& r) {
-  const bool written = std::fflush(r.file) == 0 && fsync(fileno(r.file)) == 0;
-  const int error = errno;
-  const bool closed = std::fclose(r.file) == 0;
-  r.file = nullptr;
-  if (written && closed) return true;
-  if (!written) errno = error;
-  file_replacement_abandon(r);
-  return false;
-}
+bool file_sync_to_disk(std::FILE* file) { return fsync(fileno(file)) == 0; }
 
-bool file_replacement_install(file_replacement& r, const char* target) {
-  if (std::rename(r.temporary_name, target) == 0) {
-    r.temporary_name[0] = '\0';
-    return true;
-  }
-  file_replacement_abandon(r);
-  return false;
-}
+bool file_rename_over(const char* from, const char* to) { return std::rename(from, to) == 0; }
 
-void file_replacement_abandon(file_replacement& r) {
-  const int error = errno;
-  if (r.file != nullptr) std::fclose(r.file);
-  r.file = nullptr;
-  if (r.temporary_name[0] != '\0') unlink(r.temporary_name);
-  r.temporary_name[0] = '\0';
-  errno = error;
-}
+void file_remove(const char* name) { unlink(name); }

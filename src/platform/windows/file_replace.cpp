@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/file_system.h"
+
 namespace {
 
 constexpr int NAME_ATTEMPTS = 100;
@@ -58,33 +60,13 @@ bool file_replacement_begin(file_replacement& r, const char* target) {
   return true;
 }
 
-bool file_replacement_close(file_replacement& r) {
-  const bool written = std::fflush(r.file) == 0 && _commit(_fileno(r.file)) == 0;
-  const int error = errno;
-  const bool closed = std::fclose(r.file) == 0;
-  r.file = nullptr;
-  if (written && closed) return true;
-  if (!written) errno = error;
-  file_replacement_abandon(r);
-  return false;
-}
+bool file_sync_to_disk(std::FILE* file) { return _commit(_fileno(file)) == 0; }
 
 // Unlike rename on Windows, the move replaces an existing target in one step.
-bool file_replacement_install(file_replacement& r, const char* target) {
-  if (MoveFileExA(r.temporary_name, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    r.temporary_name[0] = '\0';
-    return true;
-  }
+bool file_rename_over(const char* from, const char* to) {
+  if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
   errno = EACCES;
-  file_replacement_abandon(r);
   return false;
 }
 
-void file_replacement_abandon(file_replacement& r) {
-  const int error = errno;
-  if (r.file != nullptr) std::fclose(r.file);
-  r.file = nullptr;
-  if (r.temporary_name[0] != '\0') DeleteFileA(r.temporary_name);
-  r.temporary_name[0] = '\0';
-  errno = error;
-}
+void file_remove(const char* name) { DeleteFileA(name); }
