@@ -116,6 +116,7 @@ void put_piece(board& b, square sq, piece p, int slot, bool update) {
   ++b.man_count;
   const int pi = piece_index[p];
   ++b.kind_count[pi];
+  b.kind_bits[pi] ^= 1ULL << index64_of[sq];
   if (!update) return;
   add_psq(b, p, sq, 1);
   const hash_key k = piece_square_key(p, sq);
@@ -141,6 +142,7 @@ void remove_piece(board& b, square sq, piece p, bool update) {
   --b.man_count;
   const int pi = piece_index[p];
   --b.kind_count[pi];
+  b.kind_bits[pi] ^= 1ULL << index64_of[sq];
   if (!update) return;
   add_psq(b, p, sq, -1);
   const hash_key k = piece_square_key(p, sq);
@@ -158,7 +160,9 @@ void relocate_piece(board& b, square from, square to, piece p, bool update) {
   b.list_index[from] = -1;
   b.squares[to] = p;
   b.squares[from] = EMPTY;
-  b.men_bits[c] ^= (1ULL << index64_of[from]) | (1ULL << index64_of[to]);
+  const std::uint64_t moved = (1ULL << index64_of[from]) | (1ULL << index64_of[to]);
+  b.men_bits[c] ^= moved;
+  b.kind_bits[piece_index[p]] ^= moved;
   if (piece_is_pawn(p)) {
     toggle_pawn_bits(b, from, c);
     toggle_pawn_bits(b, to, c);
