@@ -243,55 +243,6 @@ struct side_score {
 // reaches a square next to the king on an empty board (the king_zone_paths list is not empty).
 square_set zone_reach[ZONE_KINDS][64];
 
-int reach_kind(const board& b, int kind, square from, square king, square_set reach,
-               square_set occupied, std::uint64_t defender_pawn_attacks);
-
-// Adds the attackers of one zone kind in the set; heavy counts the rooks and queens.
-void add_attackers(const board& b, const eval_sets& sets, int kind, square_set attackers,
-                   square king, square_set defender_pawn_attacks, int& n, int& weight) {
-  for (; attackers != 0; attackers &= attackers - 1) {
-    const int index = __builtin_ctzll(attackers);
-    const square from = square_of_index(index);
-    const int reach =
-        reach_kind(b, kind, from, king, sets.reach[index], sets.occupied, defender_pawn_attacks);
-    if (reach == REACH_NONE) continue;
-    ++n;
-    if (reach == REACH_OPEN) weight += attack_weight[b.squares[from]];
-    if (reach == REACH_GUARDED_PIECE) weight += attack_weight[b.squares[from]] / 2;
-  }
-}
-
-// Attack on side s's king by the opponent's pieces.
-void king_attack(const board& b, const material_entry& mat, const eval_sets& sets, colour s,
-                 int shelter, side_score& out) {
-  const side_sets& attacker = sets.side[s ^ 1];
-  const square k = b.piece_list[s][0];
-  const int ki = index_of_square(k);
-  const square_set defender_pawn_attacks = sets.side[s].pawn_attacks;
-  const int pawn_hit = (attacker.pawn_attacks & king_zone_set[k]) != 0 ? 1 : 0;
-  int n = 0, weight = 0;
-  add_attackers(b, sets, ZONE_KNIGHT, attacker.knights & zone_reach[ZONE_KNIGHT][ki], k,
-                defender_pawn_attacks, n, weight);
-  add_attackers(b, sets, ZONE_BISHOP, attacker.bishops & zone_reach[ZONE_BISHOP][ki], k,
-                defender_pawn_attacks, n, weight);
-  const int minors = n;
-  add_attackers(b, sets, ZONE_ROOK, attacker.rooks & zone_reach[ZONE_ROOK][ki], k,
-                defender_pawn_attacks, n, weight);
-  add_attackers(b, sets, ZONE_QUEEN, attacker.queens & zone_reach[ZONE_QUEEN][ki], k,
-                defender_pawn_attacks, n, weight);
-  const int heavy = n - minors;
-  if (mat.side_flags[s] & SIDE_FACES_QUEEN) {
-    if (n > 1)
-      n += pawn_hit + QUEEN_ATTACK_BONUS + std::min(shelter / SHELTER_FULL, QUEEN_SHELTER_STEPS);
-  } else if (n > 2) {
-    n += pawn_hit + std::min(shelter / SHELTER_FULL, ROOKS_SHELTER_STEPS);
-  }
-  const int scale = ATTACK_SCALE[std::min(n, ATTACK_COUNT_MAX)];
-  out.op += scale * weight * ATTACK_OPENING / WEIGHT_UNIT;
-  if (n > ATTACK_ENDGAME_COUNT || heavy > 1)
-    out.eg += scale * weight * ATTACK_ENDGAME / WEIGHT_UNIT;
-}
-
 // A man b_sq of the defender two squares from the king, close enough to block its escape.
 bool blocks_near_king(square b_sq, square k) {
   if (square_distance(b_sq, k) != 2) return false;
@@ -301,49 +252,14 @@ bool blocks_near_king(square b_sq, square k) {
   return files <= (edge_king ? 2 : 1);
 }
 
-void build_zone_reach() {
-  for (int kind = 0; kind < ZONE_KINDS; ++kind)
-    for (int ki = 0; ki < 64; ++ki) {
-      zone_reach[kind][ki] = 0;
-      for (int fi = 0; fi < 64; ++fi)
-        if (king_zone_paths[kind][square_of_index(ki) - square_of_index(fi) + DELTA_OFFSET][0] != 0)
-          zone_reach[kind][ki] |= square_set{1} << fi;
-    }
-}
-
-}  // namespace
-
-void king_safety_setup() {
-  build_zone_paths();
-  build_zone_reach();
-  build_zone_sets();
-  build_zone_kinds();
-  build_attack_weights();
-  build_pawn_shield_tables();
-}
-
-int king_attack_kind(const board& b, piece attacker, square from, square king,
-                     std::uint64_t defender_pawn_attacks) {
-  const int kind = zone_kind(attacker);
-  if (kind < 0 || (zone_reach[kind][index_of_square(king)] & set_of(from)) == 0) return REACH_NONE;
-  const square_set occupied = b.men_bits[WHITE] | b.men_bits[BLACK];
-  const int index = index_of_square(from);
-  const square_set reach = kind == ZONE_KNIGHT   ? 0
-                           : kind == ZONE_BISHOP ? bishop_reach(index, occupied)
-                           : kind == ZONE_ROOK   ? rook_reach(index, occupied)
-                                                 : queen_reach(index, occupied);
-  return reach_kind(b, kind, from, king, reach, occupied, defender_pawn_attacks);
-}
-
-namespace {
-
 // reach holds the squares the piece reaches over the occupied set (a slider's first men on its
 // lines included); each listed square next to the king is looked at in turn.
-int reach_kind(const board& b, int kind, square from, square king, square_set reach,
-               square_set occupied, std::uint64_t defender_pawn_attacks) {
+template <int kind>
+int reach_kind(const board& b, square from, square king, square_set reach, square_set occupied,
+               std::uint64_t defender_pawn_attacks) {
   const colour own = colour_of(b.squares[from]);
   const colour defender = own ^ 1;
-  const piece slider_flag = kind == ZONE_BISHOP ? BISHOP_FLAG : ROOK_FLAG;
+  constexpr piece slider_flag = kind == ZONE_BISHOP ? BISHOP_FLAG : ROOK_FLAG;
   int result = REACH_NONE;
   for (const int* o = king_zone_paths[kind][king - from + DELTA_OFFSET]; *o != 0; ++o) {
     const square t = from + *o;
@@ -375,7 +291,95 @@ int reach_kind(const board& b, int kind, square from, square king, square_set re
   return result;
 }
 
+// Counts the attackers of one zone kind in the set that reach the king's neighbourhood, and their
+// weight.
+template <int kind>
+void add_attackers(const board& b, const eval_sets& sets, square_set attackers, square king,
+                   square_set defender_pawn_attacks, int& n, int& weight) {
+  for (; attackers != 0; attackers &= attackers - 1) {
+    const int index = __builtin_ctzll(attackers);
+    const square from = square_of_index(index);
+    const int reach =
+        reach_kind<kind>(b, from, king, sets.reach[index], sets.occupied, defender_pawn_attacks);
+    if (reach == REACH_NONE) continue;
+    ++n;
+    if (reach == REACH_OPEN) weight += attack_weight[b.squares[from]];
+    if (reach == REACH_GUARDED_PIECE) weight += attack_weight[b.squares[from]] / 2;
+  }
+}
+
+// Attack on side s's king by the opponent's pieces.
+void king_attack(const board& b, const material_entry& mat, const eval_sets& sets, colour s,
+                 int shelter, side_score& out) {
+  const side_sets& attacker = sets.side[s ^ 1];
+  const square k = b.piece_list[s][0];
+  const int ki = index_of_square(k);
+  const square_set defender_pawn_attacks = sets.side[s].pawn_attacks;
+  const int pawn_hit = (attacker.pawn_attacks & king_zone_set[k]) != 0 ? 1 : 0;
+  int n = 0, weight = 0;
+  add_attackers<ZONE_KNIGHT>(b, sets, attacker.knights & zone_reach[ZONE_KNIGHT][ki], k,
+                             defender_pawn_attacks, n, weight);
+  add_attackers<ZONE_BISHOP>(b, sets, attacker.bishops & zone_reach[ZONE_BISHOP][ki], k,
+                             defender_pawn_attacks, n, weight);
+  const int minors = n;
+  add_attackers<ZONE_ROOK>(b, sets, attacker.rooks & zone_reach[ZONE_ROOK][ki], k,
+                           defender_pawn_attacks, n, weight);
+  add_attackers<ZONE_QUEEN>(b, sets, attacker.queens & zone_reach[ZONE_QUEEN][ki], k,
+                            defender_pawn_attacks, n, weight);
+  const int heavy = n - minors;
+  if (mat.side_flags[s] & SIDE_FACES_QUEEN) {
+    if (n > 1)
+      n += pawn_hit + QUEEN_ATTACK_BONUS + std::min(shelter / SHELTER_FULL, QUEEN_SHELTER_STEPS);
+  } else if (n > 2) {
+    n += pawn_hit + std::min(shelter / SHELTER_FULL, ROOKS_SHELTER_STEPS);
+  }
+  const int scale = ATTACK_SCALE[std::min(n, ATTACK_COUNT_MAX)];
+  out.op += scale * weight * ATTACK_OPENING / WEIGHT_UNIT;
+  if (n > ATTACK_ENDGAME_COUNT || heavy > 1)
+    out.eg += scale * weight * ATTACK_ENDGAME / WEIGHT_UNIT;
+}
+
+void build_zone_reach() {
+  for (int kind = 0; kind < ZONE_KINDS; ++kind)
+    for (int ki = 0; ki < 64; ++ki) {
+      zone_reach[kind][ki] = 0;
+      for (int fi = 0; fi < 64; ++fi)
+        if (king_zone_paths[kind][square_of_index(ki) - square_of_index(fi) + DELTA_OFFSET][0] != 0)
+          zone_reach[kind][ki] |= square_set{1} << fi;
+    }
+}
+
 }  // namespace
+
+void king_safety_setup() {
+  build_zone_paths();
+  build_zone_reach();
+  build_zone_sets();
+  build_zone_kinds();
+  build_attack_weights();
+  build_pawn_shield_tables();
+}
+
+int king_attack_kind(const board& b, piece attacker, square from, square king,
+                     std::uint64_t defender_pawn_attacks) {
+  const int kind = zone_kind(attacker);
+  if (kind < 0 || (zone_reach[kind][index_of_square(king)] & set_of(from)) == 0) return REACH_NONE;
+  const square_set occupied = b.men_bits[WHITE] | b.men_bits[BLACK];
+  const int index = index_of_square(from);
+  switch (kind) {
+    case ZONE_KNIGHT:
+      return reach_kind<ZONE_KNIGHT>(b, from, king, 0, occupied, defender_pawn_attacks);
+    case ZONE_BISHOP:
+      return reach_kind<ZONE_BISHOP>(b, from, king, bishop_reach(index, occupied), occupied,
+                                     defender_pawn_attacks);
+    case ZONE_ROOK:
+      return reach_kind<ZONE_ROOK>(b, from, king, rook_reach(index, occupied), occupied,
+                                   defender_pawn_attacks);
+    default:
+      return reach_kind<ZONE_QUEEN>(b, from, king, queen_reach(index, occupied), occupied,
+                                    defender_pawn_attacks);
+  }
+}
 
 void score_king_safety(const board& b, const material_entry& mat, const eval_sets& sets,
                        int& opening, int& endgame) {
