@@ -1,6 +1,8 @@
 // Piece activity: safe mobility, threats and x-rays, outposts, bad bishops, rook and queen files.
 #include "eval/pieces.h"
 
+#include <array>
+
 #include "board/attack.h"
 #include "board/psq.h"
 #include "board/square_sets.h"
@@ -46,6 +48,18 @@ constexpr int outpost_base(int file, int rank) {
   }
   return 0;
 }
+
+// [colour]: the squares (64-square index) where a knight may stand on an outpost.
+constexpr std::array<square_set, COLOURS> build_outpost_regions() {
+  std::array<square_set, COLOURS> regions{};
+  for (int i = 0; i < 64; ++i) {
+    const int file = FILE_A + (i & 7), rank = RANK_1 + (i >> 3);
+    if (outpost_base(file, rank) != 0) regions[WHITE] |= square_set{1} << i;
+    if (outpost_base(file, RANK_1 + RANK_8 - rank) != 0) regions[BLACK] |= square_set{1} << i;
+  }
+  return regions;
+}
+constexpr auto OUTPOST_REGIONS = build_outpost_regions();
 
 constexpr int PAWN_ATTACKED_PENALTY = 25;
 constexpr int PINNED_ATTACKED_PENALTY = 50;
@@ -148,17 +162,22 @@ template <slider_kind kind>
 activity slider_activity(const piece_context& ctx, int index) {
   const square_set direct = ctx.sets.reach[index];
   square_set lines = direct;
+  activity a{0, 0};
   if constexpr (kind != SLIDER_QUEEN) {
     const side_sets& own = ctx.sets.side[ctx.c];
     const square_set see_through = kind == SLIDER_BISHOP ? own.diagonal : own.straight;
-    if ((direct & see_through) != 0) lines = slider_reach<kind>(index, ctx.occupied & ~see_through);
+    if ((direct & see_through) != 0) {
+      lines = slider_reach<kind>(index, ctx.occupied & ~see_through);
+      for (square_set hit = lines & ~direct & ctx.enemy_men & ~ctx.enemy_attacks; hit != 0;
+           hit &= hit - 1)
+        a.threat += ctx.threat_at(__builtin_ctzll(hit));
+    }
   }
-  activity a{popcount64(lines & ctx.targets), 0};
-  for (square_set hit = lines & ctx.enemy_men & ~ctx.enemy_attacks; hit != 0; hit &= hit - 1)
-    a.threat += ctx.threat_at(__builtin_ctzll(hit));
+  a.mobility = popcount64(lines & ctx.targets);
   const square from = square_of_index(index);
   for (square_set first = direct & ctx.enemy_men; first != 0; first &= first - 1) {
     const int xi = __builtin_ctzll(first);
+    if ((ctx.enemy_attacks >> xi & 1) == 0) a.threat += ctx.threat_at(xi);
     const square xs = square_of_index(xi);
     const int step = line_step(xs - from);
     const int zi = first_beyond(step, xi, ctx.occupied);
@@ -213,7 +232,8 @@ activity knight_jumps(const piece_context& ctx, int index, bool protected_outpos
 
 void score_knight(const piece_context& ctx, int index, side_score& s) {
   bool protected_outpost = false;
-  knight_outpost(ctx, square_of_index(index), s, protected_outpost);
+  if ((OUTPOST_REGIONS[ctx.c] >> index & 1) != 0)
+    knight_outpost(ctx, square_of_index(index), s, protected_outpost);
   const activity a = knight_jumps(ctx, index, protected_outpost);
   s.op += KNIGHT_MOBILITY[STAGE_OPENING][a.mobility] + a.threat;
   s.eg += KNIGHT_MOBILITY[STAGE_ENDGAME][a.mobility] + 2 * a.threat;
