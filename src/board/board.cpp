@@ -261,6 +261,15 @@ std::uint64_t men_bits_from_squares(const board& b, colour c) {
   return bits;
 }
 
+std::uint64_t kind_bits_from_squares(const board& b, colour c, piece flags) {
+  std::uint64_t bits = 0;
+  for (int i = 0; i < 64; ++i) {
+    const piece p = b.squares[mailbox_of[i]];
+    if (p != EMPTY && piece_is_colour(p, c) && (p & flags) != 0) bits |= 1ULL << i;
+  }
+  return bits;
+}
+
 void board_init_list(board& b) {
   for (int sq = 0; sq < BOARD_SIZE; ++sq) b.list_index[sq] = -1;
   for (int p = 0; p < PIECE_KINDS; ++p) b.kind_count[p] = 0;
@@ -270,6 +279,9 @@ void board_init_list(board& b) {
     list_pieces(b, c);
     list_pawns(b, c);
     b.men_bits[c] = men_bits_from_squares(b, c);
+    b.knight_bits[c] = kind_bits_from_squares(b, c, KNIGHT_FLAG);
+    b.diagonal_bits[c] = kind_bits_from_squares(b, c, BISHOP_FLAG);
+    b.straight_bits[c] = kind_bits_from_squares(b, c, ROOK_FLAG);
   }
   b.capture_square = 0;
   b.captured_piece = 0;

@@ -28,6 +28,9 @@ struct board {
   int pawn_ranks[COLOURS][16];  // by file index 4..11: set of relative ranks holding a pawn
   std::uint64_t pawn_bits[COLOURS];
   std::uint64_t men_bits[COLOURS];  // every man of the colour, king included (a1 = bit 0)
+  std::uint64_t knight_bits[COLOURS];
+  std::uint64_t diagonal_bits[COLOURS];  // bishops and queens
+  std::uint64_t straight_bits[COLOURS];  // rooks and queens
   int side_to_move;
   int castle_flags;  // 1 K, 2 Q, 4 k, 8 q
   int ep_square;
@@ -79,6 +82,16 @@ void board_from_fen(board& b, const char* fen);
 void board_init_list(board& b);
 // The set of c's men read from the squares (what make and unmake keep in men_bits).
 std::uint64_t men_bits_from_squares(const board& b, colour c);
+// The set of c's men whose code has any of the flags, read from the squares (what make and unmake
+// keep in knight_bits, diagonal_bits and straight_bits).
+std::uint64_t kind_bits_from_squares(const board& b, colour c, piece flags);
+// Adds a man of code p to the kind sets, or takes it out, on the squares of `bits`.
+inline void toggle_kind_bits(board& b, piece p, colour c, std::uint64_t bits) {
+  const auto when = [bits](piece flag_set) { return flag_set != 0 ? bits : 0; };
+  b.knight_bits[c] ^= when(p & KNIGHT_FLAG);
+  b.diagonal_bits[c] ^= when(p & BISHOP_FLAG);
+  b.straight_bits[c] ^= when(p & ROOK_FLAG);
+}
 // Recomputes opening_sum and endgame_sum from the pieces and the current piece-square tables
 // (needed after the tables are rebuilt).
 void board_psq_sums(board& b);

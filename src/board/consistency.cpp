@@ -34,6 +34,9 @@ bool board_is_consistent(const board& b) {
     const bool has_king = b.kind_count[piece_index[WHITE_KING + c]] > 0;
     if (has_king && (b.squares[b.piece_list[c][0]] & KING_FLAG) == 0) return false;
     if (b.men_bits[c] != men_bits_from_squares(b, c)) return false;
+    if (b.knight_bits[c] != kind_bits_from_squares(b, c, KNIGHT_FLAG)) return false;
+    if (b.diagonal_bits[c] != kind_bits_from_squares(b, c, BISHOP_FLAG)) return false;
+    if (b.straight_bits[c] != kind_bits_from_squares(b, c, ROOK_FLAG)) return false;
   }
   int men = 0;
   for (int p = 0; p < PIECE_KINDS; ++p) {

@@ -118,6 +118,7 @@ template <bool update>
   list[++*count] = 0;
   b.squares[sq] = p;
   b.men_bits[c] ^= 1ULL << index64_of[sq];
+  toggle_kind_bits(b, p, c, 1ULL << index64_of[sq]);
   if (piece_is_pawn(p)) toggle_pawn_bits(b, sq, c);
   ++b.man_count;
   const int pi = piece_index[p];
@@ -145,6 +146,7 @@ template <bool update>
   b.list_index[sq] = -1;
   b.squares[sq] = EMPTY;
   b.men_bits[c] ^= 1ULL << index64_of[sq];
+  toggle_kind_bits(b, p, c, 1ULL << index64_of[sq]);
   if (piece_is_pawn(p)) toggle_pawn_bits(b, sq, c);
   --b.man_count;
   const int pi = piece_index[p];
@@ -172,6 +174,7 @@ template <bool update>
   b.squares[from] = EMPTY;
   const std::uint64_t both = (1ULL << from64) | (1ULL << to64);
   b.men_bits[c] ^= both;
+  toggle_kind_bits(b, p, c, both);
   if (pawn) {
     b.pawn_ranks[c][file_of(from)] ^= relative_rank_bit(from, c);
     b.pawn_ranks[c][file_of(to)] ^= relative_rank_bit(to, c);

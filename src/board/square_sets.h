@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 
 #include "board/types.h"
 
@@ -55,7 +56,18 @@ constexpr std::array<square_set, 64> build_jumps(const int (&steps)[8]) {
   return jumps;
 }
 
+// [index]: the union of the lines along the given slots.
+constexpr std::array<square_set, 64> build_reach(
+    const std::array<std::array<square_set, 64>, 8>& lines, std::initializer_list<int> slots) {
+  std::array<square_set, 64> reach{};
+  for (int i = 0; i < 64; ++i)
+    for (const int slot : slots) reach[i] |= lines[slot][i];
+  return reach;
+}
+
 inline constexpr auto LINES = build_lines();
+inline constexpr auto DIAGONAL_REACH = build_reach(LINES, {0, 2, 5, 7});
+inline constexpr auto STRAIGHT_REACH = build_reach(LINES, {1, 3, 4, 6});
 inline constexpr auto KNIGHT_SETS = build_jumps(KNIGHT_JUMPS);
 inline constexpr auto KING_SETS = build_jumps(LINE_STEPS);
 
@@ -91,6 +103,13 @@ constexpr square_set knight_jumps_from_index(int index) {
 }
 constexpr square_set king_steps_from_index(int index) {
   return square_sets_detail::KING_SETS[index];
+}
+// Every square a bishop, or a rook, on an empty board would see from the index.
+constexpr square_set diagonal_reach_from_index(int index) {
+  return square_sets_detail::DIAGONAL_REACH[index];
+}
+constexpr square_set straight_reach_from_index(int index) {
+  return square_sets_detail::STRAIGHT_REACH[index];
 }
 
 // The 64-square index of the member of a non-empty set on one line from a square that lies

@@ -107,6 +107,9 @@ std::string rebuild_mismatch(const board& b) {
     }
     if (b.pawn_bits[c] != fresh->pawn_bits[c]) why << "pawn_bits " << c << "; ";
     if (b.men_bits[c] != fresh->men_bits[c]) why << "men_bits " << c << "; ";
+    if (b.knight_bits[c] != fresh->knight_bits[c]) why << "knight_bits " << c << "; ";
+    if (b.diagonal_bits[c] != fresh->diagonal_bits[c]) why << "diagonal_bits " << c << "; ";
+    if (b.straight_bits[c] != fresh->straight_bits[c]) why << "straight_bits " << c << "; ";
   }
   for (int s = 0; s < BOARD_SIZE; ++s) {
     if (b.squares[s] == EMPTY && b.list_index[s] != -1) why << "list_index of empty; ";
