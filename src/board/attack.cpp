@@ -1,6 +1,5 @@
 #include "board/attack.h"
 
-#include <cassert>
 #include <initializer_list>
 
 #include "board/makemove.h"
@@ -69,14 +68,6 @@ void build_king_approach() {
   }
 }
 
-// The man nearest to the index along the step is one of the sliders.
-template <int step>
-bool slider_on_line(int index, square_set occupied, square_set sliders) {
-  const square_set line = line_from_index<step>(index);
-  if ((line & sliders) == 0) return false;
-  return ((sliders >> nearest_index_on_line<step>(line & occupied)) & 1) != 0;
-}
-
 // First non-empty square from sq (exclusive) along step.
 square first_occupied(const board& b, square sq, int step) {
   do sq += step;
@@ -124,26 +115,11 @@ void attack_tables_init() {
 }
 
 bool square_attacked(const board& b, square sq, colour c) {
-  assert(square_is_real(sq));
   const square behind = sq - pawn_step[c];
   if (b.squares[behind + 1] == pawn_of_colour[c] || b.squares[behind - 1] == pawn_of_colour[c]) {
     return true;
   }
-  const int i = index_of_square(sq);
-  const square_set sliders = b.diagonal_bits[c] | b.straight_bits[c];
-  const square_set kings = b.men_bits[c] & ~(b.pawn_bits[c] | b.knight_bits[c] | sliders);
-  if ((knight_jumps_from_index(i) & b.knight_bits[c]) != 0) return true;
-  if ((king_steps_from_index(i) & kings) != 0) return true;
-  const square_set occupied = b.men_bits[WHITE] | b.men_bits[BLACK];
-  const square_set diagonal = b.diagonal_bits[c];
-  if ((diagonal_reach_from_index(i) & diagonal) != 0 &&
-      (slider_on_line<-17>(i, occupied, diagonal) || slider_on_line<-15>(i, occupied, diagonal) ||
-       slider_on_line<15>(i, occupied, diagonal) || slider_on_line<17>(i, occupied, diagonal)))
-    return true;
-  const square_set straight = b.straight_bits[c];
-  return (straight_reach_from_index(i) & straight) != 0 &&
-         (slider_on_line<-16>(i, occupied, straight) || slider_on_line<-1>(i, occupied, straight) ||
-          slider_on_line<1>(i, occupied, straight) || slider_on_line<16>(i, occupied, straight));
+  return attackers_of(b, sq, attacker_kinds_of(b, c)) != 0;
 }
 
 bool path_is_clear(const board& b, square from, square to) {
@@ -183,11 +159,11 @@ void compute_checks(const board& b, check_info& info) {
       info.steps[n++] = 0;
     }
   }
-  // Only a knight a jump away or a slider on a line through the king can give check.
-  const int k64 = index_of_square(king);
-  const bool reachable = ((knight_jumps_from_index(k64) & b.knight_bits[o]) |
-                          (diagonal_reach_from_index(k64) & b.diagonal_bits[o]) |
-                          (straight_reach_from_index(k64) & b.straight_bits[o])) != 0;
+  // The pieces are scanned in list order (the order checkers are recorded in) only when one gives
+  // check.
+  attacker_kinds men = attacker_kinds_of(b, o);
+  men.kings = 0;
+  const bool reachable = attackers_of(b, king, men) != 0;
   // Two checkers already leave only king steps; a set-up position may hold more (two pawns and a
   // piece), which the lists must not be written past.
   for (const int* list = b.piece_list[o] + 1; reachable && *list != 0 && n < CHECKERS_KEPT;

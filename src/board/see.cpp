@@ -12,38 +12,12 @@ constexpr int MAX_ATTACKERS = 16;
 constexpr int PROMOTION_GAIN = QUEEN_VALUE - PAWN_VALUE;
 constexpr int EN_PASSANT_ORDER = 5;
 
-// The nearest man along the step joins the attackers when it is one of the sliders.
-template <int step>
-void line_attacker(int to64, square_set occupied, square_set sliders, square_set& attackers) {
-  const square_set line = line_from_index<step>(to64);
-  if ((line & sliders) == 0) return;
-  attackers |= sliders & (square_set{1} << nearest_index_on_line<step>(line & occupied));
-}
-
 // The pieces (pawns aside) of either colour that attack the target directly.
 square_set piece_attackers(const board& b, square to) {
-  const int to64 = index_of_square(to);
-  const square_set occupied = b.men_bits[WHITE] | b.men_bits[BLACK];
-  const square_set knights = b.knight_bits[WHITE] | b.knight_bits[BLACK];
-  const square_set diagonal = b.diagonal_bits[WHITE] | b.diagonal_bits[BLACK];
-  const square_set straight = b.straight_bits[WHITE] | b.straight_bits[BLACK];
-  const square_set kings =
-      occupied & ~(b.pawn_bits[WHITE] | b.pawn_bits[BLACK] | knights | diagonal | straight);
-  square_set attackers =
-      (knight_jumps_from_index(to64) & knights) | (king_steps_from_index(to64) & kings);
-  if ((diagonal_reach_from_index(to64) & diagonal) != 0) {
-    line_attacker<-17>(to64, occupied, diagonal, attackers);
-    line_attacker<-15>(to64, occupied, diagonal, attackers);
-    line_attacker<15>(to64, occupied, diagonal, attackers);
-    line_attacker<17>(to64, occupied, diagonal, attackers);
-  }
-  if ((straight_reach_from_index(to64) & straight) != 0) {
-    line_attacker<-16>(to64, occupied, straight, attackers);
-    line_attacker<-1>(to64, occupied, straight, attackers);
-    line_attacker<1>(to64, occupied, straight, attackers);
-    line_attacker<16>(to64, occupied, straight, attackers);
-  }
-  return attackers;
+  const attacker_kinds white = attacker_kinds_of(b, WHITE), black = attacker_kinds_of(b, BLACK);
+  const attacker_kinds both = {white.knights | black.knights, white.diagonal | black.diagonal,
+                               white.straight | black.straight, white.kings | black.kings};
+  return attackers_of(b, to, both);
 }
 
 // Squares of one colour's attackers, by descending piece code: the cheapest is last.
