@@ -249,6 +249,14 @@ void add_castles(move_list& list, board* checking, const board& b) {
   const int long_flag = white ? 2 : 8;
   const square f = white ? F1 : F8, g = white ? G1 : G8, d = white ? D1 : D8;
   const square c = white ? C1 : C8, bb = white ? B1 : B8;
+  if (checking != nullptr) {
+    // Castling gives check only through the rook on its new square (along the rank or up its
+    // file) or by uncovering the first rank: the enemy king must stand on one of those lines.
+    const square enemy_king = b.piece_list[me ^ 1][0];
+    if (rank_of(enemy_king) != rank_of(king) && file_of(enemy_king) != file_of(f) &&
+        file_of(enemy_king) != file_of(d))
+      return;
+  }
   const move candidates[2] = {
       castle_path_ok(b, short_flag, f, f, g, 0, me ^ 1) ? move_make(king, g, MOVE_CASTLE)
                                                         : MOVE_NONE,
