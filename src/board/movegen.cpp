@@ -466,7 +466,11 @@ void generate_quiet_checks(move_list& list, const board& b) {
 
   square blockers[9];
   int blocker_count = 0;
-  for (const int* pl = pieces + 1; *pl != 0; ++pl) {
+  // Only a slider on a line through the king can have an own man between them.
+  const int king64 = index_of_square(king);
+  const bool aligned = ((diagonal_reach_from_index(king64) & b.diagonal_bits[me]) |
+                        (straight_reach_from_index(king64) & b.straight_bits[me])) != 0;
+  for (const int* pl = pieces + 1; aligned && *pl != 0; ++pl) {
     const square from = *pl;
     if ((b.squares[from] & attack_flags(king - from) & SLIDER_FLAGS) == 0) continue;
     const int step = line_step(king - from);
@@ -519,11 +523,13 @@ void generate_quiet_checks(move_list& list, const board& b) {
               (diagonal ? diagonal_checks : 0) | (straight ? straight_checks : 0);
           slider_checks<steps...>(list, from, occupied, checks);
         });
-    if (slider) continue;
-    for (const int* s = piece_steps[p]; *s != 0; ++s) {
-      const square t = from + *s;
-      if (b.squares[t] == EMPTY && (attack_flags(king - t) & KNIGHT_FLAG)) add(list, from, t);
-    }
+    if (slider || (p & KNIGHT_FLAG) == 0) continue;
+    // Step order is index order (ascending steps).
+    const int from64 = index_of_square(from);
+    for (square_set targets =
+             knight_jumps_from_index(from64) & knight_jumps_from_index(king64) & ~occupied;
+         targets != 0; targets &= targets - 1)
+      list.moves[list.size++] = move_of_indexes(from64, __builtin_ctzll(targets));
   }
 
   const int s = pawn_step[me];
