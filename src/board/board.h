@@ -86,6 +86,14 @@ std::uint64_t men_bits_from_squares(const board& b, colour c);
 // The set of men of one piece_index read from the squares (what make and unmake keep in
 // kind_bits).
 std::uint64_t kind_bits_from_squares(const board& b, int kind);
+// c's knights, diagonal sliders (bishops and queens) and straight sliders (rooks and queens).
+inline std::uint64_t knight_men(const board& b, colour c) { return b.kind_bits[KNIGHT_KIND + c]; }
+inline std::uint64_t diagonal_men(const board& b, colour c) {
+  return b.kind_bits[BISHOP_KIND + c] | b.kind_bits[QUEEN_KIND + c];
+}
+inline std::uint64_t straight_men(const board& b, colour c) {
+  return b.kind_bits[ROOK_KIND + c] | b.kind_bits[QUEEN_KIND + c];
+}
 // Recomputes opening_sum and endgame_sum from the pieces and the current piece-square tables
 // (needed after the tables are rebuilt).
 void board_psq_sums(board& b);

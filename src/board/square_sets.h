@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 
 #include "board/types.h"
 
@@ -44,14 +45,24 @@ constexpr std::array<std::array<square_set, 64>, 8> build_lines() {
   return lines;
 }
 
-constexpr std::array<square_set, 64> build_knight_jumps() {
+// [index]: the squares one of the eight steps from index reaches.
+constexpr std::array<square_set, 64> build_jumps(const int (&steps)[8]) {
   std::array<square_set, 64> jumps{};
   for (int i = 0; i < 64; ++i)
-    for (const int step : KNIGHT_JUMPS) {
+    for (const int step : steps) {
       const int f = (i & 7) + step_files(step), r = (i >> 3) + step_ranks(step);
       if (on_board(f, r)) jumps[i] |= square_set{1} << (r * 8 + f);
     }
   return jumps;
+}
+
+// [index]: the union of the lines along the given slots.
+constexpr std::array<square_set, 64> build_reach(
+    const std::array<std::array<square_set, 64>, 8>& lines, std::initializer_list<int> slots) {
+  std::array<square_set, 64> reach{};
+  for (int i = 0; i < 64; ++i)
+    for (const int slot : slots) reach[i] |= lines[slot][i];
+  return reach;
 }
 
 inline constexpr auto LINES = build_lines();
@@ -63,7 +74,10 @@ constexpr std::array<int, 35> build_step_slots() {
   return slots;
 }
 inline constexpr auto STEP_SLOTS = build_step_slots();
-inline constexpr auto KNIGHT_SETS = build_knight_jumps();
+inline constexpr auto DIAGONAL_REACH = build_reach(LINES, {0, 2, 5, 7});
+inline constexpr auto STRAIGHT_REACH = build_reach(LINES, {1, 3, 4, 6});
+inline constexpr auto KNIGHT_SETS = build_jumps(KNIGHT_JUMPS);
+inline constexpr auto KING_SETS = build_jumps(LINE_STEPS);
 
 }  // namespace square_sets_detail
 
@@ -83,6 +97,37 @@ constexpr square_set line_from(square sq) {
 // Squares a knight on the real square sq jumps to.
 constexpr square_set knight_jumps_from(square sq) {
   return square_sets_detail::KNIGHT_SETS[index_of_square(sq)];
+}
+
+// The same by 64-square index.
+template <int step>
+constexpr square_set line_from_index(int index) {
+  constexpr int slot = square_sets_detail::line_slot(step);
+  static_assert(slot >= 0, "a line runs along a king step");
+  return square_sets_detail::LINES[slot][index];
+}
+constexpr square_set knight_jumps_from_index(int index) {
+  return square_sets_detail::KNIGHT_SETS[index];
+}
+constexpr square_set king_steps_from_index(int index) {
+  return square_sets_detail::KING_SETS[index];
+}
+// Every square a bishop, or a rook, on an empty board would see from the index.
+constexpr square_set diagonal_reach_from_index(int index) {
+  return square_sets_detail::DIAGONAL_REACH[index];
+}
+constexpr square_set straight_reach_from_index(int index) {
+  return square_sets_detail::STRAIGHT_REACH[index];
+}
+
+// The 64-square index of the member of a non-empty set on one line from a square that lies
+// nearest to it.
+template <int step>
+inline int nearest_index_on_line(square_set set) {
+  if constexpr (step > 0)
+    return __builtin_ctzll(set);
+  else
+    return 63 - __builtin_clzll(set);
 }
 
 // The member of a non-empty set of squares on one line from a square that lies nearest to it.
