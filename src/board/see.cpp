@@ -117,9 +117,12 @@ struct exchange {
   }
 };
 
-}  // namespace
-
-int static_exchange(move m, const board& b) {
+// The exchange value, or with sign_only any negative number once the value is known to be below
+// zero: when the cheapest recapture already costs the mover more than it gained, nothing the mover
+// takes back later can recover the loss (a reply never exceeds the recapturer's value off the
+// promotion ranks).
+template <bool sign_only>
+int exchange_value(move m, const board& b) {
   const square from = move_from(m);
   const square to = move_to(m);
   const colour me = colour_of(b.squares[from]);  // the mover need not be the side to move
@@ -139,6 +142,11 @@ int static_exchange(move m, const board& b) {
   const square_set attackers = piece_attackers(b, to);
   ex.add_attackers(opp, attackers & b.men_bits[opp]);
   if (ex.lists[opp].count == 0) return gain;
+  if constexpr (sign_only) {
+    const attacker_list& replies = ex.lists[opp];
+    const int cheapest = piece_value[b.squares[replies.squares[replies.count - 1]]];
+    if (!square_is_promote[to] && stake - cheapest > gain) return gain + cheapest - stake;
+  }
   ex.add_attackers(me, attackers & b.men_bits[me]);
   ex.remove(me, from);
 
@@ -148,6 +156,12 @@ int static_exchange(move m, const board& b) {
   const int reply = ex.step(me, v);
   return gain - (stake - reply > 0 ? stake - reply : 0);
 }
+
+}  // namespace
+
+int static_exchange(move m, const board& b) { return exchange_value<false>(m, b); }
+
+bool exchange_loses(move m, const board& b) { return exchange_value<true>(m, b) < 0; }
 
 bool capture_is_winning(move m, const board& b) {
   if (move_is_en_passant(m)) return true;
@@ -159,7 +173,7 @@ bool capture_is_winning(move m, const board& b) {
     if (queen) return true;
     if (piece_value[victim] >= piece_value[b.squares[move_from(m)]]) return true;
   }
-  return static_exchange(m, b) >= 0;
+  return !exchange_loses(m, b);
 }
 
 int capture_order_value(move m, const board& b) {

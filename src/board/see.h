@@ -14,6 +14,8 @@ inline constexpr int KING_VALUE = 10000;
 extern int piece_value[BOARD_SIZE];
 
 int static_exchange(move m, const board& b);
+// static_exchange(m, b) < 0, often decided at the first recapture.
+bool exchange_loses(move m, const board& b);
 bool capture_is_winning(move m, const board& b);
 int capture_order_value(move m, const board& b);
 // Promotions and en passant carry bit 15; any other capture has an occupied destination.

@@ -104,7 +104,7 @@ bool protected_pawn_move(move m, const board& b) {
   const colour us = b.side_to_move;
   const int rank = relative_rank(us, to);
   if (rank >= 6) return true;
-  return rank == 5 && passed_from(b, to, us) && static_exchange(m, b) >= 0;
+  return rank == 5 && passed_from(b, to, us) && !exchange_loses(m, b);
 }
 
 int reduced_depth(int depth, int new_depth, int searched, int class_value) {
@@ -214,7 +214,7 @@ int full_new_depth(int depth, move m, board& b, bool single_reply, bool in_pv, b
         static_exchange(m, b) > 0)
       return depth;
     if (piece_is_pawn(b.squares[move_from(m)]) && relative_rank(b.side_to_move, to) == 6 &&
-        static_exchange(m, b) >= 0)
+        !exchange_loses(m, b))
       return depth;
   }
   const piece victim = b.squares[to];

@@ -177,7 +177,7 @@ bool capture_is_deferred(const board& b, move m) {
   const piece victim = b.squares[destination_of(m)];
   const bool cheaper_victim =
       !is_promotion(m) && piece_value[victim] < piece_value[b.squares[origin_of(m)]];
-  if (victim == EMPTY || cheaper_victim) return static_exchange(m, b) < 0;
+  if (victim == EMPTY || cheaper_victim) return exchange_loses(m, b);
   return false;
 }
 
@@ -187,7 +187,7 @@ bool qs_capture_acceptable(const board& b, move m) {
   if (is_under_promotion(m)) return false;
   if (is_promotion(m) && b.squares[destination_of(m)] != EMPTY) return true;
   if (!is_promotion(m) && captures_at_least_its_value(b, m)) return true;
-  return static_exchange(m, b) >= 0;
+  return !exchange_loses(m, b);
 }
 
 bool pawn_to_seventh(const board& b, move m) {
@@ -382,7 +382,7 @@ bool accept_qs(qs_picker& p, move m) {
       if (p.node_type != PV_NODE && !qs_capture_acceptable(b, m)) return false;
       return legal(b, m, p.pins);
     case STAGE_QS_CHECKS:
-      return m != p.table_move && static_exchange(m, b) >= 0 && legal(b, m, p.pins);
+      return m != p.table_move && !exchange_loses(m, b) && legal(b, m, p.pins);
     default:
       return false;
   }

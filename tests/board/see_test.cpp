@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "board/board_test_util.h"
+#include "board/makemove.h"
 #include "board/move.h"
 
 using namespace board_test;
@@ -83,5 +84,39 @@ TEST(StaticExchange, CapturePredicatesForOrdering) {
       EXPECT_EQ(capture_order_value(m, *b), c.order) << c.fen << " " << c.move;
     }
     EXPECT_EQ(move_is_capture_or_promotion(m, *b), c.capture_or_promotion) << c.move;
+  }
+}
+
+// The sign test stops at the first recapture when that already loses; it must agree with the full
+// exchange on every move, next to the promotion ranks, through x-rays and with the king in it, and
+// in the positions one move on from each.
+TEST(StaticExchange, LossTestAgreesWithTheFullExchange) {
+  const char* fens[] = {
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+      "2rq1rk1/pp1bppbp/2np1np1/8/3NP3/1BN1BP2/PPPQ2PP/2KR3R b - - 0 11",
+      "r1b2rk1/2q1bppp/p2p1n2/np2p3/3PP3/5N1P/PPBN1PP1/R1BQR1K1 w - - 0 13",
+      "3r1rk1/p4ppp/1pn1pn2/q1p5/2P5/P1BP1NP1/4PPBP/R2Q1RK1 w - - 0 15",
+      "1r1q1rk1/2P1P3/8/3p4/2Q1R3/8/1p3ppp/R1B3K1 w - - 0 1",  // captures onto the last ranks
+      "3r2k1/1b1r1p2/8/3p4/2BQ4/2N5/1B1R4/3R2K1 w - - 0 1",    // batteries on d5
+      "2n1k3/1P1b4/8/8/8/8/8/2Q1K3 w - - 0 1",  // the queen is won back by a promotion
+      "4k3/8/2p5/3p4/4K3/8/8/8 w - - 0 1",      // king among the recapturers
+  };
+  undo_info undo;
+  for (const char* fen : fens) {
+    auto b = from_fen(fen);
+    auto list = new_list(), replies = new_list();
+    generate_moves(*list, *b);
+    for (int i = 0; i < list->size; ++i) {
+      const move m = list->moves[i];
+      EXPECT_EQ(exchange_loses(m, *b), static_exchange(m, *b) < 0) << fen << " " << text_of(m);
+      make_move(*b, m, undo);
+      generate_moves(*replies, *b);
+      for (int j = 0; j < replies->size; ++j) {
+        const move r = replies->moves[j];
+        EXPECT_EQ(exchange_loses(r, *b), static_exchange(r, *b) < 0)
+            << fen << " " << text_of(m) << " " << text_of(r);
+      }
+      unmake_move(*b, m, undo);
+    }
   }
 }
