@@ -130,12 +130,21 @@ int exchange_value(move m, const board& b) {
   const bool promotion = move_is_promotion(m);
   int stake = piece_value[promotion ? move_promote_piece(m) : b.squares[from]];
 
-  exchange ex(b, to);
-  ex.xray_behind(from);
   int gain = piece_value[b.squares[to]];
   if (promotion) gain += stake - PAWN_VALUE;
+  if (move_is_en_passant(m)) gain += PAWN_VALUE;
+  if constexpr (sign_only) {
+    // A pawn recapture is the cheapest there is: the men are not even gathered.
+    const square behind = to - pawn_step[opp];
+    const bool pawn_guard = b.squares[behind + 1] == pawn_of_colour[opp] ||
+                            b.squares[behind - 1] == pawn_of_colour[opp];
+    if (pawn_guard && !square_is_promote[to] && stake - PAWN_VALUE > gain)
+      return gain + PAWN_VALUE - stake;
+  }
+
+  exchange ex(b, to);
+  ex.xray_behind(from);
   if (move_is_en_passant(m)) {
-    gain += PAWN_VALUE;
     const square captured = to ^ 16;
     ex.xray(captured, captured - to);
   }
