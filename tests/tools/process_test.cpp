@@ -26,13 +26,13 @@ TEST(Process, ReadsLinesAndReportsTheirEnd) {
   std::string error, line;
   ASSERT_TRUE(process_start(child, shell("printf 'one\\r\\ntwo\\nlast'"), "", error)) << error;
   const struct {
-    read_status status;
+    process_read_status status;
     const char* line;
-  } expected[] = {{read_status::line, "one"},
-                  {read_status::line, "two"},
-                  {read_status::line, "last"},  // no feed at the end
-                  {read_status::closed, ""},
-                  {read_status::closed, ""}};
+  } expected[] = {{process_read_status::line, "one"},
+                  {process_read_status::line, "two"},
+                  {process_read_status::line, "last"},  // no feed at the end
+                  {process_read_status::closed, ""},
+                  {process_read_status::closed, ""}};
   for (const auto& e : expected) {
     line.clear();
     EXPECT_EQ(process_read_line(child, 5.0, line), e.status);
@@ -49,10 +49,10 @@ TEST(Process, EchoesInputAndTimesOut) {
   ASSERT_TRUE(process_start(child, shell("while read -r l; do echo \"got $l\"; done"), "", error));
   for (const char* text : {"uci", "isready", "go depth 3"}) {
     ASSERT_TRUE(process_send(child, text));
-    ASSERT_EQ(process_read_line(child, 5.0, line), read_status::line);
+    ASSERT_EQ(process_read_line(child, 5.0, line), process_read_status::line);
     EXPECT_EQ(line, std::string("got ") + text);
   }
-  EXPECT_EQ(process_read_line(child, 0.05, line), read_status::timeout);
+  EXPECT_EQ(process_read_line(child, 0.05, line), process_read_status::timeout);
   EXPECT_TRUE(process_running(child));
   process_stop(child, 1.0);  // closing its input ends the loop
   EXPECT_FALSE(process_running(child));
@@ -66,7 +66,7 @@ TEST(Process, CutsEndlessLinesIntoBoundedPieces) {
                             "", error));
   std::size_t total = 0;
   int pieces = 0;
-  while (process_read_line(child, 5.0, line) == read_status::line && line != "end") {
+  while (process_read_line(child, 5.0, line) == process_read_status::line && line != "end") {
     EXPECT_LE(line.size(), 65536u);
     total += line.size();
     ++pieces;
@@ -81,7 +81,7 @@ TEST(Process, StopKillsWhatIgnoresItsInputWithItsChildren) {
   child_process child;
   std::string error, line;
   ASSERT_TRUE(process_start(child, shell("trap '' TERM; sleep 30 & echo $!; wait"), "", error));
-  ASSERT_EQ(process_read_line(child, 5.0, line), read_status::line);
+  ASSERT_EQ(process_read_line(child, 5.0, line), process_read_status::line);
   const pid_t grandchild = static_cast<pid_t>(std::stol(line));
   ASSERT_GT(grandchild, 0);
   process_stop(child, 0.2);

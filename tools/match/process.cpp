@@ -165,13 +165,14 @@ bool process_send(child_process& child, const std::string& line) {
   return true;
 }
 
-read_status process_read_line(child_process& child, double timeout_seconds, std::string& line) {
-  if (take_line(child, line)) return read_status::line;
+process_read_status process_read_line(child_process& child, double timeout_seconds,
+                                      std::string& line) {
+  if (take_line(child, line)) return process_read_status::line;
   const double deadline = tick_seconds() + timeout_seconds;
   char chunk[READ_CHUNK];
   while (!child.closed) {
     double left = deadline - tick_seconds();
-    if (left <= 0) return read_status::timeout;
+    if (left <= 0) return process_read_status::timeout;
     pollfd watch{child.from_child, POLLIN, 0};
     int wait_ms = static_cast<int>(std::ceil(left * 1000.0));
     int ready = poll(&watch, 1, wait_ms);
@@ -184,14 +185,14 @@ read_status process_read_line(child_process& child, double timeout_seconds, std:
       break;
     }
     child.pending.append(chunk, static_cast<std::size_t>(n));
-    if (take_line(child, line)) return read_status::line;
+    if (take_line(child, line)) return process_read_status::line;
   }
   if (!child.pending.empty()) {  // a last line without a feed
     line = child.pending;
     child.pending.clear();
-    return read_status::line;
+    return process_read_status::line;
   }
-  return read_status::closed;
+  return process_read_status::closed;
 }
 
 bool process_running(const child_process& child) {

@@ -14,7 +14,7 @@ struct child_process {
   bool closed = false;  // the child's output reached its end
 };
 
-enum class read_status { line, timeout, closed };
+enum class process_read_status { line, timeout, closed };
 
 // Starts argv[0] (searched in PATH when it has no slash) in its own process group, in `dir` when
 // not empty. The child's standard error is passed through. False with a reason in `error` when the
@@ -25,7 +25,8 @@ bool process_start(child_process& child, const std::vector<std::string>& argv,
 bool process_send(child_process& child, const std::string& line);
 // Waits at most timeout_seconds for a complete line; a carriage return before the feed is dropped.
 // A line longer than 65536 bytes is returned in pieces of that size.
-read_status process_read_line(child_process& child, double timeout_seconds, std::string& line);
+process_read_status process_read_line(child_process& child, double timeout_seconds,
+                                      std::string& line);
 // True while the child has not exited (does not reap it).
 bool process_running(const child_process& child);
 // Closes the child's input, waits at most grace_seconds for it to exit, then kills its process

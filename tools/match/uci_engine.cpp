@@ -17,12 +17,12 @@ bool wait_for(engine_handle& engine, const char* wanted, double timeout_seconds,
   std::string line;
   for (;;) {
     double left = deadline - tick_seconds();
-    read_status status = process_read_line(engine.process, left > 0 ? left : 0, line);
-    if (status == read_status::closed) {
+    process_read_status status = process_read_line(engine.process, left > 0 ? left : 0, line);
+    if (status == process_read_status::closed) {
       error = "ended before answering '" + word + "'";
       return false;
     }
-    if (status == read_status::timeout) {
+    if (status == process_read_status::timeout) {
       error = "no '" + word + "' within " + seconds_text(timeout_seconds);
       return false;
     }
@@ -97,13 +97,13 @@ go_answer engine_go(engine_handle& engine, const std::string& position, const st
   std::string line;
   for (;;) {
     double left = deadline - tick_seconds();
-    read_status status = process_read_line(engine.process, left > 0 ? left : 0, line);
+    process_read_status status = process_read_line(engine.process, left > 0 ? left : 0, line);
     answer.seconds = tick_seconds() - start;
-    if (status == read_status::closed) {
+    if (status == process_read_status::closed) {
       answer.status = go_status::closed;
       return answer;
     }
-    if (status == read_status::timeout) {
+    if (status == process_read_status::timeout) {
       answer.status = go_status::timeout;
       return answer;
     }
@@ -124,7 +124,7 @@ bool engine_answers_stop(engine_handle& engine, double timeout_seconds) {
   std::string line;
   for (;;) {
     const double left = deadline - tick_seconds();
-    if (process_read_line(engine.process, left > 0 ? left : 0, line) != read_status::line) {
+    if (process_read_line(engine.process, left > 0 ? left : 0, line) != process_read_status::line) {
       return false;
     }
     if (line == "bestmove" || starts_with(line, "bestmove ")) return true;

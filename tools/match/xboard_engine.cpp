@@ -62,12 +62,12 @@ bool synchronise(engine_handle& engine, double timeout_seconds, std::string& err
   std::string line;
   for (;;) {
     const double left = deadline - tick_seconds();
-    read_status status = process_read_line(engine.process, left > 0 ? left : 0, line);
-    if (status == read_status::closed) {
+    process_read_status status = process_read_line(engine.process, left > 0 ? left : 0, line);
+    if (status == process_read_status::closed) {
       error = "ended before answering '" + ping + "'";
       return false;
     }
-    if (status == read_status::timeout) {
+    if (status == process_read_status::timeout) {
       error = "no '" + pong + "' within " + seconds_text(timeout_seconds);
       return false;
     }
@@ -129,12 +129,12 @@ bool xboard_open(engine_handle& engine, const engine_config& config, double time
     const double limit = waiting || any ? timeout_seconds : VERSION_ONE_WAIT;
     const double left = start + limit - tick_seconds();
     if (left <= 0) break;
-    read_status status = process_read_line(engine.process, left, line);
-    if (status == read_status::closed) {
+    process_read_status status = process_read_line(engine.process, left, line);
+    if (status == process_read_status::closed) {
       error = "ended during the feature exchange";
       return false;
     }
-    if (status == read_status::timeout) break;
+    if (status == process_read_status::timeout) break;
     if (starts_with(line, "feature ")) {
       any = true;
       read_features(engine, line, done, waiting);
@@ -199,10 +199,11 @@ go_answer xboard_move(engine_handle& engine, const game_position& game, double o
   std::string line;
   for (;;) {
     const double left = deadline - tick_seconds();
-    read_status status = process_read_line(engine.process, left > 0 ? left : 0, line);
+    process_read_status status = process_read_line(engine.process, left > 0 ? left : 0, line);
     answer.seconds = tick_seconds() - start;
-    if (status != read_status::line) {
-      answer.status = status == read_status::closed ? go_status::closed : go_status::timeout;
+    if (status != process_read_status::line) {
+      answer.status =
+          status == process_read_status::closed ? go_status::closed : go_status::timeout;
       return answer;
     }
     if (starts_with(line, "move ")) {
