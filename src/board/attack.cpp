@@ -119,16 +119,7 @@ bool square_attacked(const board& b, square sq, colour c) {
   if (b.squares[behind + 1] == pawn_of_colour[c] || b.squares[behind - 1] == pawn_of_colour[c]) {
     return true;
   }
-  for (const int* list = b.piece_list[c]; *list != 0; ++list) {
-    const square from = *list;
-    const int delta = sq - from;
-    if ((b.squares[from] & attack_flags(delta)) == 0) continue;
-    const int step = delta_step(delta);
-    square t = from + step;
-    while (t != sq && b.squares[t] == EMPTY) t += step;
-    if (t == sq) return true;
-  }
-  return false;
+  return attackers_of(b, sq, attacker_kinds_of(b, c)) != 0;
 }
 
 bool path_is_clear(const board& b, square from, square to) {
@@ -168,9 +159,15 @@ void compute_checks(const board& b, check_info& info) {
       info.steps[n++] = 0;
     }
   }
+  // The pieces are scanned in list order (the order checkers are recorded in) only when one gives
+  // check.
+  attacker_kinds men = attacker_kinds_of(b, o);
+  men.kings = 0;
+  const bool reachable = attackers_of(b, king, men) != 0;
   // Two checkers already leave only king steps; a set-up position may hold more (two pawns and a
   // piece), which the lists must not be written past.
-  for (const int* list = b.piece_list[o] + 1; *list != 0 && n < CHECKERS_KEPT; ++list) {
+  for (const int* list = b.piece_list[o] + 1; reachable && *list != 0 && n < CHECKERS_KEPT;
+       ++list) {
     const square from = *list;
     const piece p = b.squares[from];
     const int hits = p & attack_flags(king - from);

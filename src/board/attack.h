@@ -1,6 +1,7 @@
 // Attack tables on the mailbox and the attack predicates built on them.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 
 #include "board/board.h"
@@ -41,6 +42,53 @@ struct check_info {
   int squares[CHECKERS_KEPT + 1];  // checkers, 0-terminated
   int steps[CHECKERS_KEPT + 1];    // towards a sliding checker, 0 for pawn or knight; 0-terminated
 };
+
+// Men by the way they attack (64-square sets); pawns are left to the callers.
+struct attacker_kinds {
+  square_set knights;
+  square_set diagonal;  // bishops and queens
+  square_set straight;  // rooks and queens
+  square_set kings;
+};
+inline attacker_kinds attacker_kinds_of(const board& b, colour c) {
+  const square_set sliders = diagonal_men(b, c) | straight_men(b, c);
+  return {knight_men(b, c), diagonal_men(b, c), straight_men(b, c),
+          b.men_bits[c] & ~(b.pawn_bits[c] | knight_men(b, c) | sliders)};
+}
+namespace attack_detail {
+
+// The man nearest to the index along the step joins the attackers when it is one of the sliders.
+template <int step>
+inline void line_attacker(int index, square_set occupied, square_set sliders,
+                          square_set& attackers) {
+  const square_set line = line_from_index<step>(index);
+  if ((line & sliders) == 0) return;
+  attackers |= sliders & (square_set{1} << nearest_index_on_line<step>(line & occupied));
+}
+
+}  // namespace attack_detail
+
+// The members of the sets that attack the real square sq directly on the board.
+inline square_set attackers_of(const board& b, square sq, const attacker_kinds& men) {
+  assert(square_is_real(sq));
+  const int i = index_of_square(sq);
+  const square_set occupied = b.men_bits[WHITE] | b.men_bits[BLACK];
+  square_set found =
+      (knight_jumps_from_index(i) & men.knights) | (king_steps_from_index(i) & men.kings);
+  if ((diagonal_reach_from_index(i) & men.diagonal) != 0) {
+    attack_detail::line_attacker<-17>(i, occupied, men.diagonal, found);
+    attack_detail::line_attacker<-15>(i, occupied, men.diagonal, found);
+    attack_detail::line_attacker<15>(i, occupied, men.diagonal, found);
+    attack_detail::line_attacker<17>(i, occupied, men.diagonal, found);
+  }
+  if ((straight_reach_from_index(i) & men.straight) != 0) {
+    attack_detail::line_attacker<-16>(i, occupied, men.straight, found);
+    attack_detail::line_attacker<-1>(i, occupied, men.straight, found);
+    attack_detail::line_attacker<1>(i, occupied, men.straight, found);
+    attack_detail::line_attacker<16>(i, occupied, men.straight, found);
+  }
+  return found;
+}
 
 bool square_attacked(const board& b, square sq, colour c);
 bool path_is_clear(const board& b, square from, square to);

@@ -261,6 +261,15 @@ std::uint64_t men_bits_from_squares(const board& b, colour c) {
   return bits;
 }
 
+std::uint64_t kind_bits_from_squares(const board& b, int kind) {
+  std::uint64_t bits = 0;
+  for (int i = 0; i < 64; ++i) {
+    const piece p = b.squares[mailbox_of[i]];
+    if (p != EMPTY && piece_index[p] == kind) bits |= 1ULL << i;
+  }
+  return bits;
+}
+
 void board_init_list(board& b) {
   for (int sq = 0; sq < BOARD_SIZE; ++sq) b.list_index[sq] = -1;
   for (int p = 0; p < PIECE_KINDS; ++p) b.kind_count[p] = 0;
@@ -271,6 +280,8 @@ void board_init_list(board& b) {
     list_pawns(b, c);
     b.men_bits[c] = men_bits_from_squares(b, c);
   }
+  for (int kind = 0; kind < PIECE_KINDS; ++kind)
+    b.kind_bits[kind] = kind_bits_from_squares(b, kind);
   b.capture_square = 0;
   b.captured_piece = 0;
   board_psq_sums(b);

@@ -27,7 +27,8 @@ struct board {
   int kind_count[PIECE_KINDS];
   int pawn_ranks[COLOURS][16];  // by file index 4..11: set of relative ranks holding a pawn
   std::uint64_t pawn_bits[COLOURS];
-  std::uint64_t men_bits[COLOURS];  // every man of the colour, king included (a1 = bit 0)
+  std::uint64_t men_bits[COLOURS];       // every man of the colour, king included (a1 = bit 0)
+  std::uint64_t kind_bits[PIECE_KINDS];  // by piece_index: the men of each kind and colour
   int side_to_move;
   int castle_flags;  // 1 K, 2 Q, 4 k, 8 q
   int ep_square;
@@ -50,6 +51,9 @@ extern unsigned char square_is_promote[BOARD_SIZE];
 extern int piece_index[BOARD_SIZE];
 extern int piece_rank_order[BOARD_SIZE];
 extern int king_distance[DELTA_SLOTS];  // by square difference + DELTA_OFFSET; -1 if not real
+// White's piece_index of each kind; Black's is one more.
+inline constexpr int PAWN_KIND = 0, KNIGHT_KIND = 2, BISHOP_KIND = 4, ROOK_KIND = 6, QUEEN_KIND = 8,
+                     KING_KIND = 10;
 inline constexpr int pawn_of_colour[COLOURS] = {WHITE_PAWN, BLACK_PAWN};
 inline constexpr int pawn_step[COLOURS] = {16, -16};
 inline constexpr int rank_flip[COLOURS] = {0, 15};
@@ -79,6 +83,17 @@ void board_from_fen(board& b, const char* fen);
 void board_init_list(board& b);
 // The set of c's men read from the squares (what make and unmake keep in men_bits).
 std::uint64_t men_bits_from_squares(const board& b, colour c);
+// The set of men of one piece_index read from the squares (what make and unmake keep in
+// kind_bits).
+std::uint64_t kind_bits_from_squares(const board& b, int kind);
+// c's knights, diagonal sliders (bishops and queens) and straight sliders (rooks and queens).
+inline std::uint64_t knight_men(const board& b, colour c) { return b.kind_bits[KNIGHT_KIND + c]; }
+inline std::uint64_t diagonal_men(const board& b, colour c) {
+  return b.kind_bits[BISHOP_KIND + c] | b.kind_bits[QUEEN_KIND + c];
+}
+inline std::uint64_t straight_men(const board& b, colour c) {
+  return b.kind_bits[ROOK_KIND + c] | b.kind_bits[QUEEN_KIND + c];
+}
 // Recomputes opening_sum and endgame_sum from the pieces and the current piece-square tables
 // (needed after the tables are rebuilt).
 void board_psq_sums(board& b);

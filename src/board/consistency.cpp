@@ -37,7 +37,7 @@ bool board_is_consistent(const board& b) {
   }
   int men = 0;
   for (int p = 0; p < PIECE_KINDS; ++p) {
-    if (kinds[p] != b.kind_count[p]) return false;
+    if (kinds[p] != b.kind_count[p] || b.kind_bits[p] != kind_bits_from_squares(b, p)) return false;
     men += kinds[p];
   }
   int opening = 0, endgame = 0;

@@ -99,7 +99,13 @@ void castle_masks_init() {
   castle_keep_mask[A8] = 7;
 }
 
-void put_piece(board& b, square sq, piece p, int slot, bool update) {
+namespace {
+
+// The primitives below are the body of make and unmake: inlined there, with the key and sum
+// updates compiled in only where they are wanted (unmake restores those from the undo record).
+
+template <bool update>
+[[gnu::always_inline]] inline void put_man(board& b, square sq, piece p, int slot) {
   const colour c = colour_of(p);
   int* count;
   int* list = list_of(b, p, c, count);
@@ -116,15 +122,18 @@ void put_piece(board& b, square sq, piece p, int slot, bool update) {
   ++b.man_count;
   const int pi = piece_index[p];
   ++b.kind_count[pi];
-  if (!update) return;
-  add_psq(b, p, sq, 1);
-  const hash_key k = piece_square_key(p, sq);
-  b.key ^= k;
-  if (piece_is_pawn(p)) b.pawn_key ^= k;
-  b.material_key ^= material_key_entry(pi, b.kind_count[pi] - 1);
+  b.kind_bits[pi] ^= 1ULL << index64_of[sq];
+  if constexpr (update) {
+    add_psq(b, p, sq, 1);
+    const hash_key k = piece_square_key(p, sq);
+    b.key ^= k;
+    if (piece_is_pawn(p)) b.pawn_key ^= k;
+    b.material_key ^= material_key_entry(pi, b.kind_count[pi] - 1);
+  }
 }
 
-void remove_piece(board& b, square sq, piece p, bool update) {
+template <bool update>
+[[gnu::always_inline]] inline void remove_man(board& b, square sq, piece p) {
   const colour c = colour_of(p);
   int* count;
   int* list = list_of(b, p, c, count);
@@ -141,34 +150,74 @@ void remove_piece(board& b, square sq, piece p, bool update) {
   --b.man_count;
   const int pi = piece_index[p];
   --b.kind_count[pi];
-  if (!update) return;
-  add_psq(b, p, sq, -1);
-  const hash_key k = piece_square_key(p, sq);
-  b.key ^= k;
-  if (piece_is_pawn(p)) b.pawn_key ^= k;
-  b.material_key ^= material_key_entry(pi, b.kind_count[pi]);
+  b.kind_bits[pi] ^= 1ULL << index64_of[sq];
+  if constexpr (update) {
+    add_psq(b, p, sq, -1);
+    const hash_key k = piece_square_key(p, sq);
+    b.key ^= k;
+    if (piece_is_pawn(p)) b.pawn_key ^= k;
+    b.material_key ^= material_key_entry(pi, b.kind_count[pi]);
+  }
 }
 
-void relocate_piece(board& b, square from, square to, piece p, bool update) {
+// Moves a man between two real squares given also by their 64-square indexes.
+template <bool update>
+[[gnu::always_inline]] inline void relocate_man(board& b, square from, square to, int from64,
+                                                int to64, piece p) {
   const colour c = colour_of(p);
+  const bool pawn = piece_is_pawn(p);
   const int slot = b.list_index[from];
-  int* count;
-  list_of(b, p, c, count)[slot] = to;
+  (pawn ? b.pawn_list[c] : b.piece_list[c])[slot] = to;
   b.list_index[to] = slot;
   b.list_index[from] = -1;
   b.squares[to] = p;
   b.squares[from] = EMPTY;
-  b.men_bits[c] ^= (1ULL << index64_of[from]) | (1ULL << index64_of[to]);
-  if (piece_is_pawn(p)) {
-    toggle_pawn_bits(b, from, c);
-    toggle_pawn_bits(b, to, c);
+  const std::uint64_t both = (1ULL << from64) | (1ULL << to64);
+  b.men_bits[c] ^= both;
+  b.kind_bits[piece_index[p]] ^= both;
+  if (pawn) {
+    b.pawn_ranks[c][file_of(from)] ^= relative_rank_bit(from, c);
+    b.pawn_ranks[c][file_of(to)] ^= relative_rank_bit(to, c);
+    b.pawn_bits[c] ^= both;
   }
-  if (!update) return;
-  add_psq(b, p, from, -1);
-  add_psq(b, p, to, 1);
-  const hash_key k = piece_square_key(p, from) ^ piece_square_key(p, to);
-  b.key ^= k;
-  if (piece_is_pawn(p)) b.pawn_key ^= k;
+  if constexpr (update) {
+    const int pi = piece_index[p];
+    const std::int16_t(&table)[64][2] = piece_square_table[pi];
+    b.opening_sum += table[to64][STAGE_OPENING] - table[from64][STAGE_OPENING];
+    b.endgame_sum += table[to64][STAGE_ENDGAME] - table[from64][STAGE_ENDGAME];
+    const hash_key* keys = random_table + 64 * (pi ^ 1);
+    const hash_key k = keys[from64] ^ keys[to64];
+    b.key ^= k;
+    if (pawn) b.pawn_key ^= k;
+  }
+}
+
+template <bool update>
+inline void relocate_man(board& b, square from, square to, piece p) {
+  relocate_man<update>(b, from, to, index64_of[from], index64_of[to], p);
+}
+
+}  // namespace
+
+void put_piece(board& b, square sq, piece p, int slot, bool update) {
+  if (update)
+    put_man<true>(b, sq, p, slot);
+  else
+    put_man<false>(b, sq, p, slot);
+}
+
+void remove_piece(board& b, square sq, piece p, bool update) {
+  if (update)
+    remove_man<true>(b, sq, p);
+  else
+    remove_man<false>(b, sq, p);
+}
+
+void relocate_piece(board& b, square from, square to, piece p, bool update) {
+  if (update)
+    relocate_man<true>(b, from, to, p);
+  else
+    relocate_man<false>(b, from, to, p);
 }
 
 void make_move(board& b, move m, undo_info& undo) {
@@ -218,7 +267,7 @@ void make_move(board& b, move m, undo_info& undo) {
     undo.capture_square = c;
     undo.captured = victim;
     undo.captured_slot = b.list_index[c];
-    remove_piece(b, c, victim, true);
+    remove_man<true>(b, c, victim);
     b.halfmove_clock = 0;
     b.capture_square = to;
     b.captured_piece = victim;
@@ -226,16 +275,16 @@ void make_move(board& b, move m, undo_info& undo) {
 
   if (move_is_promotion(m)) {
     undo.pawn_slot = b.list_index[from];
-    remove_piece(b, from, p, true);
+    remove_man<true>(b, from, p);
     const piece promoted = move_promote_piece(m);
-    put_piece(b, to, promoted, promotion_slot(b, me, promoted), true);
+    put_man<true>(b, to, promoted, promotion_slot(b, me, promoted));
     b.capture_square = to;
   } else {
-    relocate_piece(b, from, to, p, true);
+    relocate_man<true>(b, from, to, move_from_index(m), move_to_index(m), p);
   }
   if (move_is_castle(m)) {
     const rook_jump& r = rook_jump_for(to);
-    relocate_piece(b, r.rook_from, r.rook_to, colour_flag(me) | ROOK_FLAG, true);
+    relocate_man<true>(b, r.rook_from, r.rook_to, colour_flag(me) | ROOK_FLAG);
   }
   assert(board_is_consistent(b));
 }
@@ -247,15 +296,15 @@ void unmake_move(board& b, move m, const undo_info& undo) {
   const piece p = b.squares[to];
   if (move_is_castle(m)) {
     const rook_jump& r = rook_jump_for(to);
-    relocate_piece(b, r.rook_to, r.rook_from, colour_flag(side) | ROOK_FLAG, false);
+    relocate_man<false>(b, r.rook_to, r.rook_from, colour_flag(side) | ROOK_FLAG);
   }
   if (move_is_promotion(m)) {
-    remove_piece(b, to, p, false);
-    put_piece(b, from, pawn_of_colour[side], undo.pawn_slot, false);
+    remove_man<false>(b, to, p);
+    put_man<false>(b, from, pawn_of_colour[side], undo.pawn_slot);
   } else {
-    relocate_piece(b, to, from, p, false);
+    relocate_man<false>(b, to, from, move_to_index(m), move_from_index(m), p);
   }
-  if (undo.capture) put_piece(b, undo.capture_square, undo.captured, undo.captured_slot, false);
+  if (undo.capture) put_man<false>(b, undo.capture_square, undo.captured, undo.captured_slot);
 
   --b.key_count;
   b.side_to_move = side;

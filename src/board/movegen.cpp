@@ -50,19 +50,42 @@ inline void slide(move_list& list, const board& b, square from, const int (&step
   }
 }
 
-// The capture along one line: the first man met from `from`, taken when it is an enemy.
+constexpr square_set FILE_A_SET = 0x0101010101010101ULL;
+constexpr square_set FILE_H_SET = FILE_A_SET << 7;
+constexpr square_set SEVENTH_RANK_SET[COLOURS] = {0xFFULL << 48, 0xFFULL << 8};
+
+// Squares the pawns of colour c attack.
+inline square_set pawn_attack_set(square_set pawns, colour c) {
+  const square_set west = pawns & ~FILE_A_SET, east = pawns & ~FILE_H_SET;
+  return c == WHITE ? (west << 7) | (east << 9) : (west >> 9) | (east >> 7);
+}
+
+// Move codes hold 64-square indexes: the capture generator builds them from the square sets.
+inline move move_of_indexes(int from64, int to64) {
+  return static_cast<move>((from64 << 6) | to64);
+}
+
+// The capture along one line: the first man met from `from64`, taken when it is an enemy.
 template <int step>
-inline void capture_on_line(move_list& list, square from, square_set occupied, square_set enemies) {
-  const square_set men = line_from<step>(from) & occupied;
+inline void capture_on_line(move_list& list, int from64, square_set occupied, square_set enemies) {
+  const square_set men = line_from_index<step>(from64) & occupied;
   if (men == 0) return;
-  const square t = nearest_on_line<step>(men);
-  add_if(list, from, t, (enemies & set_of(t)) != 0);
+  const int t64 = nearest_index_on_line<step>(men);
+  list.moves[list.size] = move_of_indexes(from64, t64);
+  list.size += static_cast<int>((enemies >> t64) & 1);
 }
 
 // A slider's captures in the order of the steps given (the order slide emits them in).
 template <int... steps>
-inline void capture_lines(move_list& list, square from, square_set occupied, square_set enemies) {
-  (capture_on_line<steps>(list, from, occupied, enemies), ...);
+inline void capture_lines(move_list& list, int from64, square_set occupied, square_set enemies) {
+  (capture_on_line<steps>(list, from64, occupied, enemies), ...);
+}
+
+// A knight's or king's captures, lowest index first: the order of its step table, whose steps
+// ascend.
+inline void jump_captures(move_list& list, int from64, square_set targets) {
+  for (; targets != 0; targets &= targets - 1)
+    list.moves[list.size++] = move_of_indexes(from64, __builtin_ctzll(targets));
 }
 
 template <targets T, int N>
@@ -142,6 +165,15 @@ static_assert(same_steps({-17, -15, 15, 17}, BISHOP_STEPS));
 static_assert(same_steps({-16, -1, 1, 16}, ROOK_STEPS));
 static_assert(same_steps({-17, -16, -15, -1, 1, 15, 16, 17}, KING_STEPS));
 
+// A leaper's steps ascend, and with files changing by less than four so do the 64-square
+// indexes they reach: its moves in step order are its targets in index order.
+constexpr bool ascending(const int* table) {
+  for (; table[1] != 0; ++table)
+    if (table[0] >= table[1]) return false;
+  return true;
+}
+static_assert(ascending(KNIGHT_STEPS) && ascending(KING_STEPS));
+
 // Calls visit.template operator()<steps...>() with a slider's line steps in the order of its
 // step table; false (and no call) for a piece that is not a slider.
 template <typename Visit>
@@ -162,13 +194,28 @@ inline bool visit_slider_lines(piece p, Visit&& visit) {
 }
 
 // The captures of one non-pawn piece, in the same order as piece_moves<targets::captures>.
-inline void piece_captures(move_list& list, const board& b, square from, piece enemy,
-                           square_set occupied, square_set enemies) {
-  const bool slider = visit_slider_lines(
-      b.squares[from], [&]<int... steps>() {
-        capture_lines<steps...>(list, from, occupied, enemies);
-      });
-  if (!slider) piece_moves<targets::captures>(list, b, from, enemy);
+inline void piece_captures(move_list& list, const board& b, square from, square_set occupied,
+                           square_set enemies) {
+  const int from64 = index_of_square(from);
+  switch (b.squares[from] & (KNIGHT_FLAG | SLIDER_FLAGS | KING_FLAG)) {
+    case KNIGHT_FLAG:
+      jump_captures(list, from64, knight_jumps_from_index(from64) & enemies);
+      break;
+    case BISHOP_FLAG:
+      capture_lines<-17, -15, 15, 17>(list, from64, occupied, enemies);
+      break;
+    case ROOK_FLAG:
+      capture_lines<-16, -1, 1, 16>(list, from64, occupied, enemies);
+      break;
+    case QUEEN_FLAGS:
+      capture_lines<-17, -16, -15, -1, 1, 15, 16, 17>(list, from64, occupied, enemies);
+      break;
+    case KING_FLAG:
+      jump_captures(list, from64, king_steps_from_index(from64) & enemies);
+      break;
+    default:
+      break;
+  }
 }
 
 // Moves of one non-pawn piece to empty squares, in step order.
@@ -202,6 +249,14 @@ void add_castles(move_list& list, board* checking, const board& b) {
   const int long_flag = white ? 2 : 8;
   const square f = white ? F1 : F8, g = white ? G1 : G8, d = white ? D1 : D8;
   const square c = white ? C1 : C8, bb = white ? B1 : B8;
+  if (checking != nullptr) {
+    // Castling gives check only through the rook on its new square (along the rank or up its
+    // file) or by uncovering the first rank: the enemy king must stand on one of those lines.
+    const square enemy_king = b.piece_list[me ^ 1][0];
+    if (rank_of(enemy_king) != rank_of(king) && file_of(enemy_king) != file_of(f) &&
+        file_of(enemy_king) != file_of(d))
+      return;
+  }
   const move candidates[2] = {
       castle_path_ok(b, short_flag, f, f, g, 0, me ^ 1) ? move_make(king, g, MOVE_CASTLE)
                                                         : MOVE_NONE,
@@ -362,14 +417,17 @@ void generate_captures(move_list& list, const board& b, bool with_push_promotion
   const square_set occupied = b.men_bits[WHITE] | b.men_bits[BLACK];
   const square_set enemies = b.men_bits[me ^ 1];
   for (const int* pl = b.piece_list[me]; *pl != 0; ++pl) {
-    piece_captures(list, b, *pl, enemy, occupied, enemies);
+    piece_captures(list, b, *pl, occupied, enemies);
   }
-  for (const int* pl = b.pawn_list[me]; *pl != 0; ++pl) {
-    const square t = *pl + pawn_step[me];
-    if (b.squares[t - 1] & enemy) add_pawn_move(list, *pl, t - 1);
-    if (b.squares[t + 1] & enemy) add_pawn_move(list, *pl, t + 1);
+  const square_set pawns = b.pawn_bits[me];
+  if ((pawn_attack_set(pawns, me) & enemies) != 0) {
+    for (const int* pl = b.pawn_list[me]; *pl != 0; ++pl) {
+      const square t = *pl + pawn_step[me];
+      if (b.squares[t - 1] & enemy) add_pawn_move(list, *pl, t - 1);
+      if (b.squares[t + 1] & enemy) add_pawn_move(list, *pl, t + 1);
+    }
   }
-  if (!with_push_promotions) return;
+  if (!with_push_promotions || (pawns & SEVENTH_RANK_SET[me]) == 0) return;
   for (const int* pl = b.pawn_list[me]; *pl != 0; ++pl) {
     const square t = *pl + pawn_step[me];
     if (relative_rank_index(*pl, me) == RANK_7 && b.squares[t] == EMPTY) {
@@ -408,7 +466,11 @@ void generate_quiet_checks(move_list& list, const board& b) {
 
   square blockers[9];
   int blocker_count = 0;
-  for (const int* pl = pieces + 1; *pl != 0; ++pl) {
+  // Only a slider on a line through the king can have an own man between them.
+  const int king64 = index_of_square(king);
+  const bool aligned = ((diagonal_reach_from_index(king64) & diagonal_men(b, me)) |
+                        (straight_reach_from_index(king64) & straight_men(b, me))) != 0;
+  for (const int* pl = pieces + 1; aligned && *pl != 0; ++pl) {
     const square from = *pl;
     if ((b.squares[from] & attack_flags(king - from) & SLIDER_FLAGS) == 0) continue;
     const int step = line_step(king - from);
@@ -461,11 +523,13 @@ void generate_quiet_checks(move_list& list, const board& b) {
               (diagonal ? diagonal_checks : 0) | (straight ? straight_checks : 0);
           slider_checks<steps...>(list, from, occupied, checks);
         });
-    if (slider) continue;
-    for (const int* s = piece_steps[p]; *s != 0; ++s) {
-      const square t = from + *s;
-      if (b.squares[t] == EMPTY && (attack_flags(king - t) & KNIGHT_FLAG)) add(list, from, t);
-    }
+    if (slider || (p & KNIGHT_FLAG) == 0) continue;
+    // Step order is index order (ascending steps).
+    const int from64 = index_of_square(from);
+    for (square_set targets =
+             knight_jumps_from_index(from64) & knight_jumps_from_index(king64) & ~occupied;
+         targets != 0; targets &= targets - 1)
+      list.moves[list.size++] = move_of_indexes(from64, __builtin_ctzll(targets));
   }
 
   const int s = pawn_step[me];

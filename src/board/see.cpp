@@ -2,6 +2,7 @@
 
 #include "board/attack.h"
 #include "board/move.h"
+#include "board/square_sets.h"
 
 int piece_value[BOARD_SIZE];
 
@@ -10,6 +11,14 @@ namespace {
 constexpr int MAX_ATTACKERS = 16;
 constexpr int PROMOTION_GAIN = QUEEN_VALUE - PAWN_VALUE;
 constexpr int EN_PASSANT_ORDER = 5;
+
+// The pieces (pawns aside) of either colour that attack the target directly.
+square_set piece_attackers(const board& b, square to) {
+  const attacker_kinds white = attacker_kinds_of(b, WHITE), black = attacker_kinds_of(b, BLACK);
+  const attacker_kinds both = {white.knights | black.knights, white.diagonal | black.diagonal,
+                               white.straight | black.straight, white.kings | black.kings};
+  return attackers_of(b, to, both);
+}
 
 // Squares of one colour's attackers, by descending piece code: the cheapest is last.
 struct attacker_list {
@@ -59,10 +68,22 @@ struct exchange {
     if (d != 0) xray(sq, -d);
   }
 
-  void add_attackers(colour c) {
-    for (const int* pl = b.piece_list[c]; *pl != 0; ++pl) {
-      if ((b.squares[*pl] & attack_flags(to - *pl)) && path_is_clear(b, *pl, to)) insert(*pl);
+  // c's direct attackers of the target: its pieces in the set (inserted in piece-list order,
+  // which decides among equal pieces which one is taken first), then its pawns.
+  void add_attackers(colour c, square_set pieces) {
+    square ordered[MAX_ATTACKERS];
+    int n = 0;
+    for (; pieces != 0 && n < MAX_ATTACKERS; pieces &= pieces - 1) {
+      const square sq = square_of_index(__builtin_ctzll(pieces));
+      const int slot = b.list_index[sq];
+      int i = n++;
+      while (i > 0 && b.list_index[ordered[i - 1]] > slot) {
+        ordered[i] = ordered[i - 1];
+        --i;
+      }
+      ordered[i] = sq;
     }
+    for (int i = 0; i < n; ++i) insert(ordered[i]);
     const square behind = to - pawn_step[c];
     if (b.squares[behind + 1] == pawn_of_colour[c]) insert(behind + 1);
     if (b.squares[behind - 1] == pawn_of_colour[c]) insert(behind - 1);
@@ -115,9 +136,10 @@ int static_exchange(move m, const board& b) {
     const square captured = to ^ 16;
     ex.xray(captured, captured - to);
   }
-  ex.add_attackers(opp);
+  const square_set attackers = piece_attackers(b, to);
+  ex.add_attackers(opp, attackers & b.men_bits[opp]);
   if (ex.lists[opp].count == 0) return gain;
-  ex.add_attackers(me);
+  ex.add_attackers(me, attackers & b.men_bits[me]);
   ex.remove(me, from);
 
   const square recapturer = ex.take(opp);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 
 #include "board/types.h"
 
@@ -44,18 +45,39 @@ constexpr std::array<std::array<square_set, 64>, 8> build_lines() {
   return lines;
 }
 
-constexpr std::array<square_set, 64> build_knight_jumps() {
+// [index]: the squares one of the eight steps from index reaches.
+constexpr std::array<square_set, 64> build_jumps(const int (&steps)[8]) {
   std::array<square_set, 64> jumps{};
   for (int i = 0; i < 64; ++i)
-    for (const int step : KNIGHT_JUMPS) {
+    for (const int step : steps) {
       const int f = (i & 7) + step_files(step), r = (i >> 3) + step_ranks(step);
       if (on_board(f, r)) jumps[i] |= square_set{1} << (r * 8 + f);
     }
   return jumps;
 }
 
+// [index]: the union of the lines along the given slots.
+constexpr std::array<square_set, 64> build_reach(
+    const std::array<std::array<square_set, 64>, 8>& lines, std::initializer_list<int> slots) {
+  std::array<square_set, 64> reach{};
+  for (int i = 0; i < 64; ++i)
+    for (const int slot : slots) reach[i] |= lines[slot][i];
+  return reach;
+}
+
 inline constexpr auto LINES = build_lines();
-inline constexpr auto KNIGHT_SETS = build_knight_jumps();
+
+// [step + 17]: the LINES slot of a king step, -1 for any other step.
+constexpr std::array<int, 35> build_step_slots() {
+  std::array<int, 35> slots{};
+  for (int step = -17; step <= 17; ++step) slots[step + 17] = line_slot(step);
+  return slots;
+}
+inline constexpr auto STEP_SLOTS = build_step_slots();
+inline constexpr auto DIAGONAL_REACH = build_reach(LINES, {0, 2, 5, 7});
+inline constexpr auto STRAIGHT_REACH = build_reach(LINES, {1, 3, 4, 6});
+inline constexpr auto KNIGHT_SETS = build_jumps(KNIGHT_JUMPS);
+inline constexpr auto KING_SETS = build_jumps(LINE_STEPS);
 
 }  // namespace square_sets_detail
 
@@ -77,6 +99,37 @@ constexpr square_set knight_jumps_from(square sq) {
   return square_sets_detail::KNIGHT_SETS[index_of_square(sq)];
 }
 
+// The same by 64-square index.
+template <int step>
+constexpr square_set line_from_index(int index) {
+  constexpr int slot = square_sets_detail::line_slot(step);
+  static_assert(slot >= 0, "a line runs along a king step");
+  return square_sets_detail::LINES[slot][index];
+}
+constexpr square_set knight_jumps_from_index(int index) {
+  return square_sets_detail::KNIGHT_SETS[index];
+}
+constexpr square_set king_steps_from_index(int index) {
+  return square_sets_detail::KING_SETS[index];
+}
+// Every square a bishop, or a rook, on an empty board would see from the index.
+constexpr square_set diagonal_reach_from_index(int index) {
+  return square_sets_detail::DIAGONAL_REACH[index];
+}
+constexpr square_set straight_reach_from_index(int index) {
+  return square_sets_detail::STRAIGHT_REACH[index];
+}
+
+// The 64-square index of the member of a non-empty set on one line from a square that lies
+// nearest to it.
+template <int step>
+inline int nearest_index_on_line(square_set set) {
+  if constexpr (step > 0)
+    return __builtin_ctzll(set);
+  else
+    return 63 - __builtin_clzll(set);
+}
+
 // The member of a non-empty set of squares on one line from a square that lies nearest to it.
 template <int step>
 inline square nearest_on_line(square_set set) {
@@ -93,4 +146,114 @@ constexpr int count_squares(square_set set) {
   set = (set & 0x3333333333333333ULL) + ((set >> 2) & 0x3333333333333333ULL);
   set = (set + (set >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
   return static_cast<int>((set * 0x0101010101010101ULL) >> 56);
+}
+
+namespace square_sets_detail {
+
+// Slider reach by line occupancy: the men on one line, gathered by a multiplication into a
+// six-bit index (the two end squares never block anything beyond them), select the reach from a
+// table of eight-square rows.
+
+inline constexpr square_set FILE_A_SET = 0x0101010101010101ULL;
+inline constexpr square_set FILE_B_SET = 0x0202020202020202ULL;
+inline constexpr square_set INNER_OF_FILE_A = 0x0001010101010100ULL;  // a2..a7
+// Moves a2..a7 to bits 58..63: rank r (1..6) by 57 - 7r places, no two products on one bit.
+inline constexpr square_set FILE_GATHER = (square_set{1} << 50) | (square_set{1} << 43) |
+                                          (square_set{1} << 36) | (square_set{1} << 29) |
+                                          (square_set{1} << 22) | (square_set{1} << 15);
+inline constexpr int GATHER_SHIFT = 58;
+
+// Squares of an eight-square row reached from column at when the inner columns 1..6 hold men by
+// the bits of inner (bit i for column i + 1).
+constexpr unsigned row_reach(int at, int inner) {
+  const unsigned men = static_cast<unsigned>(inner) << 1;
+  unsigned reach = 0;
+  for (int x = at + 1; x < 8; ++x) {
+    reach |= 1u << x;
+    if ((men >> x) & 1) break;
+  }
+  for (int x = at - 1; x >= 0; --x) {
+    reach |= 1u << x;
+    if ((men >> x) & 1) break;
+  }
+  return reach;
+}
+
+// [column][inner]: the row reach copied onto every rank, to be cut down to a rank or diagonal.
+constexpr std::array<std::array<square_set, 64>, 8> build_row_fills() {
+  std::array<std::array<square_set, 64>, 8> fills{};
+  for (int at = 0; at < 8; ++at)
+    for (int inner = 0; inner < 64; ++inner) fills[at][inner] = row_reach(at, inner) * FILE_A_SET;
+  return fills;
+}
+
+// [rank][inner]: the row reach turned onto the a-file (column x becomes rank x).
+constexpr std::array<std::array<square_set, 64>, 8> build_file_fills() {
+  std::array<std::array<square_set, 64>, 8> fills{};
+  for (int at = 0; at < 8; ++at)
+    for (int inner = 0; inner < 64; ++inner)
+      for (int x = 0; x < 8; ++x)
+        if ((row_reach(at, inner) >> x) & 1) fills[at][inner] |= square_set{1} << (8 * x);
+  return fills;
+}
+
+// [index]: the diagonal (file - rank constant) or anti-diagonal (file + rank) through it.
+constexpr std::array<square_set, 64> build_diagonals(bool anti) {
+  std::array<square_set, 64> lines{};
+  for (int i = 0; i < 64; ++i)
+    for (int j = 0; j < 64; ++j) {
+      const bool same = anti ? (i & 7) + (i >> 3) == (j & 7) + (j >> 3)
+                             : (i & 7) - (i >> 3) == (j & 7) - (j >> 3);
+      if (same) lines[i] |= square_set{1} << j;
+    }
+  return lines;
+}
+
+inline constexpr auto ROW_FILLS = build_row_fills();
+inline constexpr auto FILE_FILLS = build_file_fills();
+inline constexpr auto DIAGONALS = build_diagonals(false);
+inline constexpr auto ANTI_DIAGONALS = build_diagonals(true);
+
+// Reach along a line with at most one square per file (rank or diagonal) through index.
+constexpr square_set row_like_reach(int index, square_set line, square_set occupied) {
+  const int inner = static_cast<int>(((occupied & line) * FILE_B_SET) >> GATHER_SHIFT);
+  return ROW_FILLS[index & 7][inner] & line;
+}
+
+}  // namespace square_sets_detail
+
+// Squares a bishop, rook or queen on the 64-square index reaches over the occupied set: along
+// each line up to and including the first man.
+constexpr square_set bishop_reach(int index, square_set occupied) {
+  using namespace square_sets_detail;
+  return row_like_reach(index, DIAGONALS[index], occupied) |
+         row_like_reach(index, ANTI_DIAGONALS[index], occupied);
+}
+constexpr square_set rook_reach(int index, square_set occupied) {
+  using namespace square_sets_detail;
+  const int file = index & 7, rank = index >> 3;
+  const square_set rank_line = square_set{0xFF} << (8 * rank);
+  const int inner =
+      static_cast<int>((((occupied >> file) & INNER_OF_FILE_A) * FILE_GATHER) >> GATHER_SHIFT);
+  return (ROW_FILLS[file][(occupied >> (8 * rank + 1)) & 63] & rank_line) |
+         (FILE_FILLS[rank][inner] << file);
+}
+constexpr square_set queen_reach(int index, square_set occupied) {
+  return bishop_reach(index, occupied) | rook_reach(index, occupied);
+}
+
+// The 64-square index of the first man of the occupied set beyond index along a king step known
+// only at run time, or -1 when the line is empty to the edge.
+inline int first_beyond(int step, int index, square_set occupied) {
+  const square_set men =
+      square_sets_detail::LINES[square_sets_detail::STEP_SLOTS[step + 17]][index] & occupied;
+  if (men == 0) return -1;
+  return step > 0 ? __builtin_ctzll(men) : 63 - __builtin_clzll(men);
+}
+
+// Squares strictly between two 64-square indexes on one line along a king step known only at run
+// time, from from_index towards to_index.
+inline square_set squares_between(int step, int from_index, int to_index) {
+  const auto& lines = square_sets_detail::LINES[square_sets_detail::STEP_SLOTS[step + 17]];
+  return lines[from_index] ^ lines[to_index] ^ (square_set{1} << to_index);
 }

@@ -8,6 +8,7 @@
 #include "common/options.h"
 #include "eval/caches.h"
 #include "eval/endgames.h"
+#include "eval/eval_sets.h"
 #include "eval/king_safety.h"
 #include "eval/passers.h"
 #include "eval/pawns.h"
@@ -78,8 +79,10 @@ std::int16_t evaluate_full(const board& b, int thread) {
     exact = ending_score(b, mat, opening, endgame);
   }
   if (!exact) {
-    score_pieces(b, mat, pawn_attacks, opening, endgame);
-    score_king_safety(b, mat, pawn_attacks, opening, endgame);
+    eval_sets sets;
+    eval_sets_build(b, pawn_attacks, sets);
+    score_pieces(b, mat, sets, opening, endgame);
+    score_king_safety(b, mat, sets, opening, endgame);
     score_passed_pawns(b, pawns, opening, endgame);
     score_patterns(b, opening, endgame);
   }

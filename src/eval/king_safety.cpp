@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "board/attack.h"
+#include "board/square_sets.h"
 #include "eval/pawns.h"
 #include "eval/weights.h"
 
@@ -238,34 +239,94 @@ struct side_score {
   int op, eg;
 };
 
-// The piece of this zone kind reaches no square next to the king even on an empty board.
-inline bool out_of_reach(int kind, square from, square king) {
-  return king_zone_paths[kind][king - from + DELTA_OFFSET][0] == 0;
+// [zone kind][64-square index of the king]: the squares from which a piece of that kind
+// reaches a square next to the king on an empty board (the king_zone_paths list is not empty).
+square_set zone_reach[ZONE_KINDS][64];
+
+// A man b_sq of the defender two squares from the king, close enough to block its escape.
+bool blocks_near_king(square b_sq, square k) {
+  if (square_distance(b_sq, k) != 2) return false;
+  if (std::abs(rank_of(b_sq) - rank_of(k)) <= 1) return true;
+  const int files = std::abs(file_of(b_sq) - file_of(k));
+  const bool edge_king = file_of(k) == FILE_A || file_of(k) == FILE_H;
+  return files <= (edge_king ? 2 : 1);
 }
 
-// king_attack_kind for a knight, bishop, rook or queen that reaches the zone on an empty board.
-int reach_kind(const board& b, int kind, piece attacker, square from, square king,
-               std::uint64_t defender_pawn_attacks);
+// reach holds the squares the piece reaches over the occupied set (a slider's first men on its
+// lines included); each listed square next to the king is looked at in turn.
+template <int kind>
+int reach_kind(const board& b, square from, square king, square_set reach, square_set occupied,
+               std::uint64_t defender_pawn_attacks) {
+  const colour own = colour_of(b.squares[from]);
+  const colour defender = own ^ 1;
+  constexpr piece slider_flag = kind == ZONE_BISHOP ? BISHOP_FLAG : ROOK_FLAG;
+  int result = REACH_NONE;
+  for (const int* o = king_zone_paths[kind][king - from + DELTA_OFFSET]; *o != 0; ++o) {
+    const square t = from + *o;
+    if (!square_is_real(t)) continue;
+    const piece at_t = b.squares[t];
+    const bool guarded = (defender_pawn_attacks & bit_of(t)) != 0;
+    if (kind == ZONE_KNIGHT || (reach & bit_of(t)) != 0) {
+      if (at_t == EMPTY || !guarded) return REACH_OPEN;
+      // A guarded pawn on the square itself stops the slider there; nothing stands behind it.
+      if (!piece_is_pawn(at_t))
+        result = REACH_GUARDED_PIECE;
+      else if (result == REACH_NONE)
+        result = REACH_BLOCKED;
+      continue;
+    }
+    if (result == REACH_GUARDED_PIECE) continue;
+    const int step = line_step(t - from);
+    const int from_index = index_of_square(from);
+    const int blocker_index = first_beyond(step, from_index, occupied);
+    const square s = square_of_index(blocker_index);
+    const piece blocker = b.squares[s];
+    if (kind != ZONE_QUEEN && (blocker & slider_flag) && piece_is_colour(blocker, own)) {
+      if ((squares_between(step, blocker_index, index_of_square(t)) & occupied) == 0)
+        result = REACH_BATTERY;
+    } else if (piece_is_colour(blocker, defender) && blocks_near_king(s, king)) {
+      result = REACH_BLOCKED;
+    }
+  }
+  return result;
+}
+
+// Counts the attackers of one zone kind in the set that reach the king's neighbourhood, and their
+// weight.
+template <int kind>
+void add_attackers(const board& b, const eval_sets& sets, square_set attackers, square king,
+                   square_set defender_pawn_attacks, int& n, int& weight) {
+  for (; attackers != 0; attackers &= attackers - 1) {
+    const int index = __builtin_ctzll(attackers);
+    const square from = square_of_index(index);
+    const int reach =
+        reach_kind<kind>(b, from, king, sets.reach[index], sets.occupied, defender_pawn_attacks);
+    if (reach == REACH_NONE) continue;
+    ++n;
+    if (reach == REACH_OPEN) weight += attack_weight[b.squares[from]];
+    if (reach == REACH_GUARDED_PIECE) weight += attack_weight[b.squares[from]] / 2;
+  }
+}
 
 // Attack on side s's king by the opponent's pieces.
-void king_attack(const board& b, const material_entry& mat,
-                 const std::uint64_t pawn_attacks[COLOURS], colour s, int shelter,
-                 side_score& out) {
-  const colour o = s ^ 1;
+void king_attack(const board& b, const material_entry& mat, const eval_sets& sets, colour s,
+                 int shelter, side_score& out) {
+  const side_sets& attacker = sets.side[s ^ 1];
   const square k = b.piece_list[s][0];
-  const int pawn_hit = (pawn_attacks[o] & king_zone_set[k]) != 0 ? 1 : 0;
-  int n = 0, weight = 0, heavy = 0;
-  for (const int* p = b.piece_list[o] + 1; *p != NO_SQUARE; ++p) {
-    const piece code = b.squares[*p];
-    const int zone = zone_kind(code);
-    if (zone < 0 || out_of_reach(zone, *p, k)) continue;
-    const int kind = reach_kind(b, zone, code, *p, k, pawn_attacks[s]);
-    if (kind == REACH_NONE) continue;
-    ++n;
-    if (kind == REACH_OPEN) weight += attack_weight[code];
-    if (kind == REACH_GUARDED_PIECE) weight += attack_weight[code] / 2;
-    if (code > ROOK_FLAG) ++heavy;
-  }
+  const int ki = index_of_square(k);
+  const square_set defender_pawn_attacks = sets.side[s].pawn_attacks;
+  const int pawn_hit = (attacker.pawn_attacks & king_zone_set[k]) != 0 ? 1 : 0;
+  int n = 0, weight = 0;
+  add_attackers<ZONE_KNIGHT>(b, sets, attacker.knights & zone_reach[ZONE_KNIGHT][ki], k,
+                             defender_pawn_attacks, n, weight);
+  add_attackers<ZONE_BISHOP>(b, sets, attacker.bishops & zone_reach[ZONE_BISHOP][ki], k,
+                             defender_pawn_attacks, n, weight);
+  const int minors = n;
+  add_attackers<ZONE_ROOK>(b, sets, attacker.rooks & zone_reach[ZONE_ROOK][ki], k,
+                           defender_pawn_attacks, n, weight);
+  add_attackers<ZONE_QUEEN>(b, sets, attacker.queens & zone_reach[ZONE_QUEEN][ki], k,
+                            defender_pawn_attacks, n, weight);
+  const int heavy = n - minors;
   if (mat.side_flags[s] & SIDE_FACES_QUEEN) {
     if (n > 1)
       n += pawn_hit + QUEEN_ATTACK_BONUS + std::min(shelter / SHELTER_FULL, QUEEN_SHELTER_STEPS);
@@ -278,19 +339,21 @@ void king_attack(const board& b, const material_entry& mat,
     out.eg += scale * weight * ATTACK_ENDGAME / WEIGHT_UNIT;
 }
 
-// A man b_sq of the defender two squares from the king, close enough to block its escape.
-bool blocks_near_king(square b_sq, square k) {
-  if (square_distance(b_sq, k) != 2) return false;
-  if (std::abs(rank_of(b_sq) - rank_of(k)) <= 1) return true;
-  const int files = std::abs(file_of(b_sq) - file_of(k));
-  const bool edge_king = file_of(k) == FILE_A || file_of(k) == FILE_H;
-  return files <= (edge_king ? 2 : 1);
+void build_zone_reach() {
+  for (int kind = 0; kind < ZONE_KINDS; ++kind)
+    for (int ki = 0; ki < 64; ++ki) {
+      zone_reach[kind][ki] = 0;
+      for (int fi = 0; fi < 64; ++fi)
+        if (king_zone_paths[kind][square_of_index(ki) - square_of_index(fi) + DELTA_OFFSET][0] != 0)
+          zone_reach[kind][ki] |= square_set{1} << fi;
+    }
 }
 
 }  // namespace
 
 void king_safety_setup() {
   build_zone_paths();
+  build_zone_reach();
   build_zone_sets();
   build_zone_kinds();
   build_attack_weights();
@@ -300,59 +363,26 @@ void king_safety_setup() {
 int king_attack_kind(const board& b, piece attacker, square from, square king,
                      std::uint64_t defender_pawn_attacks) {
   const int kind = zone_kind(attacker);
-  if (kind < 0 || out_of_reach(kind, from, king)) return REACH_NONE;
-  return reach_kind(b, kind, attacker, from, king, defender_pawn_attacks);
-}
-
-namespace {
-
-int reach_kind(const board& b, int kind, piece attacker, square from, square king,
-               std::uint64_t defender_pawn_attacks) {
-  const colour own = colour_of(attacker);
-  const colour defender = own ^ 1;
-  const piece slider_flag = kind == ZONE_BISHOP ? BISHOP_FLAG : ROOK_FLAG;
-  int result = REACH_NONE;
-  for (const int* o = king_zone_paths[kind][king - from + DELTA_OFFSET]; *o != 0; ++o) {
-    const square t = from + *o;
-    if (!square_is_real(t)) continue;
-    const piece at_t = b.squares[t];
-    const bool guarded = (defender_pawn_attacks & bit_of(t)) != 0;
-    if (kind == ZONE_KNIGHT) {
-      if (at_t == EMPTY || !guarded) return REACH_OPEN;
-      if (!piece_is_pawn(at_t))
-        result = REACH_GUARDED_PIECE;
-      else if (result == REACH_NONE)
-        result = REACH_BLOCKED;
-      continue;
-    }
-    const int step = line_step(t - from);
-    square s = from + step;
-    while (s != t && b.squares[s] == EMPTY) s += step;
-    if (s == t) {
-      if (at_t == EMPTY || !guarded) return REACH_OPEN;
-      if (!piece_is_pawn(at_t)) {
-        result = REACH_GUARDED_PIECE;
-        continue;
-      }
-      if (result == REACH_NONE) result = REACH_BLOCKED;
-    }
-    if (result == REACH_GUARDED_PIECE) continue;
-    const piece blocker = b.squares[s];
-    if (kind != ZONE_QUEEN && (blocker & slider_flag) && piece_is_colour(blocker, own)) {
-      square beyond = s + step;
-      while (beyond != t && b.squares[beyond] == EMPTY) beyond += step;
-      if (beyond == t) result = REACH_BATTERY;
-    } else if (piece_is_colour(blocker, defender) && blocks_near_king(s, king)) {
-      result = REACH_BLOCKED;
-    }
+  if (kind < 0 || (zone_reach[kind][index_of_square(king)] & set_of(from)) == 0) return REACH_NONE;
+  const square_set occupied = b.men_bits[WHITE] | b.men_bits[BLACK];
+  const int index = index_of_square(from);
+  switch (kind) {
+    case ZONE_KNIGHT:
+      return reach_kind<ZONE_KNIGHT>(b, from, king, 0, occupied, defender_pawn_attacks);
+    case ZONE_BISHOP:
+      return reach_kind<ZONE_BISHOP>(b, from, king, bishop_reach(index, occupied), occupied,
+                                     defender_pawn_attacks);
+    case ZONE_ROOK:
+      return reach_kind<ZONE_ROOK>(b, from, king, rook_reach(index, occupied), occupied,
+                                   defender_pawn_attacks);
+    default:
+      return reach_kind<ZONE_QUEEN>(b, from, king, queen_reach(index, occupied), occupied,
+                                    defender_pawn_attacks);
   }
-  return result;
 }
 
-}  // namespace
-
-void score_king_safety(const board& b, const material_entry& mat,
-                       const std::uint64_t pawn_attacks[COLOURS], int& opening, int& endgame) {
+void score_king_safety(const board& b, const material_entry& mat, const eval_sets& sets,
+                       int& opening, int& endgame) {
   side_score s[COLOURS] = {};
   for (colour c = WHITE; c <= BLACK; ++c) {
     int shelter = 0;
@@ -362,7 +392,7 @@ void score_king_safety(const board& b, const material_entry& mat,
       s[c].eg -= shelter * SHELTER_ENDGAME_SHARE / WEIGHT_UNIT;
     }
     if (mat.side_flags[c] & (SIDE_FACES_QUEEN | SIDE_FACES_ROOKS))
-      king_attack(b, mat, pawn_attacks, c, shelter, s[c]);
+      king_attack(b, mat, sets, c, shelter, s[c]);
   }
   opening += (s[WHITE].op - s[BLACK].op) * king_weight / WEIGHT_UNIT;
   endgame += (s[WHITE].eg - s[BLACK].eg) * king_weight / WEIGHT_UNIT;

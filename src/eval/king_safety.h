@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "eval/eval_sets.h"
 #include "eval/material.h"
 
 // Attacker kinds of king_zone_paths: 0 knight, 1 bishop, 2 rook, 3 queen.
@@ -23,5 +24,5 @@ int king_attack_kind(const board& b, piece attacker, square from, square king,
                      std::uint64_t defender_pawn_attacks);
 
 // Adds both sides' shelter, storm and attack terms, scaled by king_weight.
-void score_king_safety(const board& b, const material_entry& mat,
-                       const std::uint64_t pawn_attacks[COLOURS], int& opening, int& endgame);
+void score_king_safety(const board& b, const material_entry& mat, const eval_sets& sets,
+                       int& opening, int& endgame);

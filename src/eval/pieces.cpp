@@ -1,9 +1,12 @@
 // Piece activity: safe mobility, threats and x-rays, outposts, bad bishops, rook and queen files.
 #include "eval/pieces.h"
 
+#include <array>
+
 #include "board/attack.h"
 #include "board/psq.h"
 #include "board/square_sets.h"
+#include "eval/eval_sets.h"
 #include "eval/pawns.h"
 #include "eval/weights.h"
 
@@ -45,6 +48,18 @@ constexpr int outpost_base(int file, int rank) {
   }
   return 0;
 }
+
+// [colour]: the squares (64-square index) where a knight may stand on an outpost.
+constexpr std::array<square_set, COLOURS> build_outpost_regions() {
+  std::array<square_set, COLOURS> regions{};
+  for (int i = 0; i < 64; ++i) {
+    const int file = FILE_A + (i & 7), rank = RANK_1 + (i >> 3);
+    if (outpost_base(file, rank) != 0) regions[WHITE] |= square_set{1} << i;
+    if (outpost_base(file, RANK_1 + RANK_8 - rank) != 0) regions[BLACK] |= square_set{1} << i;
+  }
+  return regions;
+}
+constexpr auto OUTPOST_REGIONS = build_outpost_regions();
 
 constexpr int PAWN_ATTACKED_PENALTY = 25;
 constexpr int PINNED_ATTACKED_PENALTY = 50;
@@ -89,28 +104,28 @@ inline std::uint64_t bit_of(square sq) { return square_bit[sq]; }
 
 struct piece_context {
   const board& b;
+  const eval_sets& sets;
   colour c;
   colour o;
   std::uint64_t enemy_attacks;  // squares the opponent's pawns attack
   std::uint64_t own_attacks;
   const int* threats;  // threat_value[c]
   square_set occupied;
-  square_set own_men;
   square_set enemy_men;
-  square_set safe_empty;  // empty squares the opponent's pawns do not attack
+  square_set targets;  // squares a move to counts for mobility: not own, not pawn-hit
   bool safe(square sq) const { return (enemy_attacks & bit_of(sq)) == 0; }
   int threat(square sq) const { return threats[b.squares[sq]]; }
+  int threat_at(int index) const { return threats[b.squares[square_of_index(index)]]; }
 };
 
 struct activity {
   int mobility;
   int threat;
-  square_set passed;  // squares a slider's lines ran over (disjoint lines): counted once at the end
 };
 
 // Can the slider look through enemy man x (on square xs) onto z (on zs) along step?
-template <slider_kind kind, int step>
-bool xray_counts(const piece_context& ctx, square xs, square zs) {
+template <slider_kind kind>
+bool xray_counts(const piece_context& ctx, int step, square xs, square zs) {
   const piece x = ctx.b.squares[xs];
   const piece z = ctx.b.squares[zs];
   const int tz = ctx.threat(zs);
@@ -122,7 +137,7 @@ bool xray_counts(const piece_context& ctx, square xs, square zs) {
     if (is_rook(x) || is_rook(z) || (is_vertical(step) && is_pawn(x)) || tz <= 0) return false;
     return is_queen(z) || is_king(z) || ctx.safe(zs);
   } else {
-    if constexpr (is_diagonal(step)) {
+    if (is_diagonal(step)) {
       if (is_bishop(x) || is_queen(x) || is_bishop(z) || is_queen(z) || tz <= low_bar) return false;
     } else {
       if (is_rook(x) || is_queen(x) || is_pawn(x) || is_rook(z) || is_queen(z) || tz <= 0)
@@ -132,80 +147,45 @@ bool xray_counts(const piece_context& ctx, square xs, square zs) {
   }
 }
 
-// The first man along step from sq, noting the squares passed before it (and the man's own);
-// NO_SQUARE (a border square) when the line is empty up to the edge.
-template <int step>
-[[gnu::always_inline]] inline square scan_line(const piece_context& ctx, square sq, activity& a) {
-  const square_set line = line_from<step>(sq);
-  const square_set men = line & ctx.occupied;
-  if (men == 0) {
-    a.passed |= line;
-    return NO_SQUARE;
-  }
-  const square first = nearest_on_line<step>(men);
-  a.passed |= line ^ line_from<step>(first);
-  return first;
+template <slider_kind kind>
+square_set slider_reach(int index, square_set occupied) {
+  if constexpr (kind == SLIDER_BISHOP)
+    return bishop_reach(index, occupied);
+  else
+    return rook_reach(index, occupied);
 }
 
-// The first man along step beyond the real square sq, or NO_SQUARE.
-template <int step>
-[[gnu::always_inline]] inline square next_man(const piece_context& ctx, square sq) {
-  const square_set men = line_from<step>(sq) & ctx.occupied;
-  return men == 0 ? NO_SQUARE : nearest_on_line<step>(men);
-}
-
-// One ray of a slider: safe empty squares, the first man met, and what stands behind it (an own
-// slider of the same kind lets the ray go on, an enemy man is x-rayed).
-template <slider_kind kind, int step>
-void slider_direction(const piece_context& ctx, square from, activity& a) {
-  const square xs = scan_line<step>(ctx, from, a);
-  const int t = ctx.threat(xs);
-  if (t < THREAT_EMPTY) {
-    constexpr piece look = kind == SLIDER_BISHOP ? BISHOP_FLAG
-                           : kind == SLIDER_ROOK ? ROOK_FLAG
-                                                 : 0;
-    if constexpr (look == 0) {
-      return;
-    } else {
-      if ((ctx.b.squares[xs] & look) == 0) return;
-      square ys = xs;
-      do ys = scan_line<step>(ctx, ys, a);
-      while ((ctx.b.squares[ys] & look) != 0 && piece_is_colour(ctx.b.squares[ys], ctx.c));
-      const int ty = ctx.threat(ys);
-      if (ty > 0 && ctx.safe(ys)) {
-        ++a.mobility;
-        a.threat += ty;
-      }
-      return;
+// A slider's safe empty squares and safe enemy men at the ends of its lines, where an own slider
+// of its kind in the way lets a line go on; an enemy man met first is looked through onto the
+// man behind it.
+template <slider_kind kind>
+activity slider_activity(const piece_context& ctx, int index) {
+  const square_set direct = ctx.sets.reach[index];
+  square_set lines = direct;
+  activity a{0, 0};
+  if constexpr (kind != SLIDER_QUEEN) {
+    const side_sets& own = ctx.sets.side[ctx.c];
+    const square_set see_through = kind == SLIDER_BISHOP ? own.diagonal : own.straight;
+    if ((direct & see_through) != 0) {
+      lines = slider_reach<kind>(index, ctx.occupied & ~see_through);
+      for (square_set hit = lines & ~direct & ctx.enemy_men & ~ctx.enemy_attacks; hit != 0;
+           hit &= hit - 1)
+        a.threat += ctx.threat_at(__builtin_ctzll(hit));
     }
   }
-  if (ctx.safe(xs)) {
-    ++a.mobility;
-    a.threat += t;
+  a.mobility = popcount64(lines & ctx.targets);
+  const square from = square_of_index(index);
+  for (square_set first = direct & ctx.enemy_men; first != 0; first &= first - 1) {
+    const int xi = __builtin_ctzll(first);
+    if ((ctx.enemy_attacks >> xi & 1) == 0) a.threat += ctx.threat_at(xi);
+    const square xs = square_of_index(xi);
+    const int step = line_step(xs - from);
+    const int zi = first_beyond(step, xi, ctx.occupied);
+    // Nothing behind it up to the edge: the border is worth nothing, so no x-ray counts.
+    if (zi >= 0 && xray_counts<kind>(ctx, step, xs, square_of_index(zi)))
+      a.threat += ctx.threat_at(zi) / 2;
   }
-  // Nothing behind it up to the edge: the border is worth nothing, so no x-ray counts.
-  const square zs = next_man<step>(ctx, xs);
-  if (zs != NO_SQUARE && xray_counts<kind, step>(ctx, xs, zs)) a.threat += ctx.threat(zs) / 2;
-}
-
-// All rays of a slider, one instance per direction so that the step and kind tests fold away.
-template <slider_kind kind, int... steps>
-activity slider_rays(const piece_context& ctx, square from) {
-  activity a{0, 0, 0};
-  (slider_direction<kind, steps>(ctx, from, a), ...);
-  a.mobility += popcount64(a.passed & ctx.safe_empty);  // the men passed are not empty
   return a;
-}
-
-activity slider_activity(const piece_context& ctx, slider_kind kind, square from) {
-  switch (kind) {
-    case SLIDER_BISHOP:
-      return slider_rays<SLIDER_BISHOP, -17, -15, 15, 17>(ctx, from);
-    case SLIDER_ROOK:
-      return slider_rays<SLIDER_ROOK, -16, -1, 1, 16>(ctx, from);
-    default:
-      return slider_rays<SLIDER_QUEEN, -17, -16, -15, -1, 1, 15, 16, 17>(ctx, from);
-  }
 }
 
 struct side_score {
@@ -240,26 +220,28 @@ void knight_outpost(const piece_context& ctx, square sq, side_score& s, bool& pr
 
 // A knight's jumps to safe empty squares and onto safe enemy men; threats count half again from
 // a protected outpost.
-activity knight_jumps(const piece_context& ctx, square sq, bool protected_outpost) {
-  const square_set reached = knight_jumps_from(sq) & ~ctx.own_men & ~ctx.enemy_attacks;
-  activity a{popcount64(reached), 0, 0};
+activity knight_jumps(const piece_context& ctx, int index, bool protected_outpost) {
+  const square_set reached = square_sets_detail::KNIGHT_SETS[index] & ctx.targets;
+  activity a{popcount64(reached), 0};
   for (square_set hit = reached & ctx.enemy_men; hit != 0; hit &= hit - 1) {
-    const int t = ctx.threat(square_of_index(__builtin_ctzll(hit)));
+    const int t = ctx.threat_at(__builtin_ctzll(hit));
     a.threat += t + (protected_outpost ? t / 2 : 0);
   }
   return a;
 }
 
-void score_knight(const piece_context& ctx, square sq, side_score& s) {
+void score_knight(const piece_context& ctx, int index, side_score& s) {
   bool protected_outpost = false;
-  knight_outpost(ctx, sq, s, protected_outpost);
-  const activity a = knight_jumps(ctx, sq, protected_outpost);
+  if ((OUTPOST_REGIONS[ctx.c] >> index & 1) != 0)
+    knight_outpost(ctx, square_of_index(index), s, protected_outpost);
+  const activity a = knight_jumps(ctx, index, protected_outpost);
   s.op += KNIGHT_MOBILITY[STAGE_OPENING][a.mobility] + a.threat;
   s.eg += KNIGHT_MOBILITY[STAGE_ENDGAME][a.mobility] + 2 * a.threat;
 }
 
-void score_bishop(const piece_context& ctx, square sq, side_score& s) {
-  const activity a = slider_activity(ctx, SLIDER_BISHOP, sq);
+void score_bishop(const piece_context& ctx, int index, side_score& s) {
+  const square sq = square_of_index(index);
+  const activity a = slider_activity<SLIDER_BISHOP>(ctx, index);
   s.op += BISHOP_MOBILITY[STAGE_OPENING][a.mobility] + a.threat;
   s.eg += BISHOP_MOBILITY[STAGE_ENDGAME][a.mobility] + 2 * a.threat;
   // Own pawns, and enemy pawns that another enemy pawn guards, on the bishop's colour ahead.
@@ -304,8 +286,9 @@ inline void score_heavy_placement(const piece_context& ctx, square sq, const mat
   if (r >= RANK_5) score_advanced_heavy(ctx, r, sq, mat, bonus, s);
 }
 
-void score_rook(const piece_context& ctx, square sq, const material_entry& mat, side_score& s) {
-  const activity a = slider_activity(ctx, SLIDER_ROOK, sq);
+void score_rook(const piece_context& ctx, int index, const material_entry& mat, side_score& s) {
+  const square sq = square_of_index(index);
+  const activity a = slider_activity<SLIDER_ROOK>(ctx, index);
   s.op += ROOK_MOBILITY[STAGE_OPENING][a.mobility] + a.threat;
   s.eg += ROOK_MOBILITY[STAGE_ENDGAME][a.mobility] + 2 * a.threat;
   const int f = file_of(sq);
@@ -332,46 +315,47 @@ int queen_mobility(int stage, int m) {
   return 2 * (m - QUEEN_MOBILITY_PIVOT);
 }
 
-void score_queen(const piece_context& ctx, square sq, const material_entry& mat, side_score& s) {
-  const activity a = slider_activity(ctx, SLIDER_QUEEN, sq);
+void score_queen(const piece_context& ctx, int index, const material_entry& mat, side_score& s) {
+  const square sq = square_of_index(index);
+  const activity a = slider_activity<SLIDER_QUEEN>(ctx, index);
   s.op += queen_mobility(STAGE_OPENING, a.mobility) + a.threat / 3;
   s.eg += queen_mobility(STAGE_ENDGAME, a.mobility) + a.threat;
   score_heavy_placement(ctx, sq, mat, QUEEN_BONUS, s);
 }
 
 // Knights and bishops on the second to fourth rank with an own pawn directly in front.
-void score_behind_pawn(const piece_context& ctx, square sq, side_score& s) {
-  const int r = relative_rank_index(sq, ctx.c);
-  if (r >= RANK_2 && r <= RANK_4 && ctx.b.squares[sq + pawn_step[ctx.c]] == pawn_of_colour[ctx.c])
-    s.op += BEHIND_PAWN_BONUS;
+constexpr square_set RANKS_2_TO_4 = 0x00000000FFFFFF00ULL;
+constexpr square_set RANKS_5_TO_7 = 0x00FFFFFF00000000ULL;
+
+int minors_behind_pawn(const board& b, colour c, square_set minors) {
+  if (c == WHITE) return popcount64(((minors & RANKS_2_TO_4) << 8) & b.pawn_bits[WHITE]);
+  return popcount64(((minors & RANKS_5_TO_7) >> 8) & b.pawn_bits[BLACK]);
 }
 
-void score_pawn_attacked(const piece_context& ctx, square sq, side_score& s) {
-  if (ctx.safe(sq)) return;
-  const int penalty =
-      pinned_immobile(ctx.b, sq, ctx.c) ? PINNED_ATTACKED_PENALTY : PAWN_ATTACKED_PENALTY;
-  s.op -= penalty;
-  s.eg -= penalty;
+// Pieces an enemy pawn attacks, the more so when a pin holds them.
+void score_pawn_attacked(const piece_context& ctx, square_set pieces, side_score& s) {
+  for (square_set hit = pieces & ctx.enemy_attacks; hit != 0; hit &= hit - 1) {
+    const square sq = square_of_index(__builtin_ctzll(hit));
+    const int penalty =
+        pinned_immobile(ctx.b, sq, ctx.c) ? PINNED_ATTACKED_PENALTY : PAWN_ATTACKED_PENALTY;
+    s.op -= penalty;
+    s.eg -= penalty;
+  }
 }
 
 side_score score_side(const piece_context& ctx, const material_entry& mat) {
+  const side_sets& own = ctx.sets.side[ctx.c];
   side_score s{0, 0};
-  for (const int* p = ctx.b.piece_list[ctx.c] + 1; *p != NO_SQUARE; ++p) {
-    const square sq = *p;
-    const piece code = ctx.b.squares[sq];
-    if (code & KNIGHT_FLAG) {
-      score_knight(ctx, sq, s);
-      score_behind_pawn(ctx, sq, s);
-    } else if (is_bishop(code)) {
-      score_bishop(ctx, sq, s);
-      score_behind_pawn(ctx, sq, s);
-    } else if (is_rook(code)) {
-      score_rook(ctx, sq, mat, s);
-    } else if (is_queen(code)) {
-      score_queen(ctx, sq, mat, s);
-    }
-    score_pawn_attacked(ctx, sq, s);
-  }
+  for (square_set set = own.knights; set != 0; set &= set - 1)
+    score_knight(ctx, __builtin_ctzll(set), s);
+  for (square_set set = own.bishops; set != 0; set &= set - 1)
+    score_bishop(ctx, __builtin_ctzll(set), s);
+  for (square_set set = own.rooks; set != 0; set &= set - 1)
+    score_rook(ctx, __builtin_ctzll(set), mat, s);
+  for (square_set set = own.queens; set != 0; set &= set - 1)
+    score_queen(ctx, __builtin_ctzll(set), mat, s);
+  s.op += BEHIND_PAWN_BONUS * minors_behind_pawn(ctx.b, ctx.c, own.knights | own.bishops);
+  score_pawn_attacked(ctx, own.knights | own.diagonal | own.rooks, s);
   return s;
 }
 
@@ -429,22 +413,21 @@ void pieces_setup() {
   build_forward_cones();
 }
 
-void score_pieces(const board& b, const material_entry& mat,
-                  const std::uint64_t pawn_attacks[COLOURS], int& opening, int& endgame) {
-  const square_set* men = b.men_bits;
-  const square_set occupied = men[WHITE] | men[BLACK];
+void score_pieces(const board& b, const material_entry& mat, const eval_sets& sets, int& opening,
+                  int& endgame) {
   side_score s[COLOURS];
   for (colour c = WHITE; c <= BLACK; ++c) {
+    const colour o = c ^ 1;
     const piece_context ctx{b,
+                            sets,
                             c,
-                            c ^ 1,
-                            pawn_attacks[c ^ 1],
-                            pawn_attacks[c],
+                            o,
+                            sets.side[o].pawn_attacks,
+                            sets.side[c].pawn_attacks,
                             threat_value[c],
-                            occupied,
-                            men[c],
-                            men[c ^ 1],
-                            ~occupied & ~pawn_attacks[c ^ 1]};
+                            sets.occupied,
+                            sets.side[o].men,
+                            ~sets.side[c].men & ~sets.side[o].pawn_attacks};
     s[c] = score_side(ctx, mat);
   }
   opening += (s[WHITE].op - s[BLACK].op) * activity_weight / WEIGHT_UNIT;

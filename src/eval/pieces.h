@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "eval/eval_sets.h"
 #include "eval/material.h"
 
 // [colour][piece code]: worth of a man hit by c's piece (empty 1, own 0, enemy by kind).
@@ -16,6 +17,6 @@ extern std::uint64_t forward_cone[COLOURS][BOARD_SIZE];
 void pieces_setup();
 
 // Adds the activity of both sides' knights, bishops, rooks and queens, scaled by
-// activity_weight. pawn_attacks[c] is the set of squares c's pawns attack.
-void score_pieces(const board& b, const material_entry& mat,
-                  const std::uint64_t pawn_attacks[COLOURS], int& opening, int& endgame);
+// activity_weight.
+void score_pieces(const board& b, const material_entry& mat, const eval_sets& sets, int& opening,
+                  int& endgame);

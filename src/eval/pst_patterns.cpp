@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "board/psq.h"
+#include "board/square_sets.h"
 #include "common/options.h"
 #include "eval/weights.h"
 
@@ -116,6 +117,25 @@ constexpr square rel(colour c, int file, int rank) {
   return make_square(file - FILE_A, c == WHITE ? rank : 7 - rank);
 }
 
+constexpr square_set bit_at(int file, int rank) {
+  return square_set{1} << (rank * 8 + file - FILE_A);
+}
+// White's squares a pattern needs its bishop or its king on; Black's are mirrored.
+constexpr square_set PATTERN_BISHOP_SQUARES =
+    bit_at(FILE_A, 6) | bit_at(FILE_B, 7) | bit_at(FILE_H, 6) | bit_at(FILE_G, 7) |
+    bit_at(FILE_A, 5) | bit_at(FILE_H, 5) | bit_at(FILE_C, 0) | bit_at(FILE_F, 0);
+constexpr square_set PATTERN_KING_SQUARES =
+    bit_at(FILE_B, 0) | bit_at(FILE_C, 0) | bit_at(FILE_F, 0) | bit_at(FILE_G, 0);
+
+// Every pattern of colour c needs its bishop or its king on one of the squares above.
+bool may_have_patterns(const board& b, colour c) {
+  const square_set bishops = b.kind_bits[BISHOP_KIND + c];
+  const square_set king = b.kind_bits[KING_KIND + c];
+  if (c == WHITE) return ((bishops & PATTERN_BISHOP_SQUARES) | (king & PATTERN_KING_SQUARES)) != 0;
+  return ((bishops & __builtin_bswap64(PATTERN_BISHOP_SQUARES)) |
+          (king & __builtin_bswap64(PATTERN_KING_SQUARES))) != 0;
+}
+
 // Opening and endgame penalties of colour c's patterns.
 void side_patterns(const board& b, colour c, int& op, int& eg) {
   const colour o = 1 - c;
@@ -160,8 +180,8 @@ void side_patterns(const board& b, colour c, int& op, int& eg) {
 
 void score_patterns(const board& b, int& opening, int& endgame) {
   int w_op = 0, w_eg = 0, b_op = 0, b_eg = 0;
-  side_patterns(b, WHITE, w_op, w_eg);
-  side_patterns(b, BLACK, b_op, b_eg);
+  if (may_have_patterns(b, WHITE)) side_patterns(b, WHITE, w_op, w_eg);
+  if (may_have_patterns(b, BLACK)) side_patterns(b, BLACK, b_op, b_eg);
   opening += b_op - w_op;
   endgame += b_eg - w_eg;
 }

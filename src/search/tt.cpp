@@ -126,8 +126,15 @@ void tt_clear() {
   if (table == nullptr) return;
   date = 0;
   reset_filled();
-  // No search runs while the table is cleared, so whole entries are written with plain stores.
-  std::fill(table, table + entries + TT_SPARE, EMPTY_ENTRY);
+  // No search runs while the table is cleared, so whole entries are written with plain stores: one
+  // block of empty entries, copied over the table block by block.
+  constexpr std::uint64_t BLOCK = 256;
+  const std::uint64_t count = entries + TT_SPARE;
+  const std::uint64_t first = std::min(BLOCK, count);
+  std::fill(table, table + first, EMPTY_ENTRY);
+  for (std::uint64_t done = first; done < count; done += BLOCK)
+    std::memcpy(static_cast<void*>(table + done), table,
+                std::min(BLOCK, count - done) * sizeof(tt_entry));
 }
 
 void tt_new_search() {

@@ -113,6 +113,7 @@ std::string rebuild_mismatch(const board& b) {
   }
   if (b.man_count != fresh->man_count) why << "man_count; ";
   if (std::memcmp(b.kind_count, fresh->kind_count, sizeof b.kind_count) != 0) why << "kind_count; ";
+  if (std::memcmp(b.kind_bits, fresh->kind_bits, sizeof b.kind_bits) != 0) why << "kind_bits; ";
   if (b.opening_sum != fresh->opening_sum) why << "opening_sum; ";
   if (b.endgame_sum != fresh->endgame_sum) why << "endgame_sum; ";
   if (b.key != fresh->key) why << "key; ";

@@ -250,6 +250,8 @@ TEST(BoardConsistency, HoldsAfterEveryMoveAndCatchesEachKindOfCorruption) {
       {"a stale material key", [](board& c) { c.material_key ^= 1; }},
       {"a piece-square sum off by one", [](board& c) { ++c.opening_sum; }},
       {"a kind count off by one", [](board& c) { ++c.kind_count[piece_index[WHITE_PAWN]]; }},
+      {"a kind set missing a man",
+       [](board& c) { c.kind_bits[KNIGHT_KIND] &= c.kind_bits[KNIGHT_KIND] - 1; }},
       {"a list slot pointing elsewhere", [](board& c) { c.list_index[sq("e2")] = 7; }},
       {"a list that lost its end mark",
        [](board& c) { c.pawn_list[WHITE][c.pawn_count[WHITE]] = 68; }},

@@ -111,6 +111,9 @@ TEST(MoveGeneration, CapturesEnPassantCastlesAndQuietStages) {
       {"4k3/8/8/8/8/8/1r6/R3K2R w KQ - 0 1", {"e1g1", "e1c1"}, {}},  // b1 may be attacked
       {"5k2/8/8/8/8/8/8/R3K2R w KQ - 0 1", {"e1g1", "e1c1"}, {"e1g1"}},
       {"3k4/8/8/8/8/8/8/R3K2R w KQ - 0 1", {"e1g1", "e1c1"}, {"e1c1"}},
+      {"8/8/8/8/8/8/8/R3K2k w Q - 0 1", {"e1c1"}, {"e1c1"}},  // along the first rank
+      {"3k4/3p4/8/8/8/8/8/R3K3 w Q - 0 1", {"e1c1"}, {}},     // the d-file is closed
+      {"8/8/8/8/8/8/6k1/R3K2R w KQ - 0 1", {"e1c1"}, {}},
   };
   for (const auto& c : castles) {
     auto cb = from_fen(c.fen);

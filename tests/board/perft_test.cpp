@@ -70,6 +70,16 @@ struct node_checker {
     generate_castles(*staged, b);
     ASSERT_EQ(sorted_moves(*staged), sorted_moves(*all)) << fen;
 
+    // The capture stage keeps the full generator's order (search results depend on it).
+    auto captures = new_list();
+    generate_captures(*captures, b, false);
+    std::vector<move> full_order;
+    for (int i = 0; i < all->size; ++i) {
+      if (b.squares[move_to(all->moves[i])] != EMPTY) full_order.push_back(all->moves[i]);
+    }
+    ASSERT_EQ(std::vector<move>(captures->moves, captures->moves + captures->size), full_order)
+        << fen;
+
     // Legal moves: generate_legal_moves and the evasions equal the make-and-test filter.
     // (Castling out of check is never legal; the castle generator leaves that to its callers.)
     const bool checked = in_check(b);

@@ -1,5 +1,4 @@
 // Evaluation driver: term composition, weights, caches, scaling and the final bound.
-#include "eval/caches.h"
 #include "eval/evaluate.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +7,9 @@
 #include <string>
 
 #include "board/psq.h"
+#include "eval/caches.h"
 #include "eval/endgames.h"
+#include "eval/eval_sets.h"
 #include "eval/king_safety.h"
 #include "eval/passers.h"
 #include "eval/pawns.h"
@@ -93,8 +94,10 @@ class EvaluateTest : public EvalFixture {
           if (f < 7 && s - 7 >= 0) attacks[BLACK] |= 1ULL << (s - 7);
         }
       }
-      if (p.pieces) score_pieces(b, mat, attacks, op, eg);
-      if (p.king_safety) score_king_safety(b, mat, attacks, op, eg);
+      eval_sets sets;
+      eval_sets_build(b, attacks, sets);
+      if (p.pieces) score_pieces(b, mat, sets, op, eg);
+      if (p.king_safety) score_king_safety(b, mat, sets, op, eg);
       if (p.passers) score_passed_pawns(b, pawns, op, eg);
       score_patterns(b, op, eg);
     }

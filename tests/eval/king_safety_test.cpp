@@ -21,8 +21,10 @@ class KingSafetyTest : public EvalFixture {
   };
   static pair safety_of(const board& b, const material_entry& mat) {
     const term_support::pawn_attack_sets attacks = term_support::pawn_attacks_of(b);
+    eval_sets sets;
+    eval_sets_build(b, attacks.by, sets);
     pair p{0, 0};
-    score_king_safety(b, mat, attacks.by, p.opening, p.endgame);
+    score_king_safety(b, mat, sets, p.opening, p.endgame);
     return p;
   }
   static pair safety_of(const board& b) { return safety_of(b, material_compute(b)); }

@@ -20,8 +20,10 @@ class PiecesTest : public EvalFixture {
   static pair activity_of(const board& b) {
     const material_entry mat = material_compute(b);
     const term_support::pawn_attack_sets attacks = term_support::pawn_attacks_of(b);
+    eval_sets sets;
+    eval_sets_build(b, attacks.by, sets);
     pair p{0, 0};
-    score_pieces(b, mat, attacks.by, p.opening, p.endgame);
+    score_pieces(b, mat, sets, p.opening, p.endgame);
     return p;
   }
 };
@@ -104,8 +106,10 @@ TEST_F(PiecesTest, AccumulatorsAreAddedTo) {
   const board b = from_fen(c.fen);
   const material_entry mat = material_compute(b);
   const term_support::pawn_attack_sets attacks = term_support::pawn_attacks_of(b);
+  eval_sets sets;
+  eval_sets_build(b, attacks.by, sets);
   int opening = 1000, endgame = -1000;
-  score_pieces(b, mat, attacks.by, opening, endgame);
+  score_pieces(b, mat, sets, opening, endgame);
   EXPECT_EQ(opening, 1000 + c.opening);
   EXPECT_EQ(endgame, -1000 + c.endgame);
 }
