@@ -243,6 +243,7 @@ void idle_loop(int index, split_point* wait_target) {
   search_thread& t = thread_record(index);
   split_point* const home = self.active;
   unsigned spins = 0;
+  int splits_seen = splits_made.load(std::memory_order_relaxed);
   for (;;) {
     const int state = state_of(self);
     if (state == STATE_PARK_REQUEST) {
@@ -278,6 +279,14 @@ void idle_loop(int index, split_point* wait_target) {
       continue;
     }
     if (wait_target != nullptr) main_thread_poll(t);
+    // While split points are being made a booking may come any moment: a nap would delay the
+    // hand-over far beyond its own cost, so the wait starts over. Only a thread that saw no split
+    // for a while naps (a machine with fewer free cores than threads gets its processors back).
+    const int splits = splits_made.load(std::memory_order_relaxed);
+    if (splits != splits_seen) {
+      splits_seen = splits;
+      spins = 0;
+    }
     // The main thread keeps its polls (time limits, input) regular: it never naps.
     spin_pause(spins, index != 0);
   }

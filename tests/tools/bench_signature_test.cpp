@@ -4,7 +4,10 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "fen_check.h"
 #include "shell/bench.h"
@@ -129,6 +132,94 @@ TEST(Bench, BadInputIsNamedAndFails) {
     EXPECT_EQ(r.status, c.status) << c.arguments << "\n" << r.output;
     EXPECT_NE(r.output.find(c.message), std::string::npos) << c.arguments << "\n" << r.output;
   }
+}
+
+// The node count of every "Position" line of a bench output, in order.
+std::vector<long long> position_nodes(const std::string& output) {
+  std::vector<long long> nodes;
+  std::istringstream lines(output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("Position", 0) != 0) continue;
+    std::istringstream words(line.substr(line.find(':') + 1));
+    long long n = 0;
+    words >> n;
+    nodes.push_back(n);
+  }
+  return nodes;
+}
+
+std::string write_file(const std::string& name, const std::string& text) {
+  const std::string path = std::string(VORNAK_BUILD_DIR) + "/" + name;
+  std::ofstream(path) << text;
+  return path;
+}
+
+TEST(Bench, ScalingPositionsAreLegalAndDeepEnough) {
+  std::ifstream in(std::string(VORNAK_SOURCE_DIR) + "/tools/scaling_positions.txt");
+  ASSERT_TRUE(in);
+  std::string line;
+  int count = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream words(line);
+    int depth = 0;
+    std::string fen;
+    ASSERT_TRUE(words >> depth && std::getline(words >> std::ws, fen)) << line;
+    // A shallow search would measure the start and stop of the helpers, not the parallel search.
+    EXPECT_GE(depth, 12) << line;
+    std::string reason;
+    EXPECT_TRUE(fen_is_valid(fen.c_str(), reason)) << fen << ": " << reason;
+    ++count;
+  }
+  EXPECT_GE(count, 10);
+}
+
+TEST(Bench, PositionsFileSearchesEachLineToItsDepth) {
+  // One position at two depths: the deeper search takes more nodes, unless --depth overrides both.
+  const std::string fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+  const std::string path =
+      write_file("bench_positions_file.txt", "# a comment\n\n2 " + fen + "\n5 " + fen + "\n");
+  run_result own = run_bench("--fens " + path);
+  ASSERT_EQ(own.status, 0) << own.output;
+  std::vector<long long> nodes = position_nodes(own.output);
+  ASSERT_EQ(nodes.size(), 2u) << own.output;
+  EXPECT_LT(nodes[0], nodes[1]) << own.output;
+  EXPECT_NE(own.output.find("Depth: each position's own"), std::string::npos) << own.output;
+
+  run_result forced = run_bench("--fens " + path + " --depth 3");
+  ASSERT_EQ(forced.status, 0) << forced.output;
+  nodes = position_nodes(forced.output);
+  ASSERT_EQ(nodes.size(), 2u) << forced.output;
+  EXPECT_EQ(nodes[0], nodes[1]) << forced.output;
+}
+
+TEST(Bench, BadPositionsFileIsNamedAndFails) {
+  const struct {
+    const char* name;
+    const char* text;  // null: no such file
+    const char* message;
+  } cases[] = {
+      {"bench_no_such_file.txt", nullptr, "cannot read"},
+      {"bench_no_depth.txt", "8/8/4k3/8/8/4K3/8/8 w - - 0 1\n", "line 1 is not \"DEPTH FEN\""},
+      {"bench_no_fen.txt", "# fine\n12\n", "line 2 is not \"DEPTH FEN\""},
+      {"bench_deep.txt", "64 8/8/4k3/8/8/4K3/8/8 w - - 0 1\n", "line 1 is not \"DEPTH FEN\""},
+      {"bench_bad_fen.txt", "12 8/8/8/8/8/8/8/8 w - - 0 1\n", "line 1: "},
+      {"bench_empty.txt", "# nothing\n", "no position"},
+  };
+  for (const auto& c : cases) {
+    std::string path = std::string(VORNAK_BUILD_DIR) + "/" + c.name;
+    if (c.text != nullptr)
+      path = write_file(c.name, c.text);
+    else
+      std::remove(path.c_str());
+    run_result r = run_bench("--fens " + path);
+    EXPECT_EQ(r.status, 1) << c.name << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << c.name << "\n" << r.output;
+  }
+  run_result r = run_bench("--fens /dev/null --record /dev/null");
+  EXPECT_EQ(r.status, 2) << r.output;
+  EXPECT_NE(r.output.find("recorded on the bench positions only"), std::string::npos) << r.output;
 }
 
 }  // namespace
