@@ -51,9 +51,7 @@ struct attacker_kinds {
   square_set kings;
 };
 inline attacker_kinds attacker_kinds_of(const board& b, colour c) {
-  const square_set sliders = diagonal_men(b, c) | straight_men(b, c);
-  return {knight_men(b, c), diagonal_men(b, c), straight_men(b, c),
-          b.men_bits[c] & ~(b.pawn_bits[c] | knight_men(b, c) | sliders)};
+  return {knight_men(b, c), diagonal_men(b, c), straight_men(b, c), b.kind_bits[KING_KIND + c]};
 }
 namespace attack_detail {
 

@@ -50,15 +50,7 @@ inline void slide(move_list& list, const board& b, square from, const int (&step
   }
 }
 
-constexpr square_set FILE_A_SET = 0x0101010101010101ULL;
-constexpr square_set FILE_H_SET = FILE_A_SET << 7;
 constexpr square_set SEVENTH_RANK_SET[COLOURS] = {0xFFULL << 48, 0xFFULL << 8};
-
-// Squares the pawns of colour c attack.
-inline square_set pawn_attack_set(square_set pawns, colour c) {
-  const square_set west = pawns & ~FILE_A_SET, east = pawns & ~FILE_H_SET;
-  return c == WHITE ? (west << 7) | (east << 9) : (west >> 9) | (east >> 7);
-}
 
 // Move codes hold 64-square indexes: the capture generator builds them from the square sets.
 inline move move_of_indexes(int from64, int to64) {

@@ -86,26 +86,14 @@ constexpr int index_of_square(square sq) { return (rank_of(sq) - 4) * 8 + file_o
 constexpr square square_of_index(int index) { return (index >> 3) * 16 + (index & 7) + 68; }
 constexpr square_set set_of(square sq) { return square_set{1} << index_of_square(sq); }
 
-// Squares from the real square sq (excluded) to the edge along a king step.
-template <int step>
-constexpr square_set line_from(square sq) {
-  constexpr int slot = square_sets_detail::line_slot(step);
-  static_assert(slot >= 0, "a line runs along a king step");
-  return square_sets_detail::LINES[slot][index_of_square(sq)];
-}
-
-// Squares a knight on the real square sq jumps to.
-constexpr square_set knight_jumps_from(square sq) {
-  return square_sets_detail::KNIGHT_SETS[index_of_square(sq)];
-}
-
-// The same by 64-square index.
+// Squares from the 64-square index (excluded) to the edge along a king step.
 template <int step>
 constexpr square_set line_from_index(int index) {
   constexpr int slot = square_sets_detail::line_slot(step);
   static_assert(slot >= 0, "a line runs along a king step");
   return square_sets_detail::LINES[slot][index];
 }
+// Squares a knight on the index jumps to.
 constexpr square_set knight_jumps_from_index(int index) {
   return square_sets_detail::KNIGHT_SETS[index];
 }
@@ -130,13 +118,26 @@ inline int nearest_index_on_line(square_set set) {
     return 63 - __builtin_clzll(set);
 }
 
-// The member of a non-empty set of squares on one line from a square that lies nearest to it.
+// The same for the real square sq.
+template <int step>
+constexpr square_set line_from(square sq) {
+  return line_from_index<step>(index_of_square(sq));
+}
+constexpr square_set knight_jumps_from(square sq) {
+  return knight_jumps_from_index(index_of_square(sq));
+}
 template <int step>
 inline square nearest_on_line(square_set set) {
-  if constexpr (step > 0)
-    return square_of_index(__builtin_ctzll(set));
-  else
-    return square_of_index(63 - __builtin_clzll(set));
+  return square_of_index(nearest_index_on_line<step>(set));
+}
+
+inline constexpr square_set FILE_A_SET = 0x0101010101010101ULL;
+inline constexpr square_set FILE_H_SET = FILE_A_SET << 7;
+
+// Squares the pawns in the set attack, for pawns of colour c.
+constexpr square_set pawn_attack_set(square_set pawns, colour c) {
+  const square_set west = pawns & ~FILE_A_SET, east = pawns & ~FILE_H_SET;
+  return c == WHITE ? (west << 7) | (east << 9) : (west >> 9) | (east >> 7);
 }
 
 // Number of squares in a set, without branches and without the library call that the portable
@@ -154,7 +155,6 @@ namespace square_sets_detail {
 // six-bit index (the two end squares never block anything beyond them), select the reach from a
 // table of eight-square rows.
 
-inline constexpr square_set FILE_A_SET = 0x0101010101010101ULL;
 inline constexpr square_set FILE_B_SET = 0x0202020202020202ULL;
 inline constexpr square_set INNER_OF_FILE_A = 0x0001010101010100ULL;  // a2..a7
 // Moves a2..a7 to bits 58..63: rank r (1..6) by 57 - 7r places, no two products on one bit.

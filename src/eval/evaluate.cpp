@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "board/keys.h"
+#include "board/square_sets.h"
 #include "common/options.h"
 #include "eval/caches.h"
 #include "eval/endgames.h"
@@ -40,14 +41,6 @@ void set_material_value(int kind, int weight) {
 constexpr const char* MATERIAL_OPTIONS[] = {"Pawn",  "Knight",      "Bishop",  "Rook",
                                             "Queen", "Bishop Pair", "Material"};
 
-// White's and Black's pawn-attack sets, 64-square index a1 = bit 0.
-constexpr std::uint64_t white_pawn_attacks(std::uint64_t w) {
-  return ((w & 0xFFFF7F7F7F7F7F7FULL) << 9) | ((w & 0x00FEFEFEFEFEFEFEULL) << 7);
-}
-constexpr std::uint64_t black_pawn_attacks(std::uint64_t b) {
-  return ((b >> 9) & 0x007F7F7F7F7F7F7FULL) | ((b & 0x7F7F7F7F7F7F7F00ULL) >> 7);
-}
-
 constexpr int SMALL_ENDING_MEN = 5;
 constexpr int OPPOSITE_BISHOP_SCALE = 8;
 
@@ -63,8 +56,8 @@ std::int16_t evaluate_full(const board& b, int thread) {
   int scale[COLOURS] = {mat.scale[WHITE], mat.scale[BLACK]};
   int opening = mat.opening + b.opening_sum;
   int endgame = mat.endgame + b.endgame_sum;
-  const std::uint64_t pawn_attacks[COLOURS] = {white_pawn_attacks(b.pawn_bits[WHITE]),
-                                               black_pawn_attacks(b.pawn_bits[BLACK])};
+  const std::uint64_t pawn_attacks[COLOURS] = {pawn_attack_set(b.pawn_bits[WHITE], WHITE),
+                                               pawn_attack_set(b.pawn_bits[BLACK], BLACK)};
   const pawn_entry pawns = pawn_probe(b, thread);
   opening += pawns.opening;
   endgame += pawns.endgame;

@@ -82,7 +82,6 @@ constexpr heavy_bonus ROOK_BONUS = {{20, 40}, {10, 20}, {4, 12}};
 constexpr heavy_bonus QUEEN_BONUS = {{10, 20}, {5, 10}, {1, 8}};
 
 constexpr std::uint64_t DARK_SQUARES = 0xAA55AA55AA55AA55ULL;
-constexpr std::uint64_t FILE_A_BITS = 0x0101010101010101ULL;
 constexpr std::uint64_t RANK_1_BITS = 0xFFULL;
 
 enum slider_kind { SLIDER_BISHOP, SLIDER_ROOK, SLIDER_QUEEN };
@@ -255,7 +254,7 @@ void score_bishop(const piece_context& ctx, int index, side_score& s) {
 
 int enemy_pawns_in_line(const piece_context& ctx, square sq) {
   const std::uint64_t lines =
-      (FILE_A_BITS << (file_of(sq) - FILE_A)) | (RANK_1_BITS << (8 * (rank_of(sq) - RANK_1)));
+      (FILE_A_SET << (file_of(sq) - FILE_A)) | (RANK_1_BITS << (8 * (rank_of(sq) - RANK_1)));
   return popcount64(ctx.b.pawn_bits[ctx.o] & lines);
 }
 
