@@ -254,7 +254,7 @@ void pawn_bit_tables_init() {
   pawn_bit_table_set& t = pawn_bit_tables;
   t = pawn_bit_table_set{};
   for (int r = RANK_INDEX_FIRST; r <= RANK_INDEX_LAST; ++r) t.eq[r] = 1 << (r - RANK_INDEX_FIRST);
-  auto eq_or_zero = [&t](int r) { return r >= 0 && r < 16 ? t.eq[r] : 0; };
+  auto eq_or_zero = [&](int r) { return r >= 0 && r < 16 ? t.eq[r] : 0; };
   for (int r = RANK_INDEX_FIRST; r <= RANK_INDEX_LAST; ++r) {
     t.lt[r] = t.eq[r] - 1;
     t.le[r] = (t.eq[r] << 1) - 1;
