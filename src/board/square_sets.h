@@ -83,7 +83,8 @@ inline constexpr auto KING_SETS = build_jumps(LINE_STEPS);
 
 // Mailbox square <-> 64-square index, for real squares only.
 constexpr int index_of_square(square sq) { return (rank_of(sq) - 4) * 8 + file_of(sq) - 4; }
-constexpr square square_of_index(int index) { return (index >> 3) * 16 + (index & 7) + 68; }
+// A mailbox rank is 16 squares wide: the index's rank bits (index & 56) count once more.
+constexpr square square_of_index(int index) { return index + (index & 56) + 68; }
 constexpr square_set set_of(square sq) { return square_set{1} << index_of_square(sq); }
 
 // Squares from the 64-square index (excluded) to the edge along a king step.
