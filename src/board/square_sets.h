@@ -243,18 +243,51 @@ constexpr square_set queen_reach(int index, square_set occupied) {
   return bishop_reach(index, occupied) | rook_reach(index, occupied);
 }
 
-// The 64-square index of the first man of the occupied set beyond index along a king step known
-// only at run time, or -1 when the line is empty to the edge.
-inline int first_beyond(int step, int index, square_set occupied) {
-  const square_set men =
-      square_sets_detail::LINES[square_sets_detail::STEP_SLOTS[step + 17]][index] & occupied;
+namespace square_sets_detail {
+
+// [mailbox difference + DELTA_OFFSET]: the LINES slot of the king step that leads along a line
+// across that difference, -1 when no line does.
+constexpr std::array<std::int8_t, DELTA_SLOTS> build_delta_slots() {
+  std::array<std::int8_t, DELTA_SLOTS> slots{};
+  for (auto& slot : slots) slot = -1;
+  for (int slot = 0; slot < 8; ++slot)
+    for (int k = 1; k < 8; ++k)
+      slots[k * LINE_STEPS[slot] + DELTA_OFFSET] = static_cast<std::int8_t>(slot);
+  return slots;
+}
+inline constexpr auto DELTA_LINE_SLOTS = build_delta_slots();
+
+}  // namespace square_sets_detail
+
+// The line slot (0..7, the order of the king steps -17, -16, -15, -1, 1, 15, 16, 17) that leads
+// from one real square to another on a line, -1 when they share none.
+constexpr int line_slot_of_delta(int delta) {
+  return square_sets_detail::DELTA_LINE_SLOTS[delta + DELTA_OFFSET];
+}
+constexpr bool line_slot_is_diagonal(int slot) {
+  return slot == 0 || slot == 2 || slot == 5 || slot == 7;
+}
+constexpr bool line_slot_is_vertical(int slot) { return slot == 1 || slot == 6; }
+
+// The 64-square index of the first man of the occupied set beyond index along a line slot, or -1
+// when the line is empty to the edge.
+inline int first_beyond_on_slot(int slot, int index, square_set occupied) {
+  const square_set men = square_sets_detail::LINES[slot][index] & occupied;
   if (men == 0) return -1;
-  return step > 0 ? __builtin_ctzll(men) : 63 - __builtin_clzll(men);
+  return slot >= 4 ? __builtin_ctzll(men) : 63 - __builtin_clzll(men);
 }
 
-// Squares strictly between two 64-square indexes on one line along a king step known only at run
-// time, from from_index towards to_index.
-inline square_set squares_between(int step, int from_index, int to_index) {
-  const auto& lines = square_sets_detail::LINES[square_sets_detail::STEP_SLOTS[step + 17]];
+// Squares strictly between two 64-square indexes on one line along a line slot, from from_index
+// towards to_index.
+inline square_set squares_between_on_slot(int slot, int from_index, int to_index) {
+  const auto& lines = square_sets_detail::LINES[slot];
   return lines[from_index] ^ lines[to_index] ^ (square_set{1} << to_index);
+}
+
+// The same two along a king step known only at run time.
+inline int first_beyond(int step, int index, square_set occupied) {
+  return first_beyond_on_slot(square_sets_detail::STEP_SLOTS[step + 17], index, occupied);
+}
+inline square_set squares_between(int step, int from_index, int to_index) {
+  return squares_between_on_slot(square_sets_detail::STEP_SLOTS[step + 17], from_index, to_index);
 }

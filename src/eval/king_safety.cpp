@@ -276,13 +276,13 @@ int reach_kind(const board& b, square from, square king, square_set reach, squar
       continue;
     }
     if (result == REACH_GUARDED_PIECE) continue;
-    const int step = line_step(t - from);
+    const int slot = line_slot_of_delta(t - from);
     const int from_index = index_of_square(from);
-    const int blocker_index = first_beyond(step, from_index, occupied);
+    const int blocker_index = first_beyond_on_slot(slot, from_index, occupied);
     const square s = square_of_index(blocker_index);
     const piece blocker = b.squares[s];
     if (kind != ZONE_QUEEN && (blocker & slider_flag) && piece_is_colour(blocker, own)) {
-      if ((squares_between(step, blocker_index, index_of_square(t)) & occupied) == 0)
+      if ((squares_between_on_slot(slot, blocker_index, index_of_square(t)) & occupied) == 0)
         result = REACH_BATTERY;
     } else if (piece_is_colour(blocker, defender) && blocks_near_king(s, king)) {
       result = REACH_BLOCKED;

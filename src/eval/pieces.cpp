@@ -91,10 +91,6 @@ constexpr bool is_rook(piece p) { return (p & QUEEN_FLAGS) == ROOK_FLAG; }
 constexpr bool is_queen(piece p) { return (p & QUEEN_FLAGS) == QUEEN_FLAGS; }
 constexpr bool is_king(piece p) { return (p & KING_FLAG) != 0; }
 constexpr bool is_pawn(piece p) { return (p & PAWN_FLAGS) != 0; }
-constexpr bool is_diagonal(int step) {
-  return step == 15 || step == 17 || step == -15 || step == -17;
-}
-constexpr bool is_vertical(int step) { return step == 16 || step == -16; }
 
 // [mailbox square]: the square's bit in a 64-square set; 0 off the board.
 std::uint64_t square_bit[BOARD_SIZE];
@@ -122,9 +118,9 @@ struct activity {
   int threat;
 };
 
-// Can the slider look through enemy man x (on square xs) onto z (on zs) along step?
+// Can the slider look through enemy man x (on square xs) onto z (on zs) along the line slot?
 template <slider_kind kind>
-bool xray_counts(const piece_context& ctx, int step, square xs, square zs) {
+bool xray_counts(const piece_context& ctx, int slot, square xs, square zs) {
   const piece x = ctx.b.squares[xs];
   const piece z = ctx.b.squares[zs];
   const int tz = ctx.threat(zs);
@@ -133,10 +129,11 @@ bool xray_counts(const piece_context& ctx, int step, square xs, square zs) {
     if (is_bishop(x) || is_bishop(z) || tz <= low_bar) return false;
     return (z & (KING_FLAG | ROOK_FLAG)) != 0 || ctx.safe(zs);
   } else if constexpr (kind == SLIDER_ROOK) {
-    if (is_rook(x) || is_rook(z) || (is_vertical(step) && is_pawn(x)) || tz <= 0) return false;
+    if (is_rook(x) || is_rook(z) || (line_slot_is_vertical(slot) && is_pawn(x)) || tz <= 0)
+      return false;
     return is_queen(z) || is_king(z) || ctx.safe(zs);
   } else {
-    if (is_diagonal(step)) {
+    if (line_slot_is_diagonal(slot)) {
       if (is_bishop(x) || is_queen(x) || is_bishop(z) || is_queen(z) || tz <= low_bar) return false;
     } else {
       if (is_rook(x) || is_queen(x) || is_pawn(x) || is_rook(z) || is_queen(z) || tz <= 0)
@@ -178,10 +175,10 @@ activity slider_activity(const piece_context& ctx, int index) {
     const int xi = __builtin_ctzll(first);
     if ((ctx.enemy_attacks >> xi & 1) == 0) a.threat += ctx.threat_at(xi);
     const square xs = square_of_index(xi);
-    const int step = line_step(xs - from);
-    const int zi = first_beyond(step, xi, ctx.occupied);
+    const int slot = line_slot_of_delta(xs - from);
+    const int zi = first_beyond_on_slot(slot, xi, ctx.occupied);
     // Nothing behind it up to the edge: the border is worth nothing, so no x-ray counts.
-    if (zi >= 0 && xray_counts<kind>(ctx, step, xs, square_of_index(zi)))
+    if (zi >= 0 && xray_counts<kind>(ctx, slot, xs, square_of_index(zi)))
       a.threat += ctx.threat_at(zi) / 2;
   }
   return a;
