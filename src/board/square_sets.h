@@ -150,6 +150,19 @@ constexpr int count_squares(square_set set) {
   return static_cast<int>((set * 0x0101010101010101ULL) >> 56);
 }
 
+// The same for a set of at most 15 squares (a knight's, bishop's or rook's moves): one
+// multiplication sums the sixteen four-bit counts, and as no partial sum reaches 16 none carries
+// into the next four bits.
+constexpr int count_few_squares(square_set set) {
+#ifdef __POPCNT__
+  return __builtin_popcountll(set);
+#else
+  set = set - ((set >> 1) & 0x5555555555555555ULL);
+  set = (set & 0x3333333333333333ULL) + ((set >> 2) & 0x3333333333333333ULL);
+  return static_cast<int>((set * 0x1111111111111111ULL) >> 60);
+#endif
+}
+
 namespace square_sets_detail {
 
 // Slider reach by line occupancy: the men on one line, gathered by a multiplication into a

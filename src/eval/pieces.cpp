@@ -169,7 +169,8 @@ activity slider_activity(const piece_context& ctx, int index) {
         a.threat += ctx.threat_at(__builtin_ctzll(hit));
     }
   }
-  a.mobility = popcount64(lines & ctx.targets);
+  a.mobility = kind == SLIDER_QUEEN ? popcount64(lines & ctx.targets)
+                                    : count_few_squares(lines & ctx.targets);
   const square from = square_of_index(index);
   for (square_set first = direct & ctx.enemy_men; first != 0; first &= first - 1) {
     const int xi = __builtin_ctzll(first);
@@ -218,7 +219,7 @@ void knight_outpost(const piece_context& ctx, square sq, side_score& s, bool& pr
 // a protected outpost.
 activity knight_jumps(const piece_context& ctx, int index, bool protected_outpost) {
   const square_set reached = square_sets_detail::KNIGHT_SETS[index] & ctx.targets;
-  activity a{popcount64(reached), 0};
+  activity a{count_few_squares(reached), 0};
   for (square_set hit = reached & ctx.enemy_men; hit != 0; hit &= hit - 1) {
     const int t = ctx.threat_at(__builtin_ctzll(hit));
     a.threat += t + (protected_outpost ? t / 2 : 0);
@@ -244,7 +245,7 @@ void score_bishop(const piece_context& ctx, int index, side_score& s) {
   const std::uint64_t colour_set = (DARK_SQUARES & bit_of(sq)) ? DARK_SQUARES : ~DARK_SQUARES;
   const std::uint64_t blockers =
       ctx.b.pawn_bits[ctx.c] | (ctx.b.pawn_bits[ctx.o] & ctx.enemy_attacks);
-  const int n = popcount64(forward_cone[ctx.c][sq] & colour_set & blockers);
+  const int n = count_few_squares(forward_cone[ctx.c][sq] & colour_set & blockers);
   s.op -= BLOCKED_BISHOP_OPENING * n;
   s.eg -= BLOCKED_BISHOP_ENDGAME * n;
 }
@@ -252,7 +253,7 @@ void score_bishop(const piece_context& ctx, int index, side_score& s) {
 int enemy_pawns_in_line(const piece_context& ctx, square sq) {
   const std::uint64_t lines =
       (FILE_A_SET << (file_of(sq) - FILE_A)) | (RANK_1_BITS << (8 * (rank_of(sq) - RANK_1)));
-  return popcount64(ctx.b.pawn_bits[ctx.o] & lines);
+  return count_few_squares(ctx.b.pawn_bits[ctx.o] & lines);
 }
 
 // Rook or queen on the fifth rank and beyond (relative rank index r), above all on the seventh
@@ -324,8 +325,8 @@ constexpr square_set RANKS_2_TO_4 = 0x00000000FFFFFF00ULL;
 constexpr square_set RANKS_5_TO_7 = 0x00FFFFFF00000000ULL;
 
 int minors_behind_pawn(const board& b, colour c, square_set minors) {
-  if (c == WHITE) return popcount64(((minors & RANKS_2_TO_4) << 8) & b.pawn_bits[WHITE]);
-  return popcount64(((minors & RANKS_5_TO_7) >> 8) & b.pawn_bits[BLACK]);
+  if (c == WHITE) return count_few_squares(((minors & RANKS_2_TO_4) << 8) & b.pawn_bits[WHITE]);
+  return count_few_squares(((minors & RANKS_5_TO_7) >> 8) & b.pawn_bits[BLACK]);
 }
 
 // Pieces an enemy pawn attacks, the more so when a pin holds them.
