@@ -92,6 +92,10 @@ constexpr bool is_queen(piece p) { return (p & QUEEN_FLAGS) == QUEEN_FLAGS; }
 constexpr bool is_king(piece p) { return (p & KING_FLAG) != 0; }
 constexpr bool is_pawn(piece p) { return (p & PAWN_FLAGS) != 0; }
 
+// [colour][64-square index]: the squares of the forward cone on the index's own colour, where a
+// pawn hems in a bishop.
+square_set bishop_cone[COLOURS][64];
+
 // [mailbox square]: the square's bit in a 64-square set; 0 off the board.
 std::uint64_t square_bit[BOARD_SIZE];
 
@@ -237,15 +241,13 @@ void score_knight(const piece_context& ctx, int index, side_score& s) {
 }
 
 void score_bishop(const piece_context& ctx, int index, side_score& s) {
-  const square sq = square_of_index(index);
   const activity a = slider_activity<SLIDER_BISHOP>(ctx, index);
   s.op += BISHOP_MOBILITY[STAGE_OPENING][a.mobility] + a.threat;
   s.eg += BISHOP_MOBILITY[STAGE_ENDGAME][a.mobility] + 2 * a.threat;
   // Own pawns, and enemy pawns that another enemy pawn guards, on the bishop's colour ahead.
-  const std::uint64_t colour_set = (DARK_SQUARES & bit_of(sq)) ? DARK_SQUARES : ~DARK_SQUARES;
   const std::uint64_t blockers =
       ctx.b.pawn_bits[ctx.c] | (ctx.b.pawn_bits[ctx.o] & ctx.enemy_attacks);
-  const int n = count_few_squares(forward_cone[ctx.c][sq] & colour_set & blockers);
+  const int n = count_few_squares(bishop_cone[ctx.c][index] & blockers);
   s.op -= BLOCKED_BISHOP_OPENING * n;
   s.eg -= BLOCKED_BISHOP_ENDGAME * n;
 }
@@ -398,7 +400,11 @@ void build_forward_cones() {
     for (square sq = 0; sq < BOARD_SIZE; ++sq) forward_cone[c][sq] = 0;
   for (int i = 0; i < 64; ++i) {
     const square sq = make_square(i & 7, i >> 3);
-    for (colour c = WHITE; c <= BLACK; ++c) forward_cone[c][sq] = cone_of(sq, c);
+    const square_set colour_set = (DARK_SQUARES >> i & 1) ? DARK_SQUARES : ~DARK_SQUARES;
+    for (colour c = WHITE; c <= BLACK; ++c) {
+      forward_cone[c][sq] = cone_of(sq, c);
+      bishop_cone[c][i] = forward_cone[c][sq] & colour_set;
+    }
   }
 }
 
