@@ -245,12 +245,12 @@ constexpr square_set bishop_reach(int index, square_set occupied) {
 }
 constexpr square_set rook_reach(int index, square_set occupied) {
   using namespace square_sets_detail;
-  const int file = index & 7, rank = index >> 3;
-  const square_set rank_line = square_set{0xFF} << (8 * rank);
+  const int file = index & 7, rank_shift = index & 56;
   const int inner =
       static_cast<int>((((occupied >> file) & INNER_OF_FILE_A) * FILE_GATHER) >> GATHER_SHIFT);
-  return (ROW_FILLS[file][(occupied >> (8 * rank + 1)) & 63] & rank_line) |
-         (FILE_FILLS[rank][inner] << file);
+  // The first rank's copy of the row, moved up onto the rook's rank.
+  const square_set row = ROW_FILLS[file][(occupied >> (rank_shift + 1)) & 63] & 0xFF;
+  return (row << rank_shift) | (FILE_FILLS[index >> 3][inner] << file);
 }
 constexpr square_set queen_reach(int index, square_set occupied) {
   return bishop_reach(index, occupied) | rook_reach(index, occupied);
