@@ -255,8 +255,9 @@ bool blocks_near_king(square b_sq, square k) {
 // reach holds the squares the piece reaches over the occupied set (a slider's first men on its
 // lines included); each listed square next to the king is looked at in turn.
 template <int kind>
-int reach_kind(const board& b, square from, square king, square_set reach, square_set occupied,
-               std::uint64_t defender_pawn_attacks) {
+[[gnu::always_inline]] inline int reach_kind(const board& b, square from, square king,
+                                             square_set reach, square_set occupied,
+                                             std::uint64_t defender_pawn_attacks) {
   const colour own = colour_of(b.squares[from]);
   const colour defender = own ^ 1;
   constexpr piece slider_flag = kind == ZONE_BISHOP ? BISHOP_FLAG : ROOK_FLAG;
