@@ -138,6 +138,23 @@ bool shields_king(const board& b, square sq, colour c) {
   return (p & colour_flag(c ^ 1)) != 0 && (p & slider_flags(s)) != 0;
 }
 
+square_set king_shields(const board& b, colour c) {
+  const square king = b.piece_list[c][0];
+  const int k = index_of_square(king);
+  square_set sliders = (diagonal_reach_from_index(k) & diagonal_men(b, c ^ 1)) |
+                       (straight_reach_from_index(k) & straight_men(b, c ^ 1));
+  if (sliders == 0) return 0;
+  const square_set occupied = b.men_bits[WHITE] | b.men_bits[BLACK];
+  square_set shields = 0;
+  for (; sliders != 0; sliders &= sliders - 1) {
+    const int s = __builtin_ctzll(sliders);
+    const int step = line_step(square_of_index(s) - king);
+    const square_set between = squares_between(step, k, s) & occupied;
+    if (between != 0 && (between & (between - 1)) == 0) shields |= between;
+  }
+  return shields;
+}
+
 bool pinned_immobile(const board& b, square sq, colour c) {
   if (!shields_king(b, sq, c)) return false;
   const int s = line_step(b.piece_list[c][0] - sq);

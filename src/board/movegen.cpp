@@ -32,8 +32,6 @@ inline void add_pawn_move(move_list& list, square from, square to) {
   }
 }
 
-inline bool is_king(piece p) { return (p & KING_FLAG) != 0; }
-
 // Which targets a piece generator emits.
 enum class targets { all, captures, quiet };
 
@@ -591,35 +589,18 @@ bool quiet_move_is_pseudo_legal(move m, const board& b) {
   return plain_move_is_pseudo_legal(m, b, true);
 }
 
-namespace {
-
-bool shields_king_cached(const board& b, square from, int from64, pin_cache& pins) {
-  const std::uint64_t bit = std::uint64_t{1} << from64;
-  if ((pins.known & bit) == 0) {
-    pins.known |= bit;
-    if (shields_king(b, from, b.side_to_move)) pins.shielding |= bit;
-  }
-  return (pins.shielding & bit) != 0;
+bool en_passant_is_legal(move m, board& b) {
+  const colour me = b.side_to_move;
+  undo_info undo;
+  make_move(b, m, undo);
+  const bool safe = !square_attacked(b, b.piece_list[me][0], me ^ 1);
+  unmake_move(b, m, undo);
+  return safe;
 }
 
-}  // namespace
-
-bool move_is_legal_cached(move m, board& b, pin_cache& pins) {
-  const colour me = b.side_to_move;
-  const square from = move_from(m);
-  const square to = move_to(m);
-  if (move_is_en_passant(m)) {
-    undo_info undo;
-    make_move(b, m, undo);
-    const bool safe = !square_attacked(b, b.piece_list[me][0], me ^ 1);
-    unmake_move(b, m, undo);
-    return safe;
-  }
-  if (is_king(b.squares[from])) return !square_attacked(b, to, me ^ 1);
-  if (!shields_king_cached(b, from, move_from_index(m), pins)) return true;
-  // A pinned man may still move along the line of the pin.
-  const square king = b.piece_list[me][0];
-  return line_step(king - to) == line_step(king - from);
+void pin_cache_fill(pin_cache& pins, const board& b) {
+  pins.known = true;
+  pins.shielding = king_shields(b, b.side_to_move);
 }
 
 bool move_is_legal(move m, board& b) {
