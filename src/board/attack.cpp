@@ -208,16 +208,26 @@ bool in_check(const board& b) {
   return square_attacked(b, b.piece_list[b.side_to_move][0], b.side_to_move ^ 1);
 }
 
-bool move_gives_check(move m, board& b) {
+namespace {
+
+// Castling, promotions and en passant: made and unmade. Out of line, so that the common test
+// needs no stack frame for the undo record.
+[[gnu::noinline]] bool special_move_gives_check(move m, board& b) {
   const colour me = b.side_to_move;
   const square king = b.piece_list[me ^ 1][0];
-  if (move_is_special(m)) {
-    undo_info undo;
-    make_move(b, m, undo);
-    const bool check = square_attacked(b, king, me);
-    unmake_move(b, m, undo);
-    return check;
-  }
+  undo_info undo;
+  make_move(b, m, undo);
+  const bool check = square_attacked(b, king, me);
+  unmake_move(b, m, undo);
+  return check;
+}
+
+}  // namespace
+
+bool move_gives_check(move m, board& b) {
+  if (move_is_special(m)) return special_move_gives_check(m, b);
+  const colour me = b.side_to_move;
+  const square king = b.piece_list[me ^ 1][0];
   const square from = move_from(m);
   const square to = move_to(m);
   if ((b.squares[from] & attack_flags(king - to)) != 0 && path_is_clear(b, to, king)) return true;
