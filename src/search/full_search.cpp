@@ -204,19 +204,27 @@ void reduction_init() {
   }
 }
 
+namespace {
+
+// The extensions only a PV node grants: a winning recapture (or, in check, a winning capture) and
+// a safe push to the seventh rank. Out of line, so that the test of every other move needs no
+// stack frame.
+[[gnu::noinline]] bool pv_extension(move m, const board& b, bool in_check) {
+  const square to = move_to(m);
+  const bool recapture = b.capture_square != NO_SQUARE && to == b.capture_square;
+  if ((recapture || (in_check && move_is_capture_or_promotion(m, b))) && static_exchange(m, b) > 0)
+    return true;
+  return piece_is_pawn(b.squares[move_from(m)]) && relative_rank(b.side_to_move, to) == 6 &&
+         !exchange_loses(m, b);
+}
+
+}  // namespace
+
 int full_new_depth(int depth, move m, board& b, bool single_reply, bool in_pv, bool in_check) {
   const int new_depth = depth - 1;
   if (single_reply) return depth;
+  if (in_pv && pv_extension(m, b, in_check)) return depth;
   const square to = move_to(m);
-  if (in_pv) {
-    const bool recapture = b.capture_square != NO_SQUARE && to == b.capture_square;
-    if ((recapture || (in_check && move_is_capture_or_promotion(m, b))) &&
-        static_exchange(m, b) > 0)
-      return depth;
-    if (piece_is_pawn(b.squares[move_from(m)]) && relative_rank(b.side_to_move, to) == 6 &&
-        !exchange_loses(m, b))
-      return depth;
-  }
   const piece victim = b.squares[to];
   if (victim != EMPTY && !piece_is_pawn(victim) && !move_is_promotion(m) &&
       !move_is_en_passant(m) && b.piece_count[WHITE] + b.piece_count[BLACK] == PAWN_ENDING_PIECES)
