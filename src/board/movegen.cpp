@@ -551,9 +551,26 @@ bool move_in_list(const move_list& list, move m) {
 
 namespace {
 
-bool in_generated_moves(move m, const board& b) {
+// A castle or an en-passant capture is pseudo-legal when its generator produces it; a promotion
+// when the side's pawn stands behind an empty last-rank square or beside it diagonally with an
+// enemy man on it (the tests the full generator makes).
+bool special_move_is_pseudo_legal(move m, const board& b) {
+  const colour me = b.side_to_move;
+  if (move_is_promotion(m)) {
+    const square from = move_from(m);
+    const square to = move_to(m);
+    if (b.squares[from] != pawn_of_colour[me] || !square_is_promote[to]) return false;
+    const int delta = to - from;
+    if (delta == pawn_step[me]) return b.squares[to] == EMPTY;
+    return (delta == pawn_step[me] + 1 || delta == pawn_step[me] - 1) &&
+           (b.squares[to] & colour_flag(me ^ 1)) != 0;
+  }
   move_list list;
-  generate_moves(list, b);
+  list.size = 0;
+  if (move_is_castle(m))
+    generate_castles(list, b);
+  else
+    generate_en_passant(list, b);
   return move_in_list(list, m);
 }
 
@@ -579,12 +596,12 @@ bool plain_move_is_pseudo_legal(move m, const board& b, bool quiet_only) {
 }  // namespace
 
 bool move_is_pseudo_legal(move m, const board& b) {
-  if (move_is_special(m)) return in_generated_moves(m, b);
+  if (move_is_special(m)) return special_move_is_pseudo_legal(m, b);
   return plain_move_is_pseudo_legal(m, b, false);
 }
 
 bool quiet_move_is_pseudo_legal(move m, const board& b) {
-  if (move_is_castle(m)) return in_generated_moves(m, b);
+  if (move_is_castle(m)) return special_move_is_pseudo_legal(m, b);
   if (move_is_special(m)) return false;
   return plain_move_is_pseudo_legal(m, b, true);
 }
