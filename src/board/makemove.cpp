@@ -70,13 +70,14 @@ int promotion_slot(const board& b, colour c, piece p) {
   return 1;
 }
 
-// Key change of the men a castle, promotion or en-passant capture moves or takes.
-// Kept out of line: rare, and inlined it would make every call of key_after_move save registers.
+// The key with the change of the men a castle, promotion or en-passant capture moves or takes.
+// Kept out of line and called last: rare, and inlined it would make every call of key_after_move
+// save registers.
 [[gnu::noinline]] hash_key special_move_keys(const board& b, move m, square from, square to,
-                                             piece p) {
+                                             piece p, hash_key key) {
   const square taken = move_is_en_passant(m) ? to ^ 16 : to;
   const piece victim = b.squares[taken];
-  hash_key key = victim != EMPTY ? piece_square_key(victim, taken) : 0;
+  if (victim != EMPTY) key ^= piece_square_key(victim, taken);
   const piece arriving = move_is_promotion(m) ? move_promote_piece(m) : p;
   key ^= piece_square_key(p, from) ^ piece_square_key(arriving, to);
   if (move_is_castle(m)) {
@@ -342,7 +343,7 @@ hash_key key_after_move(const board& b, move m) {
     key ^= castle_keys[b.castle_flags ^ flags];
   }
   if (b.ep_square != 0) key ^= en_passant_key(b.ep_square);
-  if (move_is_special(m)) return key ^ special_move_keys(b, m, from, to, p);
+  if (move_is_special(m)) return special_move_keys(b, m, from, to, p, key);
   if (piece_is_pawn(p) && (to - from == 32 || to - from == -32)) {
     // A double push gives an en-passant square only when an enemy pawn stands beside it.
     const piece enemy_pawn = pawn_of_colour[b.side_to_move ^ 1];
