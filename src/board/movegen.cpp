@@ -301,10 +301,14 @@ bool pinned(const board& b, square sq, bool legal) {
 
 // Own non-king pieces that reach `to` along a clear path.
 bool emit_piece_arrivals(evasion_sink& sink, const board& b, square to, bool legal) {
+  attacker_kinds men = attacker_kinds_of(b, b.side_to_move);
+  men.kings = 0;
+  const square_set arrivals = attackers_of(b, to, men);
+  if (arrivals == 0) return false;
+  // The list gives the order of the moves.
   for (const int* list = b.piece_list[b.side_to_move] + 1; *list != 0; ++list) {
     const square from = *list;
-    if ((b.squares[from] & attack_flags(to - from)) == 0 || !path_is_clear(b, from, to)) continue;
-    if (pinned(b, from, legal)) continue;
+    if (((arrivals >> index64_of[from]) & 1) == 0 || pinned(b, from, legal)) continue;
     if (sink.emit(from, to)) return true;
   }
   return false;

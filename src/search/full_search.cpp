@@ -98,9 +98,8 @@ int move_count_futility_depth(int depth, int searched, int class_value) {
   return d;
 }
 
-bool protected_pawn_move(move m, const board& b) {
-  const square from = move_from(m), to = move_to(m);
-  if (!piece_is_pawn(b.squares[from])) return false;
+bool pawn_move_is_protected(move m, const board& b) {
+  const square to = move_to(m);
   const colour us = b.side_to_move;
   const int rank = relative_rank(us, to);
   if (rank >= 6) return true;
