@@ -70,24 +70,6 @@ int promotion_slot(const board& b, colour c, piece p) {
   return 1;
 }
 
-// The key with the change of the men a castle, promotion or en-passant capture moves or takes.
-// Kept out of line and called last: rare, and inlined it would make every call of key_after_move
-// save registers.
-[[gnu::noinline]] hash_key special_move_keys(const board& b, move m, square from, square to,
-                                             piece p, hash_key key) {
-  const square taken = move_is_en_passant(m) ? to ^ 16 : to;
-  const piece victim = b.squares[taken];
-  if (victim != EMPTY) key ^= piece_square_key(victim, taken);
-  const piece arriving = move_is_promotion(m) ? move_promote_piece(m) : p;
-  key ^= piece_square_key(p, from) ^ piece_square_key(arriving, to);
-  if (move_is_castle(m)) {
-    const rook_jump& r = rook_jump_for(to);
-    const piece rook = colour_flag(b.side_to_move) | ROOK_FLAG;
-    key ^= piece_square_key(rook, r.rook_from) ^ piece_square_key(rook, r.rook_to);
-  }
-  return key;
-}
-
 }  // namespace
 
 void castle_masks_init() {
@@ -322,37 +304,21 @@ void unmake_move(board& b, move m, const undo_info& undo) {
   assert(board_is_consistent(b));
 }
 
-namespace {
-
-// Zobrist entry of a piece on a 64-square index (piece_square_key without the square lookup).
-hash_key piece_key64(piece p, int index64) {
-  return random_table[64 * (piece_index[p] ^ 1) + index64];
-}
-
-}  // namespace
-
-hash_key key_after_move(const board& b, move m) {
-  const int from64 = move_from_index(m);
-  const int to64 = move_to_index(m);
-  const square from = mailbox_of[from64];
-  const square to = mailbox_of[to64];
+hash_key special_move_key(const board& b, move m, hash_key key) {
+  const square from = move_from(m);
+  const square to = move_to(m);
   const piece p = b.squares[from];
-  hash_key key = b.key ^ random_table[RANDOM_TURN];
-  if (b.castle_flags != 0) {
-    const int flags = b.castle_flags & castle_keep_mask[to] & castle_keep_mask[from];
-    key ^= castle_keys[b.castle_flags ^ flags];
+  const square taken = move_is_en_passant(m) ? to ^ 16 : to;
+  const piece victim = b.squares[taken];
+  if (victim != EMPTY) key ^= piece_square_key(victim, taken);
+  const piece arriving = move_is_promotion(m) ? move_promote_piece(m) : p;
+  key ^= piece_square_key(p, from) ^ piece_square_key(arriving, to);
+  if (move_is_castle(m)) {
+    const rook_jump& r = rook_jump_for(to);
+    const piece rook = colour_flag(b.side_to_move) | ROOK_FLAG;
+    key ^= piece_square_key(rook, r.rook_from) ^ piece_square_key(rook, r.rook_to);
   }
-  if (b.ep_square != 0) key ^= en_passant_key(b.ep_square);
-  if (move_is_special(m)) return special_move_keys(b, m, from, to, p, key);
-  if (piece_is_pawn(p) && (to - from == 32 || to - from == -32)) {
-    // A double push gives an en-passant square only when an enemy pawn stands beside it.
-    const piece enemy_pawn = pawn_of_colour[b.side_to_move ^ 1];
-    if (b.squares[to - 1] == enemy_pawn || b.squares[to + 1] == enemy_pawn)
-      key ^= en_passant_key(to);
-  }
-  const piece victim = b.squares[to];
-  if (victim != EMPTY) key ^= piece_key64(victim, to64);
-  return key ^ piece_key64(p, from64) ^ piece_key64(p, to64);
+  return key;
 }
 
 void make_null_move(board& b, undo_info& undo) {
