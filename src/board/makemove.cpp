@@ -203,18 +203,24 @@ void relocate_piece(board& b, square from, square to, piece p, bool update) {
     relocate_man<false>(b, from, to, p);
 }
 
+namespace {
+
+void save_state(const board& b, undo_info& undo) {
+  std::memcpy(undo.state, reinterpret_cast<const unsigned char*>(&b) + SAVED_STATE_BEGIN,
+              SAVED_STATE_BYTES);
+}
+
+void restore_state(board& b, const undo_info& undo) {
+  const int key_count = b.key_count;
+  std::memcpy(reinterpret_cast<unsigned char*>(&b) + SAVED_STATE_BEGIN, undo.state,
+              SAVED_STATE_BYTES);
+  b.key_count = key_count - 1;
+}
+
+}  // namespace
+
 void make_move(board& b, move m, undo_info& undo) {
-  undo.side_to_move = b.side_to_move;
-  undo.castle_flags = b.castle_flags;
-  undo.ep_square = b.ep_square;
-  undo.halfmove_clock = b.halfmove_clock;
-  undo.board_capture_square = b.capture_square;
-  undo.captured_piece = b.captured_piece;
-  undo.opening_sum = b.opening_sum;
-  undo.endgame_sum = b.endgame_sum;
-  undo.key = b.key;
-  undo.pawn_key = b.pawn_key;
-  undo.material_key = b.material_key;
+  save_state(b, undo);
   undo.capture = false;
 
   const square from = move_from(m);
@@ -273,7 +279,7 @@ void make_move(board& b, move m, undo_info& undo) {
 }
 
 void unmake_move(board& b, move m, const undo_info& undo) {
-  const colour side = undo.side_to_move;
+  const colour side = b.side_to_move ^ 1;
   const square from = move_from(m);
   const square to = move_to(m);
   const piece p = b.squares[to];
@@ -289,18 +295,7 @@ void unmake_move(board& b, move m, const undo_info& undo) {
   }
   if (undo.capture) put_man<false>(b, undo.capture_square, undo.captured, undo.captured_slot);
 
-  --b.key_count;
-  b.side_to_move = side;
-  b.castle_flags = undo.castle_flags;
-  b.ep_square = undo.ep_square;
-  b.halfmove_clock = undo.halfmove_clock;
-  b.capture_square = undo.board_capture_square;
-  b.captured_piece = undo.captured_piece;
-  b.opening_sum = undo.opening_sum;
-  b.endgame_sum = undo.endgame_sum;
-  b.key = undo.key;
-  b.pawn_key = undo.pawn_key;
-  b.material_key = undo.material_key;
+  restore_state(b, undo);
   assert(board_is_consistent(b));
 }
 
@@ -322,12 +317,7 @@ hash_key special_move_key(const board& b, move m, hash_key key) {
 }
 
 void make_null_move(board& b, undo_info& undo) {
-  undo.side_to_move = b.side_to_move;
-  undo.ep_square = b.ep_square;
-  undo.halfmove_clock = b.halfmove_clock;
-  undo.board_capture_square = b.capture_square;
-  undo.captured_piece = b.captured_piece;
-  undo.key = b.key;
+  save_state(b, undo);
   push_key(b);
   b.side_to_move ^= 1;
   b.key ^= random_table[RANDOM_TURN];
@@ -342,13 +332,7 @@ void make_null_move(board& b, undo_info& undo) {
 }
 
 void unmake_null_move(board& b, const undo_info& undo) {
-  --b.key_count;
-  b.side_to_move = undo.side_to_move;
-  b.ep_square = undo.ep_square;
-  b.halfmove_clock = undo.halfmove_clock;
-  b.capture_square = undo.board_capture_square;
-  b.captured_piece = undo.captured_piece;
-  b.key = undo.key;
+  restore_state(b, undo);
   assert(board_is_consistent(b));
 }
 

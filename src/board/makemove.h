@@ -1,10 +1,20 @@
 // Making and unmaking moves and null moves; the piece primitives; repetition test.
 #pragma once
 
+#include <cstddef>
+
 #include "board/board.h"
 #include "board/keys.h"
 #include "board/move.h"
 #include "board/types.h"
+
+// The board's fields from side_to_move to material_key (the side, castling, en-passant square,
+// clocks, last capture, sums and keys) are saved and put back as one block.
+inline constexpr std::size_t SAVED_STATE_BEGIN = offsetof(board, side_to_move);
+inline constexpr std::size_t SAVED_STATE_BYTES =
+    offsetof(board, material_key) + sizeof(hash_key) - SAVED_STATE_BEGIN;
+static_assert(offsetof(board, key_count) > SAVED_STATE_BEGIN &&
+              offsetof(board, key_count) < SAVED_STATE_BEGIN + SAVED_STATE_BYTES);
 
 struct undo_info {
   bool capture;
@@ -12,17 +22,9 @@ struct undo_info {
   int captured;
   int captured_slot;
   int pawn_slot;
-  int side_to_move;
-  int castle_flags;
-  int ep_square;
-  int halfmove_clock;
-  int board_capture_square;
-  int captured_piece;
-  int opening_sum;
-  int endgame_sum;
-  hash_key key;
-  hash_key pawn_key;
-  hash_key material_key;
+  // The saved block; its key_count is not put back (unmaking counts the key off instead, which
+  // also holds when making dropped the oldest keys).
+  alignas(hash_key) unsigned char state[SAVED_STATE_BYTES];
 };
 
 extern int castle_keep_mask[BOARD_SIZE];
