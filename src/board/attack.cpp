@@ -164,7 +164,10 @@ bool pinned_immobile(const board& b, square sq, colour c) {
   return true;
 }
 
-void compute_checks(const board& b, check_info& info) {
+namespace {
+
+// The checkers in the order they are recorded: pawns, then pieces in list order.
+[[gnu::noinline]] void record_checks(const board& b, check_info& info, bool reachable) {
   const colour c = b.side_to_move;
   const colour o = c ^ 1;
   const square king = b.piece_list[c][0];
@@ -176,11 +179,6 @@ void compute_checks(const board& b, check_info& info) {
       info.steps[n++] = 0;
     }
   }
-  // The pieces are scanned in list order (the order checkers are recorded in) only when one gives
-  // check.
-  attacker_kinds men = attacker_kinds_of(b, o);
-  men.kings = 0;
-  const bool reachable = attackers_of(b, king, men) != 0;
   // Two checkers already leave only king steps; a set-up position may hold more (two pawns and a
   // piece), which the lists must not be written past.
   for (const int* list = b.piece_list[o] + 1; reachable && *list != 0 && n < CHECKERS_KEPT;
@@ -202,6 +200,27 @@ void compute_checks(const board& b, check_info& info) {
   info.count = n;
   info.squares[n] = 0;
   info.steps[n] = 0;
+}
+
+}  // namespace
+
+void compute_checks(const board& b, check_info& info) {
+  const colour o = b.side_to_move ^ 1;
+  const square king = b.piece_list[o ^ 1][0];
+  const square behind = king - pawn_step[o];
+  const bool pawn_check =
+      b.squares[behind + 1] == pawn_of_colour[o] || b.squares[behind - 1] == pawn_of_colour[o];
+  // The pieces are scanned only when one can give check (most positions hold no check at all).
+  attacker_kinds men = attacker_kinds_of(b, o);
+  men.kings = 0;
+  const bool reachable = attackers_of(b, king, men) != 0;
+  if (pawn_check || reachable) {
+    record_checks(b, info, reachable);
+    return;
+  }
+  info.count = 0;
+  info.squares[0] = 0;
+  info.steps[0] = 0;
 }
 
 bool in_check(const board& b) {
