@@ -83,7 +83,8 @@ inline constexpr auto KING_SETS = build_jumps(LINE_STEPS);
 
 // Mailbox square <-> 64-square index, for real squares only.
 constexpr int index_of_square(square sq) { return (rank_of(sq) - 4) * 8 + file_of(sq) - 4; }
-constexpr square square_of_index(int index) { return (index >> 3) * 16 + (index & 7) + 68; }
+// A mailbox rank is 16 squares wide: the index's rank bits (index & 56) count once more.
+constexpr square square_of_index(int index) { return index + (index & 56) + 68; }
 constexpr square_set set_of(square sq) { return square_set{1} << index_of_square(sq); }
 
 // Squares from the 64-square index (excluded) to the edge along a king step.
@@ -147,6 +148,19 @@ constexpr int count_squares(square_set set) {
   set = (set & 0x3333333333333333ULL) + ((set >> 2) & 0x3333333333333333ULL);
   set = (set + (set >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
   return static_cast<int>((set * 0x0101010101010101ULL) >> 56);
+}
+
+// The same for a set of at most 15 squares (a knight's, bishop's or rook's moves): one
+// multiplication sums the sixteen four-bit counts, and as no partial sum reaches 16 none carries
+// into the next four bits.
+constexpr int count_few_squares(square_set set) {
+#ifdef __POPCNT__
+  return __builtin_popcountll(set);
+#else
+  set = set - ((set >> 1) & 0x5555555555555555ULL);
+  set = (set & 0x3333333333333333ULL) + ((set >> 2) & 0x3333333333333333ULL);
+  return static_cast<int>((set * 0x1111111111111111ULL) >> 60);
+#endif
 }
 
 namespace square_sets_detail {
@@ -231,29 +245,62 @@ constexpr square_set bishop_reach(int index, square_set occupied) {
 }
 constexpr square_set rook_reach(int index, square_set occupied) {
   using namespace square_sets_detail;
-  const int file = index & 7, rank = index >> 3;
-  const square_set rank_line = square_set{0xFF} << (8 * rank);
+  const int file = index & 7, rank_shift = index & 56;
   const int inner =
       static_cast<int>((((occupied >> file) & INNER_OF_FILE_A) * FILE_GATHER) >> GATHER_SHIFT);
-  return (ROW_FILLS[file][(occupied >> (8 * rank + 1)) & 63] & rank_line) |
-         (FILE_FILLS[rank][inner] << file);
+  // The first rank's copy of the row, moved up onto the rook's rank.
+  const square_set row = ROW_FILLS[file][(occupied >> (rank_shift + 1)) & 63] & 0xFF;
+  return (row << rank_shift) | (FILE_FILLS[index >> 3][inner] << file);
 }
 constexpr square_set queen_reach(int index, square_set occupied) {
   return bishop_reach(index, occupied) | rook_reach(index, occupied);
 }
 
-// The 64-square index of the first man of the occupied set beyond index along a king step known
-// only at run time, or -1 when the line is empty to the edge.
-inline int first_beyond(int step, int index, square_set occupied) {
-  const square_set men =
-      square_sets_detail::LINES[square_sets_detail::STEP_SLOTS[step + 17]][index] & occupied;
+namespace square_sets_detail {
+
+// [mailbox difference + DELTA_OFFSET]: the LINES slot of the king step that leads along a line
+// across that difference, -1 when no line does.
+constexpr std::array<std::int8_t, DELTA_SLOTS> build_delta_slots() {
+  std::array<std::int8_t, DELTA_SLOTS> slots{};
+  for (auto& slot : slots) slot = -1;
+  for (int slot = 0; slot < 8; ++slot)
+    for (int k = 1; k < 8; ++k)
+      slots[k * LINE_STEPS[slot] + DELTA_OFFSET] = static_cast<std::int8_t>(slot);
+  return slots;
+}
+inline constexpr auto DELTA_LINE_SLOTS = build_delta_slots();
+
+}  // namespace square_sets_detail
+
+// The line slot (0..7, the order of the king steps -17, -16, -15, -1, 1, 15, 16, 17) that leads
+// from one real square to another on a line, -1 when they share none.
+constexpr int line_slot_of_delta(int delta) {
+  return square_sets_detail::DELTA_LINE_SLOTS[delta + DELTA_OFFSET];
+}
+constexpr bool line_slot_is_diagonal(int slot) {
+  return slot == 0 || slot == 2 || slot == 5 || slot == 7;
+}
+constexpr bool line_slot_is_vertical(int slot) { return slot == 1 || slot == 6; }
+
+// The 64-square index of the first man of the occupied set beyond index along a line slot, or -1
+// when the line is empty to the edge.
+inline int first_beyond_on_slot(int slot, int index, square_set occupied) {
+  const square_set men = square_sets_detail::LINES[slot][index] & occupied;
   if (men == 0) return -1;
-  return step > 0 ? __builtin_ctzll(men) : 63 - __builtin_clzll(men);
+  return slot >= 4 ? __builtin_ctzll(men) : 63 - __builtin_clzll(men);
 }
 
-// Squares strictly between two 64-square indexes on one line along a king step known only at run
-// time, from from_index towards to_index.
-inline square_set squares_between(int step, int from_index, int to_index) {
-  const auto& lines = square_sets_detail::LINES[square_sets_detail::STEP_SLOTS[step + 17]];
+// Squares strictly between two 64-square indexes on one line along a line slot, from from_index
+// towards to_index.
+inline square_set squares_between_on_slot(int slot, int from_index, int to_index) {
+  const auto& lines = square_sets_detail::LINES[slot];
   return lines[from_index] ^ lines[to_index] ^ (square_set{1} << to_index);
+}
+
+// The same two along a king step known only at run time.
+inline int first_beyond(int step, int index, square_set occupied) {
+  return first_beyond_on_slot(square_sets_detail::STEP_SLOTS[step + 17], index, occupied);
+}
+inline square_set squares_between(int step, int from_index, int to_index) {
+  return squares_between_on_slot(square_sets_detail::STEP_SLOTS[step + 17], from_index, to_index);
 }

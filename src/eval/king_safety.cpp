@@ -255,18 +255,21 @@ bool blocks_near_king(square b_sq, square k) {
 // reach holds the squares the piece reaches over the occupied set (a slider's first men on its
 // lines included); each listed square next to the king is looked at in turn.
 template <int kind>
-int reach_kind(const board& b, square from, square king, square_set reach, square_set occupied,
-               std::uint64_t defender_pawn_attacks) {
+[[gnu::always_inline]] inline int reach_kind(const board& b, square from, square king,
+                                             square_set reach, square_set occupied,
+                                             std::uint64_t defender_pawn_attacks) {
   const colour own = colour_of(b.squares[from]);
   const colour defender = own ^ 1;
   constexpr piece slider_flag = kind == ZONE_BISHOP ? BISHOP_FLAG : ROOK_FLAG;
   int result = REACH_NONE;
   for (const int* o = king_zone_paths[kind][king - from + DELTA_OFFSET]; *o != 0; ++o) {
     const square t = from + *o;
-    if (!square_is_real(t)) continue;
+    const int t_index = index64_of[t];  // next to the king: in the mailbox, -1 off the board
+    if (t_index < 0) continue;
+    const square_set t_bit = square_set{1} << t_index;
     const piece at_t = b.squares[t];
-    const bool guarded = (defender_pawn_attacks & bit_of(t)) != 0;
-    if (kind == ZONE_KNIGHT || (reach & bit_of(t)) != 0) {
+    const bool guarded = (defender_pawn_attacks & t_bit) != 0;
+    if (kind == ZONE_KNIGHT || (reach & t_bit) != 0) {
       if (at_t == EMPTY || !guarded) return REACH_OPEN;
       // A guarded pawn on the square itself stops the slider there; nothing stands behind it.
       if (!piece_is_pawn(at_t))
@@ -276,13 +279,13 @@ int reach_kind(const board& b, square from, square king, square_set reach, squar
       continue;
     }
     if (result == REACH_GUARDED_PIECE) continue;
-    const int step = line_step(t - from);
+    const int slot = line_slot_of_delta(t - from);
     const int from_index = index_of_square(from);
-    const int blocker_index = first_beyond(step, from_index, occupied);
+    const int blocker_index = first_beyond_on_slot(slot, from_index, occupied);
     const square s = square_of_index(blocker_index);
     const piece blocker = b.squares[s];
     if (kind != ZONE_QUEEN && (blocker & slider_flag) && piece_is_colour(blocker, own)) {
-      if ((squares_between(step, blocker_index, index_of_square(t)) & occupied) == 0)
+      if ((squares_between_on_slot(slot, blocker_index, t_index) & occupied) == 0)
         result = REACH_BATTERY;
     } else if (piece_is_colour(blocker, defender) && blocks_near_king(s, king)) {
       result = REACH_BLOCKED;

@@ -91,10 +91,10 @@ constexpr bool is_rook(piece p) { return (p & QUEEN_FLAGS) == ROOK_FLAG; }
 constexpr bool is_queen(piece p) { return (p & QUEEN_FLAGS) == QUEEN_FLAGS; }
 constexpr bool is_king(piece p) { return (p & KING_FLAG) != 0; }
 constexpr bool is_pawn(piece p) { return (p & PAWN_FLAGS) != 0; }
-constexpr bool is_diagonal(int step) {
-  return step == 15 || step == 17 || step == -15 || step == -17;
-}
-constexpr bool is_vertical(int step) { return step == 16 || step == -16; }
+
+// [colour][64-square index]: the squares of the forward cone on the index's own colour, where a
+// pawn hems in a bishop.
+square_set bishop_cone[COLOURS][64];
 
 // [mailbox square]: the square's bit in a 64-square set; 0 off the board.
 std::uint64_t square_bit[BOARD_SIZE];
@@ -122,9 +122,9 @@ struct activity {
   int threat;
 };
 
-// Can the slider look through enemy man x (on square xs) onto z (on zs) along step?
+// Can the slider look through enemy man x (on square xs) onto z (on zs) along the line slot?
 template <slider_kind kind>
-bool xray_counts(const piece_context& ctx, int step, square xs, square zs) {
+bool xray_counts(const piece_context& ctx, int slot, square xs, square zs) {
   const piece x = ctx.b.squares[xs];
   const piece z = ctx.b.squares[zs];
   const int tz = ctx.threat(zs);
@@ -133,10 +133,11 @@ bool xray_counts(const piece_context& ctx, int step, square xs, square zs) {
     if (is_bishop(x) || is_bishop(z) || tz <= low_bar) return false;
     return (z & (KING_FLAG | ROOK_FLAG)) != 0 || ctx.safe(zs);
   } else if constexpr (kind == SLIDER_ROOK) {
-    if (is_rook(x) || is_rook(z) || (is_vertical(step) && is_pawn(x)) || tz <= 0) return false;
+    if (is_rook(x) || is_rook(z) || (line_slot_is_vertical(slot) && is_pawn(x)) || tz <= 0)
+      return false;
     return is_queen(z) || is_king(z) || ctx.safe(zs);
   } else {
-    if (is_diagonal(step)) {
+    if (line_slot_is_diagonal(slot)) {
       if (is_bishop(x) || is_queen(x) || is_bishop(z) || is_queen(z) || tz <= low_bar) return false;
     } else {
       if (is_rook(x) || is_queen(x) || is_pawn(x) || is_rook(z) || is_queen(z) || tz <= 0)
@@ -172,16 +173,17 @@ activity slider_activity(const piece_context& ctx, int index) {
         a.threat += ctx.threat_at(__builtin_ctzll(hit));
     }
   }
-  a.mobility = popcount64(lines & ctx.targets);
+  a.mobility = kind == SLIDER_QUEEN ? popcount64(lines & ctx.targets)
+                                    : count_few_squares(lines & ctx.targets);
   const square from = square_of_index(index);
   for (square_set first = direct & ctx.enemy_men; first != 0; first &= first - 1) {
     const int xi = __builtin_ctzll(first);
     if ((ctx.enemy_attacks >> xi & 1) == 0) a.threat += ctx.threat_at(xi);
     const square xs = square_of_index(xi);
-    const int step = line_step(xs - from);
-    const int zi = first_beyond(step, xi, ctx.occupied);
+    const int slot = line_slot_of_delta(xs - from);
+    const int zi = first_beyond_on_slot(slot, xi, ctx.occupied);
     // Nothing behind it up to the edge: the border is worth nothing, so no x-ray counts.
-    if (zi >= 0 && xray_counts<kind>(ctx, step, xs, square_of_index(zi)))
+    if (zi >= 0 && xray_counts<kind>(ctx, slot, xs, square_of_index(zi)))
       a.threat += ctx.threat_at(zi) / 2;
   }
   return a;
@@ -221,7 +223,7 @@ void knight_outpost(const piece_context& ctx, square sq, side_score& s, bool& pr
 // a protected outpost.
 activity knight_jumps(const piece_context& ctx, int index, bool protected_outpost) {
   const square_set reached = square_sets_detail::KNIGHT_SETS[index] & ctx.targets;
-  activity a{popcount64(reached), 0};
+  activity a{count_few_squares(reached), 0};
   for (square_set hit = reached & ctx.enemy_men; hit != 0; hit &= hit - 1) {
     const int t = ctx.threat_at(__builtin_ctzll(hit));
     a.threat += t + (protected_outpost ? t / 2 : 0);
@@ -239,15 +241,13 @@ void score_knight(const piece_context& ctx, int index, side_score& s) {
 }
 
 void score_bishop(const piece_context& ctx, int index, side_score& s) {
-  const square sq = square_of_index(index);
   const activity a = slider_activity<SLIDER_BISHOP>(ctx, index);
   s.op += BISHOP_MOBILITY[STAGE_OPENING][a.mobility] + a.threat;
   s.eg += BISHOP_MOBILITY[STAGE_ENDGAME][a.mobility] + 2 * a.threat;
   // Own pawns, and enemy pawns that another enemy pawn guards, on the bishop's colour ahead.
-  const std::uint64_t colour_set = (DARK_SQUARES & bit_of(sq)) ? DARK_SQUARES : ~DARK_SQUARES;
   const std::uint64_t blockers =
       ctx.b.pawn_bits[ctx.c] | (ctx.b.pawn_bits[ctx.o] & ctx.enemy_attacks);
-  const int n = popcount64(forward_cone[ctx.c][sq] & colour_set & blockers);
+  const int n = count_few_squares(bishop_cone[ctx.c][index] & blockers);
   s.op -= BLOCKED_BISHOP_OPENING * n;
   s.eg -= BLOCKED_BISHOP_ENDGAME * n;
 }
@@ -255,7 +255,7 @@ void score_bishop(const piece_context& ctx, int index, side_score& s) {
 int enemy_pawns_in_line(const piece_context& ctx, square sq) {
   const std::uint64_t lines =
       (FILE_A_SET << (file_of(sq) - FILE_A)) | (RANK_1_BITS << (8 * (rank_of(sq) - RANK_1)));
-  return popcount64(ctx.b.pawn_bits[ctx.o] & lines);
+  return count_few_squares(ctx.b.pawn_bits[ctx.o] & lines);
 }
 
 // Rook or queen on the fifth rank and beyond (relative rank index r), above all on the seventh
@@ -327,8 +327,8 @@ constexpr square_set RANKS_2_TO_4 = 0x00000000FFFFFF00ULL;
 constexpr square_set RANKS_5_TO_7 = 0x00FFFFFF00000000ULL;
 
 int minors_behind_pawn(const board& b, colour c, square_set minors) {
-  if (c == WHITE) return popcount64(((minors & RANKS_2_TO_4) << 8) & b.pawn_bits[WHITE]);
-  return popcount64(((minors & RANKS_5_TO_7) >> 8) & b.pawn_bits[BLACK]);
+  if (c == WHITE) return count_few_squares(((minors & RANKS_2_TO_4) << 8) & b.pawn_bits[WHITE]);
+  return count_few_squares(((minors & RANKS_5_TO_7) >> 8) & b.pawn_bits[BLACK]);
 }
 
 // Pieces an enemy pawn attacks, the more so when a pin holds them.
@@ -400,7 +400,11 @@ void build_forward_cones() {
     for (square sq = 0; sq < BOARD_SIZE; ++sq) forward_cone[c][sq] = 0;
   for (int i = 0; i < 64; ++i) {
     const square sq = make_square(i & 7, i >> 3);
-    for (colour c = WHITE; c <= BLACK; ++c) forward_cone[c][sq] = cone_of(sq, c);
+    const square_set colour_set = (DARK_SQUARES >> i & 1) ? DARK_SQUARES : ~DARK_SQUARES;
+    for (colour c = WHITE; c <= BLACK; ++c) {
+      forward_cone[c][sq] = cone_of(sq, c);
+      bishop_cone[c][i] = forward_cone[c][sq] & colour_set;
+    }
   }
 }
 

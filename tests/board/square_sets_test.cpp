@@ -1,5 +1,5 @@
-// Square sets: slider reach by line occupancy, the first man beyond a square and the squares
-// between two, each against a walk along the mailbox.
+// Square sets: slider reach by line occupancy, the first man beyond a square, the squares between
+// two and the line joining two, each against a walk along the mailbox; square counts.
 #include "board/square_sets.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +86,42 @@ TEST_F(SquareSetsTest, FirstManBeyondAndSquaresBetween) {
         }
       }
     }
+  }
+}
+
+TEST_F(SquareSetsTest, LineSlotOfEverySquareDifference) {
+  for (int from = 0; from < 64; ++from)
+    for (int to = 0; to < 64; ++to) {
+      if (to == from) continue;
+      int expected = -1;
+      for (int slot = 0; slot < 8; ++slot)
+        if (walked_reach(from, ALL_STEPS[slot], 0) >> to & 1) expected = slot;
+      const int delta = square_of_index(to) - square_of_index(from);
+      ASSERT_EQ(line_slot_of_delta(delta), expected) << from << " " << to;
+      if (expected < 0) continue;
+      const int step = ALL_STEPS[expected];
+      EXPECT_EQ(line_slot_is_diagonal(expected),
+                step != 16 && step != -16 && step != 1 && step != -1);
+      EXPECT_EQ(line_slot_is_vertical(expected), step == 16 || step == -16);
+    }
+}
+
+// At most 15 squares: the sets of the counts up to 15 drawn from every occupancy, and the sets
+// where the multiplication's partial sums are largest (all men in the lowest or highest bits).
+TEST_F(SquareSetsTest, FewSquaresCountedExactly) {
+  constexpr int FEW = 15;
+  const square_set low = (square_set{1} << FEW) - 1;
+  for (const square_set set :
+       {square_set{0}, low, low << (64 - FEW), low << 20, square_set{0x1111111111111111ULL} >> 4}) {
+    EXPECT_EQ(count_few_squares(set), __builtin_popcountll(set)) << set;
+  }
+  occupancy_source source{15};
+  for (int round = 0; round < 20000; ++round) {
+    square_set set = source.next();
+    while (__builtin_popcountll(set) > FEW) set &= set - 1;
+    ASSERT_EQ(count_few_squares(set), __builtin_popcountll(set)) << set;
+    const square_set any = source.next();
+    ASSERT_EQ(count_squares(any), __builtin_popcountll(any)) << any;
   }
 }
 
