@@ -138,6 +138,23 @@ bool shields_king(const board& b, square sq, colour c) {
   return (p & colour_flag(c ^ 1)) != 0 && (p & slider_flags(s)) != 0;
 }
 
+square_set king_shields(const board& b, colour c) {
+  const square king = b.piece_list[c][0];
+  const int k = index_of_square(king);
+  square_set sliders = (diagonal_reach_from_index(k) & diagonal_men(b, c ^ 1)) |
+                       (straight_reach_from_index(k) & straight_men(b, c ^ 1));
+  if (sliders == 0) return 0;
+  const square_set occupied = b.men_bits[WHITE] | b.men_bits[BLACK];
+  square_set shields = 0;
+  for (; sliders != 0; sliders &= sliders - 1) {
+    const int s = __builtin_ctzll(sliders);
+    const int step = line_step(square_of_index(s) - king);
+    const square_set between = squares_between(step, k, s) & occupied;
+    if (between != 0 && (between & (between - 1)) == 0) shields |= between;
+  }
+  return shields;
+}
+
 bool pinned_immobile(const board& b, square sq, colour c) {
   if (!shields_king(b, sq, c)) return false;
   const int s = line_step(b.piece_list[c][0] - sq);
@@ -147,7 +164,10 @@ bool pinned_immobile(const board& b, square sq, colour c) {
   return true;
 }
 
-void compute_checks(const board& b, check_info& info) {
+namespace {
+
+// The checkers in the order they are recorded: pawns, then pieces in list order.
+[[gnu::noinline]] void record_checks(const board& b, check_info& info, bool reachable) {
   const colour c = b.side_to_move;
   const colour o = c ^ 1;
   const square king = b.piece_list[c][0];
@@ -159,11 +179,6 @@ void compute_checks(const board& b, check_info& info) {
       info.steps[n++] = 0;
     }
   }
-  // The pieces are scanned in list order (the order checkers are recorded in) only when one gives
-  // check.
-  attacker_kinds men = attacker_kinds_of(b, o);
-  men.kings = 0;
-  const bool reachable = attackers_of(b, king, men) != 0;
   // Two checkers already leave only king steps; a set-up position may hold more (two pawns and a
   // piece), which the lists must not be written past.
   for (const int* list = b.piece_list[o] + 1; reachable && *list != 0 && n < CHECKERS_KEPT;
@@ -187,20 +202,51 @@ void compute_checks(const board& b, check_info& info) {
   info.steps[n] = 0;
 }
 
+}  // namespace
+
+void compute_checks(const board& b, check_info& info) {
+  const colour o = b.side_to_move ^ 1;
+  const square king = b.piece_list[o ^ 1][0];
+  const square behind = king - pawn_step[o];
+  const bool pawn_check =
+      b.squares[behind + 1] == pawn_of_colour[o] || b.squares[behind - 1] == pawn_of_colour[o];
+  // The pieces are scanned only when one can give check (most positions hold no check at all).
+  attacker_kinds men = attacker_kinds_of(b, o);
+  men.kings = 0;
+  const bool reachable = attackers_of(b, king, men) != 0;
+  if (pawn_check || reachable) {
+    record_checks(b, info, reachable);
+    return;
+  }
+  info.count = 0;
+  info.squares[0] = 0;
+  info.steps[0] = 0;
+}
+
 bool in_check(const board& b) {
   return square_attacked(b, b.piece_list[b.side_to_move][0], b.side_to_move ^ 1);
 }
 
-bool move_gives_check(move m, board& b) {
+namespace {
+
+// Castling, promotions and en passant: made and unmade. Out of line, so that the common test
+// needs no stack frame for the undo record.
+[[gnu::noinline]] bool special_move_gives_check(move m, board& b) {
   const colour me = b.side_to_move;
   const square king = b.piece_list[me ^ 1][0];
-  if (move_is_special(m)) {
-    undo_info undo;
-    make_move(b, m, undo);
-    const bool check = square_attacked(b, king, me);
-    unmake_move(b, m, undo);
-    return check;
-  }
+  undo_info undo;
+  make_move(b, m, undo);
+  const bool check = square_attacked(b, king, me);
+  unmake_move(b, m, undo);
+  return check;
+}
+
+}  // namespace
+
+bool move_gives_check(move m, board& b) {
+  if (move_is_special(m)) return special_move_gives_check(m, b);
+  const colour me = b.side_to_move;
+  const square king = b.piece_list[me ^ 1][0];
   const square from = move_from(m);
   const square to = move_to(m);
   if ((b.squares[from] & attack_flags(king - to)) != 0 && path_is_clear(b, to, king)) return true;

@@ -91,6 +91,9 @@ inline square_set attackers_of(const board& b, square sq, const attacker_kinds& 
 bool square_attacked(const board& b, square sq, colour c);
 bool path_is_clear(const board& b, square from, square to);
 bool shields_king(const board& b, square sq, colour c);
+// The men (of either colour, kings aside) for which shields_king(b, sq, c) holds, as a set: each
+// stands alone between c's king and an enemy slider that moves along their line.
+square_set king_shields(const board& b, colour c);
 bool pinned_immobile(const board& b, square sq, colour c);
 void compute_checks(const board& b, check_info& info);
 // Is the side to move in check.

@@ -70,23 +70,6 @@ int promotion_slot(const board& b, colour c, piece p) {
   return 1;
 }
 
-// Key change of the men a castle, promotion or en-passant capture moves or takes.
-// Kept out of line: rare, and inlined it would make every call of key_after_move save registers.
-[[gnu::noinline]] hash_key special_move_keys(const board& b, move m, square from, square to,
-                                             piece p) {
-  const square taken = move_is_en_passant(m) ? to ^ 16 : to;
-  const piece victim = b.squares[taken];
-  hash_key key = victim != EMPTY ? piece_square_key(victim, taken) : 0;
-  const piece arriving = move_is_promotion(m) ? move_promote_piece(m) : p;
-  key ^= piece_square_key(p, from) ^ piece_square_key(arriving, to);
-  if (move_is_castle(m)) {
-    const rook_jump& r = rook_jump_for(to);
-    const piece rook = colour_flag(b.side_to_move) | ROOK_FLAG;
-    key ^= piece_square_key(rook, r.rook_from) ^ piece_square_key(rook, r.rook_to);
-  }
-  return key;
-}
-
 }  // namespace
 
 void castle_masks_init() {
@@ -220,18 +203,24 @@ void relocate_piece(board& b, square from, square to, piece p, bool update) {
     relocate_man<false>(b, from, to, p);
 }
 
+namespace {
+
+void save_state(const board& b, undo_info& undo) {
+  std::memcpy(undo.state, reinterpret_cast<const unsigned char*>(&b) + SAVED_STATE_BEGIN,
+              SAVED_STATE_BYTES);
+}
+
+void restore_state(board& b, const undo_info& undo) {
+  const int key_count = b.key_count;
+  std::memcpy(reinterpret_cast<unsigned char*>(&b) + SAVED_STATE_BEGIN, undo.state,
+              SAVED_STATE_BYTES);
+  b.key_count = key_count - 1;
+}
+
+}  // namespace
+
 void make_move(board& b, move m, undo_info& undo) {
-  undo.side_to_move = b.side_to_move;
-  undo.castle_flags = b.castle_flags;
-  undo.ep_square = b.ep_square;
-  undo.halfmove_clock = b.halfmove_clock;
-  undo.board_capture_square = b.capture_square;
-  undo.captured_piece = b.captured_piece;
-  undo.opening_sum = b.opening_sum;
-  undo.endgame_sum = b.endgame_sum;
-  undo.key = b.key;
-  undo.pawn_key = b.pawn_key;
-  undo.material_key = b.material_key;
+  save_state(b, undo);
   undo.capture = false;
 
   const square from = move_from(m);
@@ -290,7 +279,7 @@ void make_move(board& b, move m, undo_info& undo) {
 }
 
 void unmake_move(board& b, move m, const undo_info& undo) {
-  const colour side = undo.side_to_move;
+  const colour side = b.side_to_move ^ 1;
   const square from = move_from(m);
   const square to = move_to(m);
   const piece p = b.squares[to];
@@ -306,61 +295,29 @@ void unmake_move(board& b, move m, const undo_info& undo) {
   }
   if (undo.capture) put_man<false>(b, undo.capture_square, undo.captured, undo.captured_slot);
 
-  --b.key_count;
-  b.side_to_move = side;
-  b.castle_flags = undo.castle_flags;
-  b.ep_square = undo.ep_square;
-  b.halfmove_clock = undo.halfmove_clock;
-  b.capture_square = undo.board_capture_square;
-  b.captured_piece = undo.captured_piece;
-  b.opening_sum = undo.opening_sum;
-  b.endgame_sum = undo.endgame_sum;
-  b.key = undo.key;
-  b.pawn_key = undo.pawn_key;
-  b.material_key = undo.material_key;
+  restore_state(b, undo);
   assert(board_is_consistent(b));
 }
 
-namespace {
-
-// Zobrist entry of a piece on a 64-square index (piece_square_key without the square lookup).
-hash_key piece_key64(piece p, int index64) {
-  return random_table[64 * (piece_index[p] ^ 1) + index64];
-}
-
-}  // namespace
-
-hash_key key_after_move(const board& b, move m) {
-  const int from64 = move_from_index(m);
-  const int to64 = move_to_index(m);
-  const square from = mailbox_of[from64];
-  const square to = mailbox_of[to64];
+hash_key special_move_key(const board& b, move m, hash_key key) {
+  const square from = move_from(m);
+  const square to = move_to(m);
   const piece p = b.squares[from];
-  hash_key key = b.key ^ random_table[RANDOM_TURN];
-  if (b.castle_flags != 0) {
-    const int flags = b.castle_flags & castle_keep_mask[to] & castle_keep_mask[from];
-    key ^= castle_keys[b.castle_flags ^ flags];
+  const square taken = move_is_en_passant(m) ? to ^ 16 : to;
+  const piece victim = b.squares[taken];
+  if (victim != EMPTY) key ^= piece_square_key(victim, taken);
+  const piece arriving = move_is_promotion(m) ? move_promote_piece(m) : p;
+  key ^= piece_square_key(p, from) ^ piece_square_key(arriving, to);
+  if (move_is_castle(m)) {
+    const rook_jump& r = rook_jump_for(to);
+    const piece rook = colour_flag(b.side_to_move) | ROOK_FLAG;
+    key ^= piece_square_key(rook, r.rook_from) ^ piece_square_key(rook, r.rook_to);
   }
-  if (b.ep_square != 0) key ^= en_passant_key(b.ep_square);
-  if (move_is_special(m)) return key ^ special_move_keys(b, m, from, to, p);
-  if (piece_is_pawn(p) && (to - from == 32 || to - from == -32)) {
-    // A double push gives an en-passant square only when an enemy pawn stands beside it.
-    const piece enemy_pawn = pawn_of_colour[b.side_to_move ^ 1];
-    if (b.squares[to - 1] == enemy_pawn || b.squares[to + 1] == enemy_pawn)
-      key ^= en_passant_key(to);
-  }
-  const piece victim = b.squares[to];
-  if (victim != EMPTY) key ^= piece_key64(victim, to64);
-  return key ^ piece_key64(p, from64) ^ piece_key64(p, to64);
+  return key;
 }
 
 void make_null_move(board& b, undo_info& undo) {
-  undo.side_to_move = b.side_to_move;
-  undo.ep_square = b.ep_square;
-  undo.halfmove_clock = b.halfmove_clock;
-  undo.board_capture_square = b.capture_square;
-  undo.captured_piece = b.captured_piece;
-  undo.key = b.key;
+  save_state(b, undo);
   push_key(b);
   b.side_to_move ^= 1;
   b.key ^= random_table[RANDOM_TURN];
@@ -375,13 +332,7 @@ void make_null_move(board& b, undo_info& undo) {
 }
 
 void unmake_null_move(board& b, const undo_info& undo) {
-  --b.key_count;
-  b.side_to_move = undo.side_to_move;
-  b.ep_square = undo.ep_square;
-  b.halfmove_clock = undo.halfmove_clock;
-  b.capture_square = undo.board_capture_square;
-  b.captured_piece = undo.captured_piece;
-  b.key = undo.key;
+  restore_state(b, undo);
   assert(board_is_consistent(b));
 }
 

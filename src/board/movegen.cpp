@@ -32,8 +32,6 @@ inline void add_pawn_move(move_list& list, square from, square to) {
   }
 }
 
-inline bool is_king(piece p) { return (p & KING_FLAG) != 0; }
-
 // Which targets a piece generator emits.
 enum class targets { all, captures, quiet };
 
@@ -303,10 +301,14 @@ bool pinned(const board& b, square sq, bool legal) {
 
 // Own non-king pieces that reach `to` along a clear path.
 bool emit_piece_arrivals(evasion_sink& sink, const board& b, square to, bool legal) {
+  attacker_kinds men = attacker_kinds_of(b, b.side_to_move);
+  men.kings = 0;
+  const square_set arrivals = attackers_of(b, to, men);
+  if (arrivals == 0) return false;
+  // The list gives the order of the moves.
   for (const int* list = b.piece_list[b.side_to_move] + 1; *list != 0; ++list) {
     const square from = *list;
-    if ((b.squares[from] & attack_flags(to - from)) == 0 || !path_is_clear(b, from, to)) continue;
-    if (pinned(b, from, legal)) continue;
+    if (((arrivals >> index64_of[from]) & 1) == 0 || pinned(b, from, legal)) continue;
     if (sink.emit(from, to)) return true;
   }
   return false;
@@ -553,9 +555,26 @@ bool move_in_list(const move_list& list, move m) {
 
 namespace {
 
-bool in_generated_moves(move m, const board& b) {
+// A castle or an en-passant capture is pseudo-legal when its generator produces it; a promotion
+// when the side's pawn stands behind an empty last-rank square or beside it diagonally with an
+// enemy man on it (the tests the full generator makes).
+bool special_move_is_pseudo_legal(move m, const board& b) {
+  const colour me = b.side_to_move;
+  if (move_is_promotion(m)) {
+    const square from = move_from(m);
+    const square to = move_to(m);
+    if (b.squares[from] != pawn_of_colour[me] || !square_is_promote[to]) return false;
+    const int delta = to - from;
+    if (delta == pawn_step[me]) return b.squares[to] == EMPTY;
+    return (delta == pawn_step[me] + 1 || delta == pawn_step[me] - 1) &&
+           (b.squares[to] & colour_flag(me ^ 1)) != 0;
+  }
   move_list list;
-  generate_moves(list, b);
+  list.size = 0;
+  if (move_is_castle(m))
+    generate_castles(list, b);
+  else
+    generate_en_passant(list, b);
   return move_in_list(list, m);
 }
 
@@ -581,45 +600,28 @@ bool plain_move_is_pseudo_legal(move m, const board& b, bool quiet_only) {
 }  // namespace
 
 bool move_is_pseudo_legal(move m, const board& b) {
-  if (move_is_special(m)) return in_generated_moves(m, b);
+  if (move_is_special(m)) return special_move_is_pseudo_legal(m, b);
   return plain_move_is_pseudo_legal(m, b, false);
 }
 
 bool quiet_move_is_pseudo_legal(move m, const board& b) {
-  if (move_is_castle(m)) return in_generated_moves(m, b);
+  if (move_is_castle(m)) return special_move_is_pseudo_legal(m, b);
   if (move_is_special(m)) return false;
   return plain_move_is_pseudo_legal(m, b, true);
 }
 
-namespace {
-
-bool shields_king_cached(const board& b, square from, int from64, pin_cache& pins) {
-  const std::uint64_t bit = std::uint64_t{1} << from64;
-  if ((pins.known & bit) == 0) {
-    pins.known |= bit;
-    if (shields_king(b, from, b.side_to_move)) pins.shielding |= bit;
-  }
-  return (pins.shielding & bit) != 0;
+bool en_passant_is_legal(move m, board& b) {
+  const colour me = b.side_to_move;
+  undo_info undo;
+  make_move(b, m, undo);
+  const bool safe = !square_attacked(b, b.piece_list[me][0], me ^ 1);
+  unmake_move(b, m, undo);
+  return safe;
 }
 
-}  // namespace
-
-bool move_is_legal_cached(move m, board& b, pin_cache& pins) {
-  const colour me = b.side_to_move;
-  const square from = move_from(m);
-  const square to = move_to(m);
-  if (move_is_en_passant(m)) {
-    undo_info undo;
-    make_move(b, m, undo);
-    const bool safe = !square_attacked(b, b.piece_list[me][0], me ^ 1);
-    unmake_move(b, m, undo);
-    return safe;
-  }
-  if (is_king(b.squares[from])) return !square_attacked(b, to, me ^ 1);
-  if (!shields_king_cached(b, from, move_from_index(m), pins)) return true;
-  // A pinned man may still move along the line of the pin.
-  const square king = b.piece_list[me][0];
-  return line_step(king - to) == line_step(king - from);
+void pin_cache_fill(pin_cache& pins, const board& b) {
+  pins.known = true;
+  pins.shielding = king_shields(b, b.side_to_move);
 }
 
 bool move_is_legal(move m, board& b) {

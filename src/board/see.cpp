@@ -10,7 +10,6 @@ namespace {
 
 constexpr int MAX_ATTACKERS = 16;
 constexpr int PROMOTION_GAIN = QUEEN_VALUE - PAWN_VALUE;
-constexpr int EN_PASSANT_ORDER = 5;
 
 // The pieces (pawns aside) of either colour that attack the target directly.
 square_set piece_attackers(const board& b, square to) {
@@ -183,13 +182,4 @@ bool capture_is_winning(move m, const board& b) {
     if (piece_value[victim] >= piece_value[b.squares[move_from(m)]]) return true;
   }
   return !exchange_loses(m, b);
-}
-
-int capture_order_value(move m, const board& b) {
-  if (move_is_en_passant(m)) return EN_PASSANT_ORDER;
-  const piece victim = b.squares[move_to(m)];
-  if (victim == EMPTY) {
-    return move_is_promotion(m) ? piece_rank_order[move_promote_piece(m)] - 5 : 0;
-  }
-  return 6 * piece_rank_order[victim] - piece_rank_order[b.squares[move_from(m)]] + 5;
 }

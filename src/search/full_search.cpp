@@ -98,9 +98,8 @@ int move_count_futility_depth(int depth, int searched, int class_value) {
   return d;
 }
 
-bool protected_pawn_move(move m, const board& b) {
-  const square from = move_from(m), to = move_to(m);
-  if (!piece_is_pawn(b.squares[from])) return false;
+bool pawn_move_is_protected(move m, const board& b) {
+  const square to = move_to(m);
   const colour us = b.side_to_move;
   const int rank = relative_rank(us, to);
   if (rank >= 6) return true;
@@ -204,19 +203,27 @@ void reduction_init() {
   }
 }
 
+namespace {
+
+// The extensions only a PV node grants: a winning recapture (or, in check, a winning capture) and
+// a safe push to the seventh rank. Out of line, so that the test of every other move needs no
+// stack frame.
+[[gnu::noinline]] bool pv_extension(move m, const board& b, bool in_check) {
+  const square to = move_to(m);
+  const bool recapture = b.capture_square != NO_SQUARE && to == b.capture_square;
+  if ((recapture || (in_check && move_is_capture_or_promotion(m, b))) && static_exchange(m, b) > 0)
+    return true;
+  return piece_is_pawn(b.squares[move_from(m)]) && relative_rank(b.side_to_move, to) == 6 &&
+         !exchange_loses(m, b);
+}
+
+}  // namespace
+
 int full_new_depth(int depth, move m, board& b, bool single_reply, bool in_pv, bool in_check) {
   const int new_depth = depth - 1;
   if (single_reply) return depth;
+  if (in_pv && pv_extension(m, b, in_check)) return depth;
   const square to = move_to(m);
-  if (in_pv) {
-    const bool recapture = b.capture_square != NO_SQUARE && to == b.capture_square;
-    if ((recapture || (in_check && move_is_capture_or_promotion(m, b))) &&
-        static_exchange(m, b) > 0)
-      return depth;
-    if (piece_is_pawn(b.squares[move_from(m)]) && relative_rank(b.side_to_move, to) == 6 &&
-        !exchange_loses(m, b))
-      return depth;
-  }
   const piece victim = b.squares[to];
   if (victim != EMPTY && !piece_is_pawn(victim) && !move_is_promotion(m) &&
       !move_is_en_passant(m) && b.piece_count[WHITE] + b.piece_count[BLACK] == PAWN_ENDING_PIECES)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "board/board.h"
+#include "board/move.h"
 #include "board/types.h"
 #include "search/state.h"
 
@@ -22,7 +23,10 @@ int null_verify_search(search_thread& t, board& b, int alpha, int beta, int dept
 
 // Shared with the split-point search, which searches the rest of a node's moves the same way.
 // Pawn moves that are never reduced or pruned by move count.
-bool protected_pawn_move(move m, const board& b);
+bool pawn_move_is_protected(move m, const board& b);  // m moves a pawn
+inline bool protected_pawn_move(move m, const board& b) {
+  return piece_is_pawn(b.squares[move_from(m)]) && pawn_move_is_protected(m, b);
+}
 // Late-move reduction applies: a quiet move late in the list (`searched` moves before it).
 bool reducible(int class_value, int searched, move m, const board& b);
 // Depth of a reduced move (new_depth already holds any extension).

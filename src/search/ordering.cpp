@@ -249,6 +249,10 @@ int advance_main(const search_thread& t, move_picker& p) {
       }
       break;
     case STAGE_QUIET_MOVES: {
+      p.offered_targets = 0;
+      for (move m :
+           {p.table_move, p.killer1, p.killer2, p.counter1, p.counter2, p.followup1, p.followup2})
+        p.offered_targets |= std::uint64_t{1} << (m & 63);
       generate_quiet_moves(list, b);
       generate_castles(list, b);
       const bool has_counter = is_real(p.previous);
@@ -275,7 +279,9 @@ int advance_main(const search_thread& t, move_picker& p) {
   return code;
 }
 
+// Most quiet moves go to none of the offered moves' destinations: one bit test clears them.
 bool offered_before_quiets(const move_picker& p, move m) {
+  if (((p.offered_targets >> (m & 63)) & 1) == 0) return false;
   return m == p.table_move || m == p.killer1 || m == p.killer2 || m == p.counter1 ||
          m == p.counter2 || m == p.followup1 || m == p.followup2;
 }

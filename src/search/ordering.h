@@ -49,8 +49,9 @@ struct move_picker {
   int sequence;               // index into the stage sequence table
   int stage;
   int read;
-  int class_value;  // of the last returned move
-  pin_cache pins;   // of the position, filled while moves are tested for legality
+  int class_value;                // of the last returned move
+  std::uint64_t offered_targets;  // destinations of the moves offered before the quiet moves
+  pin_cache pins;                 // of the position, filled while moves are tested for legality
   move_list list;
   move_list deferred;  // losing captures, tried last
 };

@@ -11,15 +11,21 @@
 #include "platform/memory.h"
 #include "platform/threads.h"
 
+namespace tt_detail {
+
+alignas(CACHE_LINE_BYTES) tt_entry* table = nullptr;
+std::uint64_t mask = 0;
+
+}  // namespace tt_detail
+
 namespace {
 
 constexpr std::uint64_t MEGABYTE = std::uint64_t{1} << 20;
 constexpr int TT_SPARE = TT_BUCKET - 1;  // the last bucket runs past the masked range
 
-// Read at every probe and store; written only between searches.
-alignas(CACHE_LINE_BYTES) tt_entry* table = nullptr;
+using tt_detail::mask;
+using tt_detail::table;
 std::uint64_t entries = 0;  // a power of two; the array holds entries + 3
-std::uint64_t mask = 0;
 std::uint8_t date = 0;
 
 // Entries dated anew in this search, counted by each thread on a line of its own: one shared
@@ -147,13 +153,6 @@ void tt_clear() {
 void tt_new_search() {
   reset_filled();
   date = static_cast<std::uint8_t>(date + 1);
-}
-
-void tt_prefetch(hash_key key) {
-  if (table == nullptr) return;
-  const tt_entry* bucket = bucket_of(key);
-  __builtin_prefetch(bucket);
-  __builtin_prefetch(bucket + TT_SPARE);  // a bucket may straddle two cache lines
 }
 
 bool tt_probe(hash_key key, tt_hit& out) {

@@ -44,8 +44,22 @@ void tt_alloc();
 void tt_clear();
 void tt_new_search();
 bool tt_probe(hash_key key, tt_hit& out);
+namespace tt_detail {
+
+// Read at every probe and store; written only between searches. The array holds mask + 4 entries
+// (the last bucket runs past the masked range).
+extern tt_entry* table;
+extern std::uint64_t mask;
+
+}  // namespace tt_detail
+
 // Starts loading the key's bucket into the cache (call right after the move that leads to it).
-void tt_prefetch(hash_key key);
+inline void tt_prefetch(hash_key key) {
+  if (tt_detail::table == nullptr) return;
+  const tt_entry* bucket = tt_detail::table + (static_cast<std::uint32_t>(key) & tt_detail::mask);
+  __builtin_prefetch(bucket);
+  __builtin_prefetch(bucket + TT_BUCKET - 1);  // a bucket may straddle two cache lines
+}
 void tt_store(hash_key key, move best_move, int depth, int min_value, int max_value, int eval);
 
 int value_to_tt(int value, int height);

@@ -187,6 +187,36 @@ TEST(Attacks, PathsShieldsAndImmobilePins) {
   EXPECT_TRUE(path_is_clear(*b, sq("d1"), sq("e3")));  // knight delta: nothing between
 }
 
+TEST(Attacks, ShieldSetHoldsExactlyTheShieldingMen) {
+  const char* fens[] = {
+      "4r2k/8/8/8/8/8/4N3/4K3 w - - 0 1",
+      "7k/8/8/b7/8/8/3R4/4K3 w - - 0 1",
+      "4r2k/8/8/4p3/8/8/4N3/4K3 w - - 0 1",         // two men between: neither shields
+      "4b2k/8/8/8/8/8/4N3/4K3 w - - 0 1",           // a bishop does not move along a file
+      "q3r2k/1n2n3/2B5/8/4K2r/8/6P1/7b w - - 0 1",  // four lines, friend and foe between
+      "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",  // pawn on the king's rank
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+      "3k4/2pr4/8/Q2B4/8/8/3K4/8 b - - 0 1",
+  };
+  int shielding = 0;
+  for (const char* fen : fens) {
+    auto b = from_fen(fen);
+    for (colour c : {WHITE, BLACK}) {
+      const square_set shields = king_shields(*b, c);
+      for (int i = 0; i < 64; ++i) {
+        const square s = mailbox_of[i];
+        const piece p = b->squares[s];
+        if (p == EMPTY || (p & KING_FLAG) != 0) continue;
+        const bool expected = shields_king(*b, s, c);
+        shielding += expected ? 1 : 0;
+        EXPECT_EQ(((shields >> i) & 1) != 0, expected) << fen << " colour " << c << " index " << i;
+      }
+      EXPECT_EQ(shields & b->kind_bits[KING_KIND + c], 0u) << fen;
+    }
+  }
+  EXPECT_GE(shielding, 6);
+}
+
 TEST(Attacks, ComputeChecksReportsCheckersAndSteps) {
   struct {
     const char* fen;

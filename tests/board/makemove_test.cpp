@@ -162,6 +162,34 @@ TEST(MakeMove, NullMoveClearsEnPassantAndRestores) {
   EXPECT_TRUE(same_position(*before, *b));
 }
 
+// A make on a full key history drops the oldest keys; the unmake then counts its key off the
+// shortened history rather than going back to the count before the make.
+TEST(MakeMove, UnmakeAfterTheHistoryWasShortened) {
+  for (const bool null_move : {false, true}) {
+    SCOPED_TRACE(null_move ? "null move" : "move");
+    auto b = from_fen("r3k2r/8/8/3pP3/8/8/8/R3K2R w KQkq d6 7 30");
+    for (int i = 0; i < KEY_HISTORY_SIZE; ++i) b->key_history[i] = static_cast<hash_key>(i + 1);
+    b->key_count = KEY_HISTORY_SIZE;
+    auto before = std::make_unique<board>(*b);
+    const move m = move_parse("e5d6", *b);
+    undo_info undo;
+    if (null_move)
+      make_null_move(*b, undo);
+    else
+      make_move(*b, m, undo);
+    ASSERT_EQ(b->key_count, KEY_HISTORY_KEEP + 1);
+    EXPECT_EQ(b->key_history[KEY_HISTORY_KEEP], before->key);
+    EXPECT_EQ(b->key_history[KEY_HISTORY_KEEP - 1], static_cast<hash_key>(KEY_HISTORY_SIZE));
+    if (null_move)
+      unmake_null_move(*b, undo);
+    else
+      unmake_move(*b, m, undo);
+    EXPECT_EQ(b->key_count, KEY_HISTORY_KEEP);
+    b->key_count = before->key_count;
+    EXPECT_TRUE(same_position(*before, *b));
+  }
+}
+
 TEST(MakeMove, RepetitionsSeenOnlyWithinTheReversiblePlies) {
   auto b = from_fen(START_FEN);
   play(*b, "g1f3 g8f6 f3g1");

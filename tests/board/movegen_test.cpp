@@ -251,6 +251,41 @@ TEST(MoveGeneration, PseudoLegalityOfStoredMoves) {
   EXPECT_TRUE(quiet_move_is_pseudo_legal(0 << 6 | 48, *b));  // a1a7
 }
 
+TEST(MoveGeneration, SpecialMovesArePseudoLegalExactlyWhenGenerated) {
+  const char* fens[] = {
+      "r3k2r/1P6/8/8/8/8/8/R3K2R w KQkq - 0 1",
+      "r3k2r/8/8/8/8/8/8/R3KB1R w KQkq - 0 1",   // short castling blocked
+      "r3k2r/8/8/8/8/5n2/8/R3K2R w KQkq - 0 1",  // castling through an attacked square
+      "rn2k1nr/1P4P1/8/8/8/8/1p4p1/RN2K1NR b KQkq - 0 1",
+      "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 2",  // en passant
+      "4k3/8/8/8/2pP4/8/8/4K3 b - d3 0 2",
+      "1n2k3/P7/8/8/8/8/8/4K3 w - - 0 1",  // push blocked, capture possible
+  };
+  constexpr move FLAGS[] = {MOVE_CASTLE,          MOVE_PROMOTE_KNIGHT,     MOVE_PROMOTE_BISHOP,
+                            MOVE_PROMOTE_ROOK,    MOVE_PROMOTE_QUEEN,      MOVE_EN_PASSANT,
+                            MOVE_CASTLE | 0x1000, MOVE_EN_PASSANT | 0x1000};
+  int generated = 0;
+  for (const char* fen : fens) {
+    auto b = from_fen(fen);
+    auto list = new_list();
+    generate_moves(*list, *b);
+    for (move flags : FLAGS) {
+      for (int from = 0; from < 64; ++from) {
+        for (int to = 0; to < 64; ++to) {
+          const move m = static_cast<move>(flags | from << 6 | to);
+          const bool expected = move_in_list(*list, m);
+          generated += expected ? 1 : 0;
+          ASSERT_EQ(move_is_pseudo_legal(m, *b), expected) << fen << " " << m;
+          if (move_is_castle(m)) {
+            ASSERT_EQ(quiet_move_is_pseudo_legal(m, *b), expected) << fen << " " << m;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GE(generated, 20);
+}
+
 TEST(MoveGeneration, CheckmateAndStalemate) {
   struct {
     const char* fen;
