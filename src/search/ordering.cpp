@@ -8,9 +8,7 @@
 #include "eval/evaluate.h"
 #include "search/tt.h"
 
-std::atomic<std::int16_t> history[HISTORY_SLOTS];
-std::atomic<std::uint16_t> history_hit[HISTORY_SLOTS];
-std::atomic<std::uint16_t> history_total[HISTORY_SLOTS];
+alignas(CACHE_LINE_BYTES) history_record history[HISTORY_SLOTS];
 std::atomic<std::int16_t> counter_history[HISTORY_SLOTS][HISTORY_SLOTS];
 std::atomic<std::uint16_t> followup_history[HISTORY_SLOTS][HISTORY_SLOTS];
 
@@ -86,9 +84,9 @@ void set(std::atomic<T>& a, V value) {
 int halve_signed(int v) { return v > 0 ? (v + 1) / 2 : (v - 1) / 2; }
 
 void halve_history() {
-  for (auto& h : history) {
-    const int v = relaxed(h);
-    if (v != 0) set(h, halve_signed(v));
+  for (history_record& h : history) {
+    const int v = relaxed(h.value);
+    if (v != 0) set(h.value, halve_signed(v));
   }
 }
 
@@ -107,20 +105,21 @@ void halve_followup_row(int row) {
 }
 
 void add_history(int index, int amount) {
-  const int v = relaxed(history[index]) + amount;
-  set(history[index], v);
+  const int v = relaxed(history[index].value) + amount;
+  set(history[index].value, v);
   if (v > HISTORY_LIMIT || v < -HISTORY_LIMIT) halve_history();
 }
 
 void count_try(int index, bool hit) {
-  int total = relaxed(history_total[index]) + 1;
-  int hits = relaxed(history_hit[index]) + (hit ? 1 : 0);
+  history_record& h = history[index];
+  int total = relaxed(h.total) + 1;
+  int hits = relaxed(h.hits) + (hit ? 1 : 0);
   if (total > HIT_TOTAL_LIMIT) {
     total = (total + 1) / 2;
     hits = (hits + 1) / 2;
   }
-  set(history_total[index], total);
-  set(history_hit[index], hits);
+  set(h.total, total);
+  set(h.hits, hits);
 }
 
 void add_counter_history(int row, int index, int amount) {
@@ -262,7 +261,7 @@ int advance_main(const search_thread& t, move_picker& p) {
       const int f = has_followup ? followup_index(b, p.before_previous) : 0;
       for (int i = 0; i < list.size; ++i) {
         const int idx = history_index(b, list.moves[i]);
-        int score = relaxed(history[idx]);
+        int score = history_value(idx);
         if (has_counter) score += relaxed(counter_history[c][idx]);
         if (has_followup) score += relaxed(followup_history[f][idx]);
         list.values[i] = static_cast<std::int16_t>(score);  // 16-bit arithmetic
@@ -349,7 +348,7 @@ int advance_qs(qs_picker& p) {
         else if (move_is_capture_or_promotion(m, b))
           score = capture_order_value(m, b) + NOTE_GOOD_CAPTURE;
         else
-          score = relaxed(history[history_index(b, m)]);
+          score = history_value(history_index(b, m));
         list.values[i] = static_cast<std::int16_t>(score);
       }
       move_list_sort(list);
@@ -417,10 +416,10 @@ void insertion_sort(move_list& list) {
 }  // namespace
 
 void ordering_clear() {
-  for (int i = 0; i < HISTORY_SLOTS; ++i) {
-    set(history[i], 0);
-    set(history_hit[i], 1);
-    set(history_total[i], 1);
+  for (history_record& h : history) {
+    set(h.value, 0);
+    set(h.hits, 1);
+    set(h.total, 1);
   }
   // No search runs while the tables are cleared: the two large ones are zeroed as plain memory.
   static_assert(sizeof counter_history == HISTORY_SLOTS * HISTORY_SLOTS * sizeof(std::int16_t));
@@ -461,7 +460,7 @@ void note_moves(const search_thread& t, move_list& list, const board& b, int hei
     else if (m == k[1])
       score = NOTE_KILLER2;
     else
-      score = relaxed(history[history_index(b, m)]);
+      score = history_value(history_index(b, m));
     list.values[i] = static_cast<std::int16_t>(score);
   }
 }
@@ -546,9 +545,9 @@ move qs_next_move(qs_picker& p) {
 int history_index(const board& b, move m) { return slot_of(b.squares[origin_of(m)], m & 63); }
 
 int history_hit_ratio(int index) {
-  const int total = relaxed(history_total[index]);
-  const int ratio =
-      total > 0 ? relaxed(history_hit[index]) * CLASS_HIT_RATIO_MAX / total : CLASS_HIT_RATIO_MAX;
+  const history_record& h = history[index];
+  const int total = relaxed(h.total);
+  const int ratio = total > 0 ? relaxed(h.hits) * CLASS_HIT_RATIO_MAX / total : CLASS_HIT_RATIO_MAX;
   return ratio < CLASS_HIT_RATIO_MAX ? ratio : CLASS_HIT_RATIO_MAX;
 }
 

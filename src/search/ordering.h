@@ -70,11 +70,19 @@ struct qs_picker {
   move_list list;
 };
 
+// The history score of one slot and its hit counts: a cutoff updates them together, so they share
+// one record (and one cache line) instead of lying in three arrays.
+struct history_record {
+  std::atomic<std::int16_t> value;
+  std::atomic<std::uint16_t> hits;
+  std::atomic<std::uint16_t> total;
+  std::uint16_t unused;  // 8 bytes: a record never straddles two cache lines
+};
+static_assert(sizeof(history_record) == 8);
+
 // Shared by all threads, updated with relaxed atomic loads and stores (cleared at every search
 // start by ordering_clear).
-extern std::atomic<std::int16_t> history[HISTORY_SLOTS];
-extern std::atomic<std::uint16_t> history_hit[HISTORY_SLOTS];
-extern std::atomic<std::uint16_t> history_total[HISTORY_SLOTS];
+extern history_record history[HISTORY_SLOTS];
 extern std::atomic<std::int16_t> counter_history[HISTORY_SLOTS][HISTORY_SLOTS];
 extern std::atomic<std::uint16_t> followup_history[HISTORY_SLOTS][HISTORY_SLOTS];
 
@@ -108,5 +116,7 @@ void history_update(search_thread& t, const board& b, int depth, int height, mov
 
 // History index of a move not yet played: piece on its origin * 64 + destination.
 int history_index(const board& b, move m);
+// History score of a slot.
+inline int history_value(int index) { return history[index].value.load(std::memory_order_relaxed); }
 // Hit ratio of a quiet move, 0..16384.
 int history_hit_ratio(int index);

@@ -64,8 +64,7 @@ int book_workers(split_point& sp, int master, int* booked) {
   return count;
 }
 
-void fill_split_point(split_point& sp, const split_node& node, parallel_thread& owner, int master,
-                      int booked) {
+void fill_split_point(split_point& sp, const split_node& node, parallel_thread& owner, int master) {
   board_copy(sp.pos, *node.pos);
   sp.parent = owner.active;
   sp.picker = node.picker;
@@ -86,7 +85,6 @@ void fill_split_point(split_point& sp, const split_node& node, parallel_thread& 
   sp.master = master;
   sp.stop.store(false, std::memory_order_relaxed);
   sp.exhausted.store(false, std::memory_order_relaxed);
-  sp.workers.store(1 + booked, std::memory_order_relaxed);
 }
 
 // The master's move-ordering knowledge below the node, kept with the split point: the master
@@ -397,13 +395,20 @@ bool idle_thread_available(const search_thread& t) {
 bool split_point_try(search_thread& t, split_node& node) {
   const int master = t.index;
   parallel_thread& self = slots[master];
-  lock_acquire(split_lock);
+  // Only this thread changes its own split count, so the free slot is known before the lock. The
+  // node and the tables are written into it first: a booked worker then starts at once instead of
+  // spinning through the copy.
   const int count = self.split_count.load(std::memory_order_relaxed);
-  if (count >= SPLIT_POINTS_PER_THREAD || !idle_thread_available(t)) {
+  if (count >= SPLIT_POINTS_PER_THREAD) return false;
+  split_point& sp = self.split_points[count];
+  fill_split_point(sp, node, self, master);
+  snapshot_master_tables(sp, t);
+
+  lock_acquire(split_lock);
+  if (!idle_thread_available(t)) {
     lock_release(split_lock);
     return false;
   }
-  split_point& sp = self.split_points[count];
   for (auto& flag : sp.slaves) flag.store(false, std::memory_order_relaxed);
   set_state(self, STATE_BOOKED);
   int workers[SPLIT_WORKERS_MAX];
@@ -412,9 +417,8 @@ bool split_point_try(search_thread& t, split_node& node) {
   lock_release(split_lock);
 
   splits_made.fetch_add(1, std::memory_order_relaxed);
-  fill_split_point(sp, node, self, master, booked);
+  sp.workers.store(1 + booked, std::memory_order_relaxed);
   self.active = &sp;
-  snapshot_master_tables(sp, t);
   for (int i = 0; i < booked; ++i) slots[workers[i]].active = &sp;
   for (int i = 0; i < booked; ++i) set_state(slots[workers[i]], STATE_WORK_ASSIGNED);
   set_state(self, STATE_WORK_ASSIGNED);

@@ -50,6 +50,13 @@ void store(T& field, V value) {
   std::atomic_ref<T>(field).store(static_cast<T>(value), std::memory_order_relaxed);
 }
 
+// A store only where the value changes: a write takes the line from every core holding it, and
+// merges into an entry often rewrite what it already holds.
+template <typename T, typename V>
+void store_changed(T& field, V value) {
+  if (load(field) != static_cast<T>(value)) store(field, value);
+}
+
 void count_filled() {
   std::atomic<int>& count = filled[fill_slot].count;
   count.store(count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
@@ -73,28 +80,28 @@ void update_entry(tt_entry& e, move best_move, int depth, int min_value, int max
     count_filled();
     store(e.date, date);
   }
-  store(e.eval, eval);
+  store_changed(e.eval, eval);
   if (best_move != MOVE_NONE && depth >= load(e.move_depth)) {
-    store(e.move_depth, depth);
-    store(e.move, best_move);
+    store_changed(e.move_depth, depth);
+    store_changed(e.move, best_move);
   }
   if (min_value == max_value && load(e.max_depth) != load(e.min_depth)) {
-    store(e.min_value, min_value);
-    store(e.max_value, max_value);
-    store(e.min_depth, depth);
-    store(e.max_depth, depth);
+    store_changed(e.min_value, min_value);
+    store_changed(e.max_value, max_value);
+    store_changed(e.min_depth, depth);
+    store_changed(e.max_depth, depth);
     const bool real_move = best_move != MOVE_NONE && best_move != MOVE_NULL;
-    store(e.move_depth, real_move ? depth : TT_DEPTH_NONE);
-    store(e.move, real_move ? best_move : MOVE_NONE);
+    store_changed(e.move_depth, real_move ? depth : TT_DEPTH_NONE);
+    store_changed(e.move, real_move ? best_move : MOVE_NONE);
     return;
   }
   if (min_value >= -(VALUE_MATE - 1) && depth >= load(e.min_depth)) {
-    store(e.min_depth, depth);
-    store(e.min_value, min_value);
+    store_changed(e.min_depth, depth);
+    store_changed(e.min_value, min_value);
   }
   if (max_value < TT_MAX_NONE && depth >= load(e.max_depth)) {
-    store(e.max_depth, depth);
-    store(e.max_value, max_value);
+    store_changed(e.max_depth, depth);
+    store_changed(e.max_value, max_value);
   }
 }
 
