@@ -115,11 +115,7 @@ void attack_tables_init() {
 }
 
 bool square_attacked(const board& b, square sq, colour c) {
-  const square behind = sq - pawn_step[c];
-  if (b.squares[behind + 1] == pawn_of_colour[c] || b.squares[behind - 1] == pawn_of_colour[c]) {
-    return true;
-  }
-  return attackers_of(b, sq, attacker_kinds_of(b, c)) != 0;
+  return pawn_attacks_square(b, sq, c) || attackers_of(b, sq, attacker_kinds_of(b, c)) != 0;
 }
 
 bool path_is_clear(const board& b, square from, square to) {
@@ -207,9 +203,7 @@ namespace {
 void compute_checks(const board& b, check_info& info) {
   const colour o = b.side_to_move ^ 1;
   const square king = b.piece_list[o ^ 1][0];
-  const square behind = king - pawn_step[o];
-  const bool pawn_check =
-      b.squares[behind + 1] == pawn_of_colour[o] || b.squares[behind - 1] == pawn_of_colour[o];
+  const bool pawn_check = pawn_attacks_square(b, king, o);
   // The pieces are scanned only when one can give check (most positions hold no check at all).
   attacker_kinds men = attacker_kinds_of(b, o);
   men.kings = 0;

@@ -88,6 +88,11 @@ inline square_set attackers_of(const board& b, square sq, const attacker_kinds& 
   return found;
 }
 
+// Does a pawn of colour c attack the real square sq.
+inline bool pawn_attacks_square(const board& b, square sq, colour c) {
+  const square behind = sq - pawn_step[c];
+  return b.squares[behind + 1] == pawn_of_colour[c] || b.squares[behind - 1] == pawn_of_colour[c];
+}
 bool square_attacked(const board& b, square sq, colour c);
 bool path_is_clear(const board& b, square from, square to);
 bool shields_king(const board& b, square sq, colour c);

@@ -13,10 +13,12 @@ inline constexpr int RANDOM_TURN = 780;        // white to move
 extern const hash_key random_table[RANDOM_TABLE_SIZE];
 extern hash_key castle_keys[16];
 
-// Entry of a piece (code) on a mailbox square.
-inline hash_key piece_square_key(piece p, square sq) {
-  return random_table[64 * (piece_index[p] ^ 1) + index64_of[sq]];
+// Entry of a piece (code) on a 64-square index.
+inline hash_key piece_index_key(piece p, int index64) {
+  return random_table[RANDOM_PIECE + 64 * (piece_index[p] ^ 1) + index64];
 }
+// Entry of a piece (code) on a mailbox square.
+inline hash_key piece_square_key(piece p, square sq) { return piece_index_key(p, index64_of[sq]); }
 // Material-key entry of the (n+1)-th piece of piece_index p.
 inline hash_key material_key_entry(int p_index, int n) { return random_table[16 * p_index + n]; }
 // En-passant entry for an en-passant square (addressed by its file).

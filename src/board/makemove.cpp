@@ -168,8 +168,7 @@ template <bool update>
     const std::int16_t(&table)[64][2] = piece_square_table[pi];
     b.opening_sum += table[to64][STAGE_OPENING] - table[from64][STAGE_OPENING];
     b.endgame_sum += table[to64][STAGE_ENDGAME] - table[from64][STAGE_ENDGAME];
-    const hash_key* keys = random_table + 64 * (pi ^ 1);
-    const hash_key k = keys[from64] ^ keys[to64];
+    const hash_key k = piece_index_key(p, from64) ^ piece_index_key(p, to64);
     b.key ^= k;
     if (pawn) b.pawn_key ^= k;
   }

@@ -59,11 +59,9 @@ inline hash_key key_after_move(const board& b, move m) {
     if (b.squares[to - 1] == enemy_pawn || b.squares[to + 1] == enemy_pawn)
       key ^= en_passant_key(to);
   }
-  const hash_key* keys = random_table + RANDOM_PIECE;
   const piece victim = b.squares[to];
-  if (victim != EMPTY) key ^= keys[64 * (piece_index[victim] ^ 1) + to64];
-  const int mover = 64 * (piece_index[p] ^ 1);
-  return key ^ keys[mover + from64] ^ keys[mover + to64];
+  if (victim != EMPTY) key ^= piece_index_key(victim, to64);
+  return key ^ piece_index_key(p, from64) ^ piece_index_key(p, to64);
 }
 void make_null_move(board& b, undo_info& undo);
 void unmake_null_move(board& b, const undo_info& undo);

@@ -71,9 +71,9 @@ inline void capture_lines(move_list& list, int from64, square_set occupied, squa
   (capture_on_line<steps>(list, from64, occupied, enemies), ...);
 }
 
-// A knight's or king's captures, lowest index first: the order of its step table, whose steps
-// ascend.
-inline void jump_captures(move_list& list, int from64, square_set targets) {
+// A knight's or king's moves to the targets, lowest index first: the order of its step table,
+// whose steps ascend.
+inline void jump_moves(move_list& list, int from64, square_set targets) {
   for (; targets != 0; targets &= targets - 1)
     list.moves[list.size++] = move_of_indexes(from64, __builtin_ctzll(targets));
 }
@@ -189,7 +189,7 @@ inline void piece_captures(move_list& list, const board& b, square from, square_
   const int from64 = index_of_square(from);
   switch (b.squares[from] & (KNIGHT_FLAG | SLIDER_FLAGS | KING_FLAG)) {
     case KNIGHT_FLAG:
-      jump_captures(list, from64, knight_jumps_from_index(from64) & enemies);
+      jump_moves(list, from64, knight_jumps_from_index(from64) & enemies);
       break;
     case BISHOP_FLAG:
       capture_lines<-17, -15, 15, 17>(list, from64, occupied, enemies);
@@ -201,7 +201,7 @@ inline void piece_captures(move_list& list, const board& b, square from, square_
       capture_lines<-17, -16, -15, -1, 1, 15, 16, 17>(list, from64, occupied, enemies);
       break;
     case KING_FLAG:
-      jump_captures(list, from64, king_steps_from_index(from64) & enemies);
+      jump_moves(list, from64, king_steps_from_index(from64) & enemies);
       break;
     default:
       break;
@@ -518,12 +518,9 @@ void generate_quiet_checks(move_list& list, const board& b) {
           slider_checks<steps...>(list, from, occupied, checks);
         });
     if (slider || (p & KNIGHT_FLAG) == 0) continue;
-    // Step order is index order (ascending steps).
     const int from64 = index_of_square(from);
-    for (square_set targets =
-             knight_jumps_from_index(from64) & knight_jumps_from_index(king64) & ~occupied;
-         targets != 0; targets &= targets - 1)
-      list.moves[list.size++] = move_of_indexes(from64, __builtin_ctzll(targets));
+    jump_moves(list, from64,
+               knight_jumps_from_index(from64) & knight_jumps_from_index(king64) & ~occupied);
   }
 
   const int s = pawn_step[me];

@@ -134,10 +134,7 @@ int exchange_value(move m, const board& b) {
   if (move_is_en_passant(m)) gain += PAWN_VALUE;
   if constexpr (sign_only) {
     // A pawn recapture is the cheapest there is: the men are not even gathered.
-    const square behind = to - pawn_step[opp];
-    const bool pawn_guard = b.squares[behind + 1] == pawn_of_colour[opp] ||
-                            b.squares[behind - 1] == pawn_of_colour[opp];
-    if (pawn_guard && !square_is_promote[to] && stake - PAWN_VALUE > gain)
+    if (pawn_attacks_square(b, to, opp) && !square_is_promote[to] && stake - PAWN_VALUE > gain)
       return gain + PAWN_VALUE - stake;
   }
 

@@ -21,12 +21,11 @@ bool capture_is_winning(move m, const board& b);
 inline constexpr int EN_PASSANT_ORDER = 5;
 // Most valuable victim first, then least valuable attacker; promotions by the piece they make.
 inline int capture_order_value(move m, const board& b) {
-  if ((m & MOVE_KIND_MASK) == MOVE_EN_PASSANT) return EN_PASSANT_ORDER;
-  const piece victim = b.squares[mailbox_of[m & 63]];
-  if (victim == EMPTY) {
-    return (m & MOVE_KIND_MASK) == MOVE_PROMOTE ? piece_rank_order[move_promote_piece(m)] - 5 : 0;
-  }
-  return 6 * piece_rank_order[victim] - piece_rank_order[b.squares[mailbox_of[(m >> 6) & 63]]] + 5;
+  if (move_is_en_passant(m)) return EN_PASSANT_ORDER;
+  const piece victim = b.squares[move_to(m)];
+  if (victim == EMPTY)
+    return move_is_promotion(m) ? piece_rank_order[move_promote_piece(m)] - 5 : 0;
+  return 6 * piece_rank_order[victim] - piece_rank_order[b.squares[move_from(m)]] + 5;
 }
 // Promotions and en passant carry bit 15; any other capture has an occupied destination.
 inline bool move_is_capture_or_promotion(move m, const board& b) {

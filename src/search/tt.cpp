@@ -23,6 +23,7 @@ namespace {
 constexpr std::uint64_t MEGABYTE = std::uint64_t{1} << 20;
 constexpr int TT_SPARE = TT_BUCKET - 1;  // the last bucket runs past the masked range
 
+using tt_detail::bucket_of;
 using tt_detail::mask;
 using tt_detail::table;
 std::uint64_t entries = 0;  // a power of two; the array holds entries + 3
@@ -66,7 +67,6 @@ void count_filled() {
 constexpr tt_entry EMPTY_ENTRY = {
     0, 0, 0, TT_DEPTH_NONE, TT_DEPTH_NONE, TT_DEPTH_NONE, TT_MIN_NONE, TT_MAX_NONE, TT_EVAL_NONE};
 
-tt_entry* bucket_of(hash_key key) { return table + (static_cast<std::uint32_t>(key) & mask); }
 std::uint32_t lock_of(hash_key key) { return static_cast<std::uint32_t>(key >> 32); }
 
 int max3(int a, int b, int c) {

@@ -51,12 +51,17 @@ namespace tt_detail {
 extern tt_entry* table;
 extern std::uint64_t mask;
 
+// The first of the TT_BUCKET entries where the key may stand.
+inline tt_entry* bucket_of(hash_key key) {
+  return table + (static_cast<std::uint32_t>(key) & mask);
+}
+
 }  // namespace tt_detail
 
 // Starts loading the key's bucket into the cache (call right after the move that leads to it).
 inline void tt_prefetch(hash_key key) {
   if (tt_detail::table == nullptr) return;
-  const tt_entry* bucket = tt_detail::table + (static_cast<std::uint32_t>(key) & tt_detail::mask);
+  const tt_entry* bucket = tt_detail::bucket_of(key);
   __builtin_prefetch(bucket);
   __builtin_prefetch(bucket + TT_BUCKET - 1);  // a bucket may straddle two cache lines
 }
