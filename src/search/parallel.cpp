@@ -1,6 +1,7 @@
 // Helper threads, split points and the search of a split point's moves.
 #include "search/parallel.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "board/makemove.h"
@@ -87,6 +88,32 @@ void fill_split_point(split_point& sp, const split_node& node, parallel_thread& 
   sp.exhausted.store(false, std::memory_order_relaxed);
 }
 
+// Copies whole cache lines (bytes a multiple of CACHE_LINE_BYTES, `to` on a line boundary) and
+// writes only the lines that differ. Most move pairs are the same at the master's next split:
+// their lines are not taken from the workers that read them last, nor reloaded by those workers.
+static_assert(sizeof(split_tables::counter_moves) % CACHE_LINE_BYTES == 0);
+void copy_changed_lines(void* to, const void* from, std::size_t bytes) {
+  auto* d = static_cast<unsigned char*>(to);
+  const auto* s = static_cast<const unsigned char*>(from);
+  for (std::size_t at = 0; at < bytes; at += CACHE_LINE_BYTES)
+    if (std::memcmp(d + at, s + at, CACHE_LINE_BYTES) != 0)
+      std::memcpy(d + at, s + at, CACHE_LINE_BYTES);
+}
+
+// Takes every pair the master has (one of its moves set) and keeps the worker's own elsewhere.
+// A pair is one word, and every slot is written: the loop runs on vectors, without branches.
+static_assert(MOVE_NONE == 0 && sizeof(move[2]) == sizeof(std::uint32_t));
+void merge_pairs(move (*to)[2], const move (*from)[2]) {
+  for (int i = 0; i < HISTORY_SLOTS; ++i) {
+    std::uint32_t theirs;
+    std::uint32_t ours;
+    std::memcpy(&theirs, from[i], sizeof theirs);
+    std::memcpy(&ours, to[i], sizeof ours);
+    const std::uint32_t kept = theirs != 0 ? theirs : ours;
+    std::memcpy(to[i], &kept, sizeof kept);
+  }
+}
+
 // The master's move-ordering knowledge below the node, kept with the split point: the master
 // writes it once into its own memory, and each worker takes it over on its own processor.
 void snapshot_master_tables(split_point& sp, const search_thread& master) {
@@ -104,8 +131,8 @@ void snapshot_master_tables(split_point& sp, const search_thread& master) {
     if (s.line[h] == MOVE_NONE) break;
   }
   s.line_length = h;
-  std::memcpy(s.counter_moves, master.counter_moves, sizeof s.counter_moves);
-  std::memcpy(s.followup_moves, master.followup_moves, sizeof s.followup_moves);
+  copy_changed_lines(s.counter_moves, master.counter_moves, sizeof s.counter_moves);
+  copy_changed_lines(s.followup_moves, master.followup_moves, sizeof s.followup_moves);
 }
 
 // A worker starts from the master's killers below the node, its current line, and every counter
@@ -120,16 +147,8 @@ void take_master_tables(search_thread& worker, const split_point& sp) {
     worker.current_line[h].store(s.line[h], std::memory_order_relaxed);
   if (s.line_length < HEIGHT_MAX)
     worker.current_line[s.line_length].store(MOVE_NONE, std::memory_order_relaxed);
-  for (int i = 0; i < HISTORY_SLOTS; ++i) {
-    if (s.counter_moves[i][0] != MOVE_NONE || s.counter_moves[i][1] != MOVE_NONE) {
-      worker.counter_moves[i][0] = s.counter_moves[i][0];
-      worker.counter_moves[i][1] = s.counter_moves[i][1];
-    }
-    if (s.followup_moves[i][0] != MOVE_NONE || s.followup_moves[i][1] != MOVE_NONE) {
-      worker.followup_moves[i][0] = s.followup_moves[i][0];
-      worker.followup_moves[i][1] = s.followup_moves[i][1];
-    }
-  }
+  merge_pairs(worker.counter_moves, s.counter_moves);
+  merge_pairs(worker.followup_moves, s.followup_moves);
 }
 
 bool chain_stopped(const split_point* sp) {

@@ -229,42 +229,52 @@ TEST_F(Parallel, AThreadOwningEightSplitPointsDoesNotSplit) {
 
 // Slots of the counter and follow-up tables that no search can touch: a white pawn on b1 or c1.
 int unreachable_slot(int file) { return piece_index[pawn_of_colour[WHITE]] * 64 + file; }
-constexpr move MASTER_PAIR[2] = {0x0123, 0x0456};
 constexpr move OWN_PAIR[2] = {0x0789, 0x0abc};
+// The master's pair of the current offer (a pair with one move set counts as held).
+move master_pair[2];
 
-// The master holds a pair in the first slot; each helper holds one of its own in the second,
-// where the master has none.
+// The master holds master_pair in the first slot; each helper holds one of its own in the
+// second, where the master has none.
 void seed_move_tables() {
   const int mastered = unreachable_slot(1), own = unreachable_slot(2);
   for (int i = 0; i < 4; ++i) {
     search_thread& t = thread_record(i);
     for (move(*table)[2] : {t.counter_moves, t.followup_moves}) {
-      table[mastered][0] = i == 0 ? MASTER_PAIR[0] : MOVE_NONE;
-      table[mastered][1] = i == 0 ? MASTER_PAIR[1] : MOVE_NONE;
+      table[mastered][0] = i == 0 ? master_pair[0] : MOVE_NONE;
+      table[mastered][1] = i == 0 ? master_pair[1] : MOVE_NONE;
       table[own][0] = i == 0 ? MOVE_NONE : OWN_PAIR[0];
       table[own][1] = i == 0 ? MOVE_NONE : OWN_PAIR[1];
     }
   }
 }
 
+// Offers in a row reuse the same split point: each must hand over the master's pairs of its
+// own time, not those left from the offer before.
 TEST_F(Parallel, WorkersTakeOverTheMastersCounterAndFollowUpPairs) {
   use_threads(4);
-  const offer_result r = offer_node(MIDDLEGAME, 0, seed_move_tables);
-  ASSERT_TRUE(r.split);
+  struct pair_case {
+    move first, second;
+  };
   const int mastered = unreachable_slot(1), own = unreachable_slot(2);
-  int workers = 0;
-  for (int i = 1; i < 4; ++i) {
-    const search_thread& t = thread_record(i);
-    if (t.nodes.load() == 0) continue;
-    ++workers;
-    for (const move(*table)[2] : {t.counter_moves, t.followup_moves}) {
-      EXPECT_EQ(table[mastered][0], MASTER_PAIR[0]) << "thread " << i;
-      EXPECT_EQ(table[mastered][1], MASTER_PAIR[1]) << "thread " << i;
-      EXPECT_EQ(table[own][0], OWN_PAIR[0]) << "an empty pair of the master is not copied, " << i;
-      EXPECT_EQ(table[own][1], OWN_PAIR[1]) << "an empty pair of the master is not copied, " << i;
+  for (const pair_case& c : {pair_case{0x0123, 0x0456}, {0x0321, MOVE_NONE}, {0x0123, 0x0456}}) {
+    master_pair[0] = c.first;
+    master_pair[1] = c.second;
+    const offer_result r = offer_node(MIDDLEGAME, 0, seed_move_tables);
+    ASSERT_TRUE(r.split);
+    int workers = 0;
+    for (int i = 1; i < 4; ++i) {
+      const search_thread& t = thread_record(i);
+      if (t.nodes.load() == 0) continue;
+      ++workers;
+      for (const move(*table)[2] : {t.counter_moves, t.followup_moves}) {
+        EXPECT_EQ(table[mastered][0], c.first) << "thread " << i;
+        EXPECT_EQ(table[mastered][1], c.second) << "thread " << i;
+        EXPECT_EQ(table[own][0], OWN_PAIR[0]) << "an empty pair of the master is not copied, " << i;
+        EXPECT_EQ(table[own][1], OWN_PAIR[1]) << "an empty pair of the master is not copied, " << i;
+      }
     }
+    EXPECT_GT(workers, 0) << "a helper joined the split point";
   }
-  EXPECT_GT(workers, 0) << "a helper joined the split point";
 }
 
 }  // namespace
