@@ -227,6 +227,23 @@ TEST_F(Parallel, AThreadOwningEightSplitPointsDoesNotSplit) {
   }
 }
 
+// Offers in a row reuse the same split point with another position each time: every thread
+// must search the position of its own offer, and so return a line legal there.
+TEST_F(Parallel, SplitPointsInARowHandOverTheirOwnPosition) {
+  use_threads(4);
+  for (const char* fen : {MIDDLEGAME, KIWIPETE, MIDDLEGAME, KIWIPETE}) {
+    const offer_result r = offer_node(fen, 0);
+    ASSERT_TRUE(r.split) << fen;
+    int helpers_worked = 0;
+    for (int i = 1; i < 4; ++i) helpers_worked += thread_record(i).nodes.load() > 0 ? 1 : 0;
+    EXPECT_GT(helpers_worked, 0) << fen;
+    EXPECT_NE(r.best_move, MOVE_NONE) << fen;
+    board b;
+    board_from_fen(b, fen);
+    EXPECT_TRUE(line_is_legal(b, r.pv)) << fen;
+  }
+}
+
 // Slots of the counter and follow-up tables that no search can touch: a white pawn on b1 or c1.
 int unreachable_slot(int file) { return piece_index[pawn_of_colour[WHITE]] * 64 + file; }
 constexpr move OWN_PAIR[2] = {0x0789, 0x0abc};
