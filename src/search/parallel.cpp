@@ -65,7 +65,8 @@ int book_workers(split_point& sp, int master, int* booked) {
   return count;
 }
 
-void fill_split_point(split_point& sp, const split_node& node, parallel_thread& owner, int master) {
+void fill_split_point(split_point& sp, const split_node& node, const search_thread& owner,
+                      int master) {
   board_copy(sp.pos, *node.pos);
   sp.parent = owner.active;
   sp.picker = node.picker;
@@ -258,7 +259,7 @@ void split_point_search(search_thread& t, board& b, split_point& sp) {
 void idle_loop(int index, split_point* wait_target) {
   parallel_thread& self = slots[index];
   search_thread& t = thread_record(index);
-  split_point* const home = self.active;
+  split_point* const home = t.active;
   unsigned spins = 0;
   int splits_seen = splits_made.load(std::memory_order_relaxed);
   for (;;) {
@@ -275,13 +276,13 @@ void idle_loop(int index, split_point* wait_target) {
       continue;
     }
     if (state == STATE_WORK_ASSIGNED) {
-      split_point& sp = *self.active;
+      split_point& sp = *t.active;
       board b;
       board_copy(b, sp.pos);
       if (sp.master != index) take_master_tables(t, sp);
       set_state(self, STATE_SEARCHING);
       split_point_search(t, b, sp);
-      self.active = home;
+      t.active = home;
       set_state(self, STATE_IDLE);
       spins = 0;
       continue;
@@ -314,8 +315,9 @@ void thread_body(int index) {
   idle_loop(index, nullptr);
 }
 
-void clear_record(parallel_thread& p) {
-  p.active = nullptr;
+void clear_record(int index) {
+  parallel_thread& p = slots[index];
+  thread_record(index).active = nullptr;
   p.split_count.store(0, std::memory_order_relaxed);
   p.started = false;
   p.state.store(STATE_PARK_REQUEST, std::memory_order_relaxed);
@@ -333,7 +335,7 @@ int helper_threads_started() {
   return n;
 }
 
-bool split_point_stopped(const search_thread& t) { return chain_stopped(slots[t.index].active); }
+bool split_point_stopped(const search_thread& t) { return chain_stopped(t.active); }
 
 void thread_create() {
   threads_exit();
@@ -346,7 +348,7 @@ void thread_create() {
     return true;
   }();
   (void)events_ready;
-  for (parallel_thread& p : slots) clear_record(p);
+  for (int i = 0; i < MAX_THREADS; ++i) clear_record(i);
   slots[0].started = true;
   for (int i = 1; i < thread_count; ++i) {
     parallel_thread& p = slots[i];
@@ -365,7 +367,7 @@ void threads_wake() {
   for (int i = 1; i < thread_count; ++i) {
     parallel_thread& p = slots[i];
     p.split_count.store(0, std::memory_order_relaxed);
-    p.active = nullptr;
+    thread_record(i).active = nullptr;
     event_signal(p.event);
   }
   for (int i = 1; i < thread_count; ++i) wait_while_state(slots[i], STATE_WAITING);
@@ -373,7 +375,7 @@ void threads_wake() {
   set_state(main, STATE_SEARCHING);
   main.split_count.store(0, std::memory_order_relaxed);
   main.started = true;
-  main.active = nullptr;
+  main_thread().active = nullptr;
 }
 
 void threads_park() {
@@ -420,7 +422,7 @@ bool split_point_try(search_thread& t, split_node& node) {
   const int count = self.split_count.load(std::memory_order_relaxed);
   if (count >= SPLIT_POINTS_PER_THREAD) return false;
   split_point& sp = self.split_points[count];
-  fill_split_point(sp, node, self, master);
+  fill_split_point(sp, node, t, master);
   snapshot_master_tables(sp, t);
 
   lock_acquire(split_lock);
@@ -437,8 +439,8 @@ bool split_point_try(search_thread& t, split_node& node) {
 
   splits_made.fetch_add(1, std::memory_order_relaxed);
   sp.workers.store(1 + booked, std::memory_order_relaxed);
-  self.active = &sp;
-  for (int i = 0; i < booked; ++i) slots[workers[i]].active = &sp;
+  t.active = &sp;
+  for (int i = 0; i < booked; ++i) thread_record(workers[i]).active = &sp;
   for (int i = 0; i < booked; ++i) set_state(slots[workers[i]], STATE_WORK_ASSIGNED);
   set_state(self, STATE_WORK_ASSIGNED);
 
@@ -460,7 +462,7 @@ bool split_point_try(search_thread& t, split_node& node) {
 
   lock_acquire(split_lock);
   self.split_count.store(count, std::memory_order_relaxed);
-  self.active = sp.parent;
+  t.active = sp.parent;
   lock_release(split_lock);
   return true;
 }

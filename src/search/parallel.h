@@ -72,9 +72,8 @@ struct split_point {
   split_tables tables;
 };
 
-// The parallel part of a thread's record.
+// The parallel part of a thread's record (the split point it works under is in its search_thread).
 struct alignas(CACHE_LINE_BYTES) parallel_thread {
-  split_point* active;  // the split point worked under, null when none
   split_point split_points[SPLIT_POINTS_PER_THREAD];
   std::atomic<int> split_count;  // changed under the split lock
   auto_reset_event event;

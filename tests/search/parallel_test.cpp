@@ -148,22 +148,21 @@ TEST_F(Parallel, ACutoffStopsEveryThreadBelowTheSplitPoint) {
   inner.parent = &outer;
   outer.stop.store(false);
   inner.stop.store(false);
-  parallel_thread& p = parallel_record(3);
-  split_point* const saved = p.active;
-  const search_thread& t = thread_record(3);
+  search_thread& t = thread_record(3);
+  split_point* const saved = t.active;
 
-  p.active = nullptr;
+  t.active = nullptr;
   EXPECT_FALSE(split_point_stopped(t)) << "no split point";
-  p.active = &inner;
+  t.active = &inner;
   EXPECT_FALSE(split_point_stopped(t));
   outer.stop.store(true);
   EXPECT_TRUE(split_point_stopped(t)) << "the parent's cutoff reaches the inner split point";
-  p.active = &outer;
+  t.active = &outer;
   EXPECT_TRUE(split_point_stopped(t));
   outer.stop.store(false);
   inner.stop.store(true);
   EXPECT_FALSE(split_point_stopped(t)) << "a child's cutoff does not reach its parent";
-  p.active = saved;
+  t.active = saved;
 }
 
 // Thread 0 offers a real node (first move not searched: the split point searches them all)
