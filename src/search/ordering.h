@@ -81,10 +81,13 @@ struct history_record {
 static_assert(sizeof(history_record) == 8);
 
 // Shared by all threads, updated with relaxed atomic loads and stores (cleared at every search
-// start by ordering_clear).
+// start by ordering_clear). The two large tables are read here, but written only by the updates
+// below and the two setters: ordering_clear zeroes only the rows they wrote.
 extern history_record history[HISTORY_SLOTS];
 extern std::atomic<std::int16_t> counter_history[HISTORY_SLOTS][HISTORY_SLOTS];
 extern std::atomic<std::uint16_t> followup_history[HISTORY_SLOTS][HISTORY_SLOTS];
+void counter_history_set(int row, int index, int value);
+void followup_history_set(int row, int index, int value);
 
 // Clears every ordering table (history 0, hit and total 1, every thread's killer, counter and
 // follow-up moves 0); at every search start.

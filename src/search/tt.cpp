@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "common/options.h"
 #include "common/output.h"
@@ -28,6 +30,32 @@ using tt_detail::mask;
 using tt_detail::table;
 std::uint64_t entries = 0;  // a power of two; the array holds entries + 3
 std::uint8_t date = 0;
+
+// Lines of the table written since the last clear, one bit per line: a clear rewrites only
+// those. The map lies in the table's block, after the entries; right after an allocation every
+// line counts as written.
+constexpr std::uint64_t ENTRIES_PER_LINE = CACHE_LINE_BYTES / sizeof(tt_entry);
+constexpr std::uint64_t LINES_PER_WORD = 64;
+std::atomic<std::uint64_t>* written = nullptr;
+std::uint64_t written_words = 0;
+bool all_written = true;
+
+std::uint64_t line_count(std::uint64_t count) {
+  return (count + TT_SPARE + ENTRIES_PER_LINE - 1) / ENTRIES_PER_LINE;
+}
+
+std::uint64_t word_count(std::uint64_t count) {
+  return (line_count(count) + LINES_PER_WORD - 1) / LINES_PER_WORD;
+}
+
+// Every write to an entry notes its line; the bit is set once per line and clear.
+void note_written(const tt_entry& e) {
+  const auto line = static_cast<std::uint64_t>(&e - table) / ENTRIES_PER_LINE;
+  std::atomic<std::uint64_t>& word = written[line / LINES_PER_WORD];
+  const std::uint64_t bit = std::uint64_t{1} << (line % LINES_PER_WORD);
+  if ((word.load(std::memory_order_relaxed) & bit) == 0)
+    word.fetch_or(bit, std::memory_order_relaxed);
+}
 
 // Entries dated anew in this search, counted by each thread on a line of its own: one shared
 // counter would be a write every thread makes at most stores.
@@ -76,6 +104,7 @@ int max3(int a, int b, int c) {
 
 // The entry's key already matches: merge the new information into it.
 void update_entry(tt_entry& e, move best_move, int depth, int min_value, int max_value, int eval) {
+  note_written(e);
   if (load(e.date) != date) {
     count_filled();
     store(e.date, date);
@@ -126,10 +155,19 @@ std::uint64_t tt_entries_for_megabytes(int megabytes) {
 void tt_alloc() {
   const std::uint64_t count = tt_entries_for_megabytes(option_read_int("Hash"));
   large_block_free(table);
-  table = static_cast<tt_entry*>(large_block_alloc((count + TT_SPARE) * sizeof(tt_entry)));
-  if (table == nullptr)
+  // The entries fill whole lines (the last one partly), the map of written lines follows.
+  const std::uint64_t entry_bytes = line_count(count) * CACHE_LINE_BYTES;
+  const std::uint64_t map_bytes = word_count(count) * sizeof(std::uint64_t);
+  void* block = large_block_alloc(entry_bytes + map_bytes);
+  if (block == nullptr)
     fatal_error("my_malloc(): malloc(): %s\n",
                 std::strerror(errno));  // same report as every allocation
+  table = static_cast<tt_entry*>(block);
+  written_words = word_count(count);
+  written = static_cast<std::atomic<std::uint64_t>*>(
+      static_cast<void*>(static_cast<char*>(block) + entry_bytes));
+  for (std::uint64_t w = 0; w < written_words; ++w) new (written + w) std::atomic<std::uint64_t>(0);
+  all_written = true;
   entries = count;
   mask = count - 1;
   tt_clear();
@@ -139,15 +177,32 @@ void tt_clear() {
   if (table == nullptr) return;
   date = 0;
   reset_filled();
-  // No search runs while the table is cleared, so whole entries are written with plain stores: one
-  // block of empty entries, copied over the table block by block.
-  constexpr std::uint64_t BLOCK = 256;
+  // No search runs while the table is cleared, so whole entries are written with plain stores.
   const std::uint64_t count = entries + TT_SPARE;
-  const std::uint64_t first = std::min(BLOCK, count);
-  std::fill(table, table + first, EMPTY_ENTRY);
-  for (std::uint64_t done = first; done < count; done += BLOCK)
-    std::memcpy(static_cast<void*>(table + done), table,
-                std::min(BLOCK, count - done) * sizeof(tt_entry));
+  if (all_written) {
+    // One block of empty entries, copied over the table block by block.
+    constexpr std::uint64_t BLOCK = 256;
+    const std::uint64_t first = std::min(BLOCK, count);
+    std::fill(table, table + first, EMPTY_ENTRY);
+    for (std::uint64_t done = first; done < count; done += BLOCK)
+      std::memcpy(static_cast<void*>(table + done), table,
+                  std::min(BLOCK, count - done) * sizeof(tt_entry));
+    for (std::uint64_t w = 0; w < written_words; ++w)
+      written[w].store(0, std::memory_order_relaxed);
+    all_written = false;
+    return;
+  }
+  // Lines never written since the last clear still hold empty entries.
+  for (std::uint64_t w = 0; w < written_words; ++w) {
+    std::uint64_t bits = written[w].load(std::memory_order_relaxed);
+    if (bits == 0) continue;
+    written[w].store(0, std::memory_order_relaxed);
+    for (; bits != 0; bits &= bits - 1) {
+      const std::uint64_t first = (w * LINES_PER_WORD + std::countr_zero(bits)) * ENTRIES_PER_LINE;
+      const std::uint64_t last = std::min(first + ENTRIES_PER_LINE, count);
+      std::fill(table + first, table + last, EMPTY_ENTRY);
+    }
+  }
 }
 
 void tt_new_search() {
@@ -163,7 +218,10 @@ bool tt_probe(hash_key key, tt_hit& out) {
   for (int i = 0; i < TT_BUCKET; ++i) {
     tt_entry& e = bucket[i];
     if (load(e.lock) != lock) continue;
-    if (load(e.date) != date) store(e.date, date);
+    if (load(e.date) != date) {
+      note_written(e);
+      store(e.date, date);
+    }
     out.hit = true;
     out.best_move = load(e.move);
     out.move_depth = load(e.move_depth);
@@ -197,6 +255,7 @@ void tt_store(hash_key key, move best_move, int depth, int min_value, int max_va
     }
   }
   tt_entry& e = bucket[chosen];
+  note_written(e);
   if (load(e.date) != date) count_filled();
   store(e.lock, lock);
   store(e.date, date);

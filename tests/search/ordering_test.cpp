@@ -203,8 +203,8 @@ TEST_F(Ordering, CounterAndFollowUpMovesComeAfterKillers) {
   const move by_counter = find_move(b, "a2a3"), by_followup = find_move(b, "g2g3");
   const move by_history = find_move(b, "b2b3");
   history[history_index(b, by_history)].value.store(100);
-  counter_history[piece_index[BLACK_KNIGHT] * 64 + 42][history_index(b, by_counter)].store(500);
-  followup_history[piece_index[WHITE_BISHOP] * 64 + 26][history_index(b, by_followup)].store(300);
+  counter_history_set(piece_index[BLACK_KNIGHT] * 64 + 42, history_index(b, by_counter), 500);
+  followup_history_set(piece_index[WHITE_BISHOP] * 64 + 26, history_index(b, by_followup), 300);
   const std::vector<picked> order = run_main_picker(b, MOVE_NONE, 2, 0);
   std::vector<move> by_class[3], quiets;
   for (const picked& p : order) {
@@ -467,12 +467,42 @@ TEST_F(Ordering, FollowUpTablesLearnOnlyMovesConnectedToTheOwnPreviousMove) {
   main_thread().current_line[1] = previous;
   const move best = find_move(b, "c4b5");
   const move other = find_move(b, "c4d5");
-  followup_history[f][history_index(b, best)].store(6144 - 16);
-  followup_history[f][history_index(b, other)].store(41);
+  followup_history_set(f, history_index(b, best), 6144 - 16);
+  followup_history_set(f, history_index(b, other), 41);
   const move played[1] = {best};
   history_update(main_thread(), b, 4, 2, best, 1, played, true, false);
   EXPECT_EQ(followup_history[f][history_index(b, best)].load(), 3072);
   EXPECT_EQ(followup_history[f][history_index(b, other)].load(), 21);
+}
+
+// Counts the nonzero values of the counter- and follow-up-history tables.
+int nonzero_pair_history() {
+  int count = 0;
+  for (const auto& row : counter_history)
+    for (const auto& v : row) count += v.load() != 0;
+  for (const auto& row : followup_history)
+    for (const auto& v : row) count += v.load() != 0;
+  return count;
+}
+
+TEST_F(Ordering, ClearZeroesEveryPairHistoryValueWrittenSinceTheLastClear) {
+  board b;
+  board_from_fen(b, ORDERING_FENS[1]);  // last moves: Bc4 (f1c4), ...Nf6 (g8f6)
+  const move bc4 = static_cast<move>((5 << 6) | 26), nf6 = static_cast<move>((62 << 6) | 45);
+  const move best = find_move(b, "c4b5");  // connected to Bc4: both tables learn
+  const move earlier = find_move(b, "h2h3");
+  const move played[2] = {earlier, best};
+  // Two rounds: the rows written after the first clear must be cleared by the second.
+  for (int round = 0; round < 2; ++round) {
+    main_thread().current_line[0] = bc4;
+    main_thread().current_line[1] = nf6;
+    history_update(main_thread(), b, 4, 2, best, 2, played, true, false);
+    counter_history_set(round, HISTORY_SLOTS - 1, 7);
+    followup_history_set(HISTORY_SLOTS - 1 - round, 0, 5);
+    EXPECT_EQ(nonzero_pair_history(), 5) << round;  // best and earlier, best, two set
+    ordering_clear();
+    EXPECT_EQ(nonzero_pair_history(), 0) << round;
+  }
 }
 
 TEST_F(Ordering, GoodMoveKeepsTwoDistinctQuietKillers) {
