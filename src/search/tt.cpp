@@ -8,6 +8,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/options.h"
 #include "common/output.h"
 #include "platform/memory.h"
@@ -31,30 +35,16 @@ using tt_detail::table;
 std::uint64_t entries = 0;  // a power of two; the array holds entries + 3
 std::uint8_t date = 0;
 
-// Lines of the table written since the last clear, one bit per line: a clear rewrites only
+// Lines of the table written since the last clear, one byte per line: a clear rewrites only
 // those. The map lies in the table's block, after the entries; right after an allocation every
 // line counts as written.
 constexpr std::uint64_t ENTRIES_PER_LINE = CACHE_LINE_BYTES / sizeof(tt_entry);
-constexpr std::uint64_t LINES_PER_WORD = 64;
-std::atomic<std::uint64_t>* written = nullptr;
-std::uint64_t written_words = 0;
+std::uint8_t* written = nullptr;
+std::uint64_t lines = 0;
 bool all_written = true;
 
 std::uint64_t line_count(std::uint64_t count) {
   return (count + TT_SPARE + ENTRIES_PER_LINE - 1) / ENTRIES_PER_LINE;
-}
-
-std::uint64_t word_count(std::uint64_t count) {
-  return (line_count(count) + LINES_PER_WORD - 1) / LINES_PER_WORD;
-}
-
-// Every write to an entry notes its line; the bit is set once per line and clear.
-void note_written(const tt_entry& e) {
-  const auto line = static_cast<std::uint64_t>(&e - table) / ENTRIES_PER_LINE;
-  std::atomic<std::uint64_t>& word = written[line / LINES_PER_WORD];
-  const std::uint64_t bit = std::uint64_t{1} << (line % LINES_PER_WORD);
-  if ((word.load(std::memory_order_relaxed) & bit) == 0)
-    word.fetch_or(bit, std::memory_order_relaxed);
 }
 
 // Entries dated anew in this search, counted by each thread on a line of its own: one shared
@@ -86,6 +76,14 @@ void store_changed(T& field, V value) {
   if (load(field) != static_cast<T>(value)) store(field, value);
 }
 
+// Every write to an entry notes its line. A clear leaves lock 0 in every entry, so an entry with
+// another lock lies in a line noted already: only before writing an entry whose lock is 0 (an
+// empty one, or one whose key has lock 0) is its byte set, by a store that waits on nothing.
+void note_written(const tt_entry& e) {
+  if (load(e.lock) != 0) return;
+  store(written[static_cast<std::uint64_t>(&e - table) / ENTRIES_PER_LINE], 1);
+}
+
 void count_filled() {
   std::atomic<int>& count = filled[fill_slot].count;
   count.store(count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
@@ -94,6 +92,20 @@ void count_filled() {
 // An entry holding nothing: no key, no move, no bounds.
 constexpr tt_entry EMPTY_ENTRY = {
     0, 0, 0, TT_DEPTH_NONE, TT_DEPTH_NONE, TT_DEPTH_NONE, TT_MIN_NONE, TT_MAX_NONE, TT_EVAL_NONE};
+
+#if defined(__SSE2__)
+// A scattered line is written around the cache: a store that misses need not read the line first.
+void empty_line(tt_entry* line) {
+  const __m128i empty = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&EMPTY_ENTRY));
+  for (std::uint64_t i = 0; i < ENTRIES_PER_LINE; ++i)
+    _mm_stream_si128(reinterpret_cast<__m128i*>(line + i), empty);
+}
+// The streamed stores are ordered before whatever follows the clear.
+void empty_lines_done() { _mm_sfence(); }
+#else
+void empty_line(tt_entry* line) { std::fill(line, line + ENTRIES_PER_LINE, EMPTY_ENTRY); }
+void empty_lines_done() {}
+#endif
 
 std::uint32_t lock_of(hash_key key) { return static_cast<std::uint32_t>(key >> 32); }
 
@@ -157,16 +169,13 @@ void tt_alloc() {
   large_block_free(table);
   // The entries fill whole lines (the last one partly), the map of written lines follows.
   const std::uint64_t entry_bytes = line_count(count) * CACHE_LINE_BYTES;
-  const std::uint64_t map_bytes = word_count(count) * sizeof(std::uint64_t);
-  void* block = large_block_alloc(entry_bytes + map_bytes);
+  void* block = large_block_alloc(entry_bytes + line_count(count));
   if (block == nullptr)
     fatal_error("my_malloc(): malloc(): %s\n",
                 std::strerror(errno));  // same report as every allocation
   table = static_cast<tt_entry*>(block);
-  written_words = word_count(count);
-  written = static_cast<std::atomic<std::uint64_t>*>(
-      static_cast<void*>(static_cast<char*>(block) + entry_bytes));
-  for (std::uint64_t w = 0; w < written_words; ++w) new (written + w) std::atomic<std::uint64_t>(0);
+  written = static_cast<std::uint8_t*>(block) + entry_bytes;
+  lines = line_count(count);
   all_written = true;
   entries = count;
   mask = count - 1;
@@ -187,22 +196,28 @@ void tt_clear() {
     for (std::uint64_t done = first; done < count; done += BLOCK)
       std::memcpy(static_cast<void*>(table + done), table,
                   std::min(BLOCK, count - done) * sizeof(tt_entry));
-    for (std::uint64_t w = 0; w < written_words; ++w)
-      written[w].store(0, std::memory_order_relaxed);
+    std::memset(written, 0, lines);
     all_written = false;
     return;
   }
-  // Lines never written since the last clear still hold empty entries.
-  for (std::uint64_t w = 0; w < written_words; ++w) {
-    std::uint64_t bits = written[w].load(std::memory_order_relaxed);
-    if (bits == 0) continue;
-    written[w].store(0, std::memory_order_relaxed);
-    for (; bits != 0; bits &= bits - 1) {
-      const std::uint64_t first = (w * LINES_PER_WORD + std::countr_zero(bits)) * ENTRIES_PER_LINE;
-      const std::uint64_t last = std::min(first + ENTRIES_PER_LINE, count);
-      std::fill(table + first, table + last, EMPTY_ENTRY);
+  // Lines never written since the last clear still hold empty entries; the map is read eight
+  // bytes at a time.
+  constexpr std::uint64_t WORD = sizeof(std::uint64_t);
+  for (std::uint64_t first_line = 0; first_line < lines; first_line += WORD) {
+    std::uint64_t word = 0;
+    const std::uint64_t n = std::min(WORD, lines - first_line);
+    std::memcpy(&word, written + first_line, n);
+    if (word == 0) continue;
+    std::memset(written + first_line, 0, n);
+    for (; word != 0; word &= word - 1) {  // a noted byte holds 1: one bit per line
+      const std::uint64_t first = (first_line + std::countr_zero(word) / 8) * ENTRIES_PER_LINE;
+      if (first + ENTRIES_PER_LINE <= count)
+        empty_line(table + first);
+      else
+        std::fill(table + first, table + count, EMPTY_ENTRY);
     }
   }
+  empty_lines_done();
 }
 
 void tt_new_search() {
