@@ -515,6 +515,8 @@ void sort_init(const search_thread& t, move_picker& p, board& b, const check_inf
   p.read = 0;
   pin_cache_clear(p.pins);
   p.class_value = 0;
+  p.quiets_pruned = false;
+  p.prefetched = false;
   p.deferred.size = 0;
   if (checks.count > 0) {
     generate_evasions(p.list, b, checks, true, false);
@@ -535,15 +537,24 @@ move next_move(const search_thread& t, move_picker& p) {
       const move m = p.list.moves[p.read++];
       if (accept_main(p, m)) {
         // The move is about to be searched: start loading its position's table and evaluation
-        // cache entries now.
-        const hash_key next = key_after_move(*p.pos, m);
-        tt_prefetch(next);
-        eval_prefetch(*p.pos, next, p.pos->side_to_move ^ 1, t.index);
+        // cache entries now, unless the search said it will most likely prune it.
+        p.prefetched = !p.quiets_pruned || p.stage < STAGE_KILLERS || p.stage > STAGE_QUIET_MOVES;
+        if (p.prefetched) {
+          const hash_key next = key_after_move(*p.pos, m);
+          tt_prefetch(next);
+          eval_prefetch(*p.pos, next, p.pos->side_to_move ^ 1, t.index);
+        }
         return m;
       }
     }
     if (advance_main(t, p) == STAGE_END) return MOVE_NONE;
   }
+}
+
+void next_move_prefetch(const search_thread& t, const move_picker& p, move m) {
+  const hash_key next = key_after_move(*p.pos, m);
+  tt_prefetch(next);
+  eval_prefetch(*p.pos, next, p.pos->side_to_move ^ 1, t.index);
 }
 
 void qs_sort_init(qs_picker& p, board& b, const check_info& checks, int depth, move table_move,

@@ -19,15 +19,21 @@ struct picked {
   int class_value;
 };
 
-std::vector<picked> run_main_picker(board& b, move table_move, int height, int thread) {
+// With quiets_pruned, also checks that only the quiet stages' moves come without a prefetch.
+std::vector<picked> run_main_picker(board& b, move table_move, int height, int thread,
+                                    bool quiets_pruned = false) {
   check_info checks;
   compute_checks(b, checks);
   move_picker p;
   const search_thread& t = thread_record(thread);
   sort_init(t, p, b, checks, 5, height, table_move);
+  p.quiets_pruned = quiets_pruned;
   std::vector<picked> out;
-  for (move m = next_move(t, p); m != MOVE_NONE; m = next_move(t, p))
+  for (move m = next_move(t, p); m != MOVE_NONE; m = next_move(t, p)) {
     out.push_back({m, p.class_value});
+    const bool quiet_stage = p.stage >= STAGE_KILLERS && p.stage <= STAGE_QUIET_MOVES;
+    EXPECT_EQ(p.prefetched, !(quiets_pruned && quiet_stage)) << m;
+  }
   return out;
 }
 
@@ -178,6 +184,21 @@ TEST_F(Ordering, MainPickerYieldsEveryLegalMoveOnceInStageOrder) {
         EXPECT_TRUE(p.m == main_thread().killers[3][0] || p.m == main_thread().killers[3][1])
             << c.fen;
       }
+    }
+  }
+}
+
+TEST_F(Ordering, PrunedQuietsHintChangesNoMoveAndNoClass) {
+  for (const char* fen : ORDERING_FENS) {
+    board b;
+    board_from_fen(b, fen);
+    main_thread().killers[3][0] = move_parse("h2h3", b);  // a killer stage where h2h3 is legal
+    const std::vector<picked> plain = run_main_picker(b, MOVE_NONE, 3, 0);
+    const std::vector<picked> hinted = run_main_picker(b, MOVE_NONE, 3, 0, true);
+    ASSERT_EQ(plain.size(), hinted.size()) << fen;
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+      EXPECT_EQ(plain[i].m, hinted[i].m) << fen << " #" << i;
+      EXPECT_EQ(plain[i].class_value, hinted[i].class_value) << fen << " #" << i;
     }
   }
 }
