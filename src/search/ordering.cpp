@@ -9,8 +9,8 @@
 #include "search/tt.h"
 
 alignas(CACHE_LINE_BYTES) history_record history[HISTORY_SLOTS];
-alignas(CACHE_LINE_BYTES) std::atomic<std::int16_t> counter_history[HISTORY_SLOTS][HISTORY_SLOTS];
-alignas(CACHE_LINE_BYTES) std::atomic<std::uint16_t> followup_history[HISTORY_SLOTS][HISTORY_SLOTS];
+std::atomic<std::int16_t> counter_history[HISTORY_SLOTS][HISTORY_SLOTS];
+std::atomic<std::uint16_t> followup_history[HISTORY_SLOTS][HISTORY_SLOTS];
 
 namespace {
 
@@ -228,17 +228,6 @@ void fill_pair(move_list& list, move a, move c) {
   if (c != MOVE_NONE) list.moves[list.size++] = c;
 }
 
-// A row's values for the side to move's men (every other block of 64 destinations) start loading
-// while the quiet moves are generated.
-template <typename T>
-void prefetch_own_slots(const T (&row)[HISTORY_SLOTS], colour us) {
-  constexpr int LINES_PER_BLOCK = static_cast<int>(64 * sizeof(T) / CACHE_LINE_BYTES);
-  for (int kind = us; kind < PIECE_KINDS; kind += 2) {
-    const char* block = reinterpret_cast<const char*>(&row[kind * 64]);
-    for (int i = 0; i < LINES_PER_BLOCK; ++i) __builtin_prefetch(block + i * CACHE_LINE_BYTES);
-  }
-}
-
 // Loads the next stage's list; returns the stage code.
 int advance_main(const search_thread& t, move_picker& p) {
   int code = STAGE_SEQUENCE[p.sequence];
@@ -279,18 +268,16 @@ int advance_main(const search_thread& t, move_picker& p) {
       }
       break;
     case STAGE_QUIET_MOVES: {
-      const bool has_counter = is_real(p.previous);
-      const bool has_followup = has_counter && is_real(p.before_previous);
-      const int c = has_counter ? played_index(b, p.previous) : 0;
-      const int f = has_followup ? followup_index(b, p.before_previous) : 0;
-      if (has_counter) prefetch_own_slots(counter_history[c], b.side_to_move);
-      if (has_followup) prefetch_own_slots(followup_history[f], b.side_to_move);
       p.offered_targets = 0;
       for (move m :
            {p.table_move, p.killer1, p.killer2, p.counter1, p.counter2, p.followup1, p.followup2})
         p.offered_targets |= std::uint64_t{1} << (m & 63);
       generate_quiet_moves(list, b);
       generate_castles(list, b);
+      const bool has_counter = is_real(p.previous);
+      const bool has_followup = has_counter && is_real(p.before_previous);
+      const int c = has_counter ? played_index(b, p.previous) : 0;
+      const int f = has_followup ? followup_index(b, p.before_previous) : 0;
       for (int i = 0; i < list.size; ++i) {
         const int idx = history_index(b, list.moves[i]);
         int score = history_value(idx);
