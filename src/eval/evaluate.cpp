@@ -41,7 +41,6 @@ void set_material_value(int kind, int weight) {
 constexpr const char* MATERIAL_OPTIONS[] = {"Pawn",  "Knight",      "Bishop",  "Rook",
                                             "Queen", "Bishop Pair", "Material"};
 
-constexpr int SMALL_ENDING_MEN = 5;
 constexpr int OPPOSITE_BISHOP_SCALE = 8;
 
 bool different_colours(square a, square b) {
@@ -89,22 +88,6 @@ std::int16_t evaluate_full(const board& b, int thread) {
   if (score > 0) score = score * scale[WHITE] / SCALE_FULL;
   if (score < 0) score = score * scale[BLACK] / SCALE_FULL;
   return static_cast<std::int16_t>(std::clamp(score, -VALUE_EVAL_LIMIT, VALUE_EVAL_LIMIT));
-}
-
-namespace {
-
-// With more than five pieces a position shares its cache slot with the other side to move.
-hash_key eval_key(const board& b, hash_key key, colour side_to_move) {
-  if (b.piece_count[WHITE] + b.piece_count[BLACK] > SMALL_ENDING_MEN && side_to_move == WHITE)
-    key ^= random_table[RANDOM_TURN];
-  return key;
-}
-
-}  // namespace
-
-void eval_prefetch(const board& b, hash_key key, colour side_to_move, int thread) {
-  // Before a capture the counts are one too high: the guess may miss, which is harmless.
-  __builtin_prefetch(&eval_cache_slot(thread, eval_key(b, key, side_to_move)));
 }
 
 int evaluate(const board& b, int thread) {
