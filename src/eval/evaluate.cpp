@@ -57,7 +57,7 @@ std::int16_t evaluate_full(const board& b, int thread) {
   int endgame = mat.endgame + b.endgame_sum;
   const std::uint64_t pawn_attacks[COLOURS] = {pawn_attack_set(b.pawn_bits[WHITE], WHITE),
                                                pawn_attack_set(b.pawn_bits[BLACK], BLACK)};
-  const pawn_entry pawns = pawn_probe(b, thread);
+  pawn_entry& pawns = pawn_probe_slot(b, thread);
   opening += pawns.opening;
   endgame += pawns.endgame;
 
@@ -74,7 +74,7 @@ std::int16_t evaluate_full(const board& b, int thread) {
     eval_sets sets;
     eval_sets_build(b, pawn_attacks, sets);
     score_pieces(b, mat, sets, opening, endgame);
-    score_king_safety(b, mat, sets, opening, endgame);
+    score_king_safety(b, mat, sets, pawns, opening, endgame);
     score_passed_pawns(b, pawns, opening, endgame);
     score_patterns(b, opening, endgame);
   }
