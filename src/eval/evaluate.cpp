@@ -75,7 +75,9 @@ std::int16_t evaluate_full(const board& b, int thread) {
     eval_sets_build(b, pawn_attacks, sets);
     score_pieces(b, mat, sets, opening, endgame);
     score_king_safety(b, mat, sets, pawns, opening, endgame);
-    score_passed_pawns(b, pawns, opening, endgame);
+    // Most pawn structures hold no passed pawn: no call then.
+    if ((pawns.passed_files[WHITE] | pawns.passed_files[BLACK]) != 0)
+      score_passed_pawns(b, pawns, opening, endgame);
     score_patterns(b, opening, endgame);
   }
 
