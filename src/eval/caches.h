@@ -55,15 +55,17 @@ inline material_entry material_probe(const board& b, int thread) {
   return e;
 }
 
-inline pawn_entry pawn_probe(const board& b, int thread) {
+// The slot itself, for the evaluation, which keeps its shelters there.
+inline pawn_entry& pawn_probe_slot(const board& b, int thread) {
   assert(cache_has_array(pawn_cache, thread));
   pawn_entry& slot = pawn_cache.entries[thread][cache_index(b.pawn_key) & pawn_cache.mask];
   if (slot.tag == cache_tag(b.pawn_key)) return slot;
-  pawn_entry e = pawn_compute(b);
-  e.tag = cache_tag(b.pawn_key);
-  slot = e;
-  return e;
+  slot = pawn_compute(b);
+  slot.tag = cache_tag(b.pawn_key);
+  return slot;
 }
+
+inline pawn_entry pawn_probe(const board& b, int thread) { return pawn_probe_slot(b, thread); }
 
 // The thread's evaluation-cache slot of a key (its tag tells whether it holds the key).
 inline eval_entry& eval_cache_slot(int thread, hash_key key) {

@@ -13,17 +13,20 @@ void eval_sets_build(const board& b, const std::uint64_t pawn_attacks[COLOURS], 
     s.queens = b.kind_bits[QUEEN_KIND + c];
     s.diagonal = s.bishops | s.queens;
     s.straight = s.rooks | s.queens;
-    for (square_set set = s.bishops; set != 0; set &= set - 1) {
-      const int index = __builtin_ctzll(set);
-      sets.reach[index] = bishop_reach(index, occupied);
-    }
-    for (square_set set = s.rooks; set != 0; set &= set - 1) {
-      const int index = __builtin_ctzll(set);
-      sets.reach[index] = rook_reach(index, occupied);
-    }
-    for (square_set set = s.queens; set != 0; set &= set - 1) {
-      const int index = __builtin_ctzll(set);
-      sets.reach[index] = queen_reach(index, occupied);
-    }
+  }
+  // Both colours' sliders of a kind in one pass.
+  for (square_set set = sets.side[WHITE].bishops | sets.side[BLACK].bishops; set != 0;
+       set &= set - 1) {
+    const int index = __builtin_ctzll(set);
+    sets.reach[index] = bishop_reach(index, occupied);
+  }
+  for (square_set set = sets.side[WHITE].rooks | sets.side[BLACK].rooks; set != 0; set &= set - 1) {
+    const int index = __builtin_ctzll(set);
+    sets.reach[index] = rook_reach(index, occupied);
+  }
+  for (square_set set = sets.side[WHITE].queens | sets.side[BLACK].queens; set != 0;
+       set &= set - 1) {
+    const int index = __builtin_ctzll(set);
+    sets.reach[index] = queen_reach(index, occupied);
   }
 }

@@ -41,7 +41,6 @@ void set_material_value(int kind, int weight) {
 constexpr const char* MATERIAL_OPTIONS[] = {"Pawn",  "Knight",      "Bishop",  "Rook",
                                             "Queen", "Bishop Pair", "Material"};
 
-constexpr int SMALL_ENDING_MEN = 5;
 constexpr int OPPOSITE_BISHOP_SCALE = 8;
 
 bool different_colours(square a, square b) {
@@ -58,7 +57,7 @@ std::int16_t evaluate_full(const board& b, int thread) {
   int endgame = mat.endgame + b.endgame_sum;
   const std::uint64_t pawn_attacks[COLOURS] = {pawn_attack_set(b.pawn_bits[WHITE], WHITE),
                                                pawn_attack_set(b.pawn_bits[BLACK], BLACK)};
-  const pawn_entry pawns = pawn_probe(b, thread);
+  pawn_entry& pawns = pawn_probe_slot(b, thread);
   opening += pawns.opening;
   endgame += pawns.endgame;
 
@@ -75,8 +74,10 @@ std::int16_t evaluate_full(const board& b, int thread) {
     eval_sets sets;
     eval_sets_build(b, pawn_attacks, sets);
     score_pieces(b, mat, sets, opening, endgame);
-    score_king_safety(b, mat, sets, opening, endgame);
-    score_passed_pawns(b, pawns, opening, endgame);
+    score_king_safety(b, mat, sets, pawns, opening, endgame);
+    // Most pawn structures hold no passed pawn: no call then.
+    if ((pawns.passed_files[WHITE] | pawns.passed_files[BLACK]) != 0)
+      score_passed_pawns(b, pawns, opening, endgame);
     score_patterns(b, opening, endgame);
   }
 
@@ -89,22 +90,6 @@ std::int16_t evaluate_full(const board& b, int thread) {
   if (score > 0) score = score * scale[WHITE] / SCALE_FULL;
   if (score < 0) score = score * scale[BLACK] / SCALE_FULL;
   return static_cast<std::int16_t>(std::clamp(score, -VALUE_EVAL_LIMIT, VALUE_EVAL_LIMIT));
-}
-
-namespace {
-
-// With more than five pieces a position shares its cache slot with the other side to move.
-hash_key eval_key(const board& b, hash_key key, colour side_to_move) {
-  if (b.piece_count[WHITE] + b.piece_count[BLACK] > SMALL_ENDING_MEN && side_to_move == WHITE)
-    key ^= random_table[RANDOM_TURN];
-  return key;
-}
-
-}  // namespace
-
-void eval_prefetch(const board& b, hash_key key, colour side_to_move, int thread) {
-  // Before a capture the counts are one too high: the guess may miss, which is harmless.
-  __builtin_prefetch(&eval_cache_slot(thread, eval_key(b, key, side_to_move)));
 }
 
 int evaluate(const board& b, int thread) {

@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "board/keys.h"
+#include "eval/caches.h"
 #include "eval/material.h"
 #include "eval/pst_patterns.h"
 #include "eval/weights.h"
@@ -27,9 +29,23 @@ int evaluate(const board& b, int thread);
 // Score from White's view, no tempo.
 std::int16_t evaluate_full(const board& b, int thread);
 
+inline constexpr int SMALL_ENDING_MEN = 5;
+
+// The evaluation cache key of a position with that key and side to move: with more than five
+// pieces a position shares its cache slot with the other side to move.
+inline hash_key eval_key(const board& b, hash_key key, colour side_to_move) {
+  if (b.piece_count[WHITE] + b.piece_count[BLACK] > SMALL_ENDING_MEN && side_to_move == WHITE)
+    key ^= random_table[RANDOM_TURN];
+  return key;
+}
+
 // Starts loading the evaluation cache slot of a position with that key and side to move whose
-// piece counts are (about) b's: only a hint, it changes nothing.
-void eval_prefetch(const board& b, hash_key key, colour side_to_move, int thread);
+// piece counts are (about) b's: only a hint, it changes nothing. Inline: the move picker calls
+// it for every move it hands out.
+inline void eval_prefetch(const board& b, hash_key key, colour side_to_move, int thread) {
+  // Before a capture the counts are one too high: the guess may miss, which is harmless.
+  __builtin_prefetch(&eval_cache_slot(thread, eval_key(b, key, side_to_move)));
+}
 
 // Set-up, in the order the shell calls them.
 void pawn_setup();

@@ -2,6 +2,7 @@
 #include "eval/king_safety.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "board/attack.h"
@@ -57,6 +58,10 @@ constexpr int QUEEN_ATTACK_WEIGHT = 8;
 
 constexpr int CASTLE_KING_SIDE[COLOURS] = {1, 4};
 constexpr int CASTLE_QUEEN_SIDE[COLOURS] = {2, 8};
+// A side's two castling rights as bits 0 and 1: the flags moved down by twice the colour.
+constexpr int CASTLE_RIGHTS_SHIFT = 2;
+constexpr int CASTLE_RIGHTS_OF_WHITE = CASTLE_KING_SIDE[WHITE] | CASTLE_QUEEN_SIDE[WHITE];
+constexpr int CASTLE_KEY_SHIFT = 6;  // above the king's 64-square index
 
 int attack_weight[BOARD_SIZE];
 std::uint64_t king_zone_set[BOARD_SIZE];
@@ -235,6 +240,22 @@ int shelter_of(const board& b, colour s) {
   return (s0 + best) / 2;
 }
 
+// Shelter of side s, from the pawn entry when it holds one for the same king square and
+// castling rights. A shelter is never below SHELTER_INTACT, so 0 marks none kept; one too large
+// for a byte is not kept.
+int kept_shelter(const board& b, colour s, pawn_entry& pawns) {
+  const int key = index_of_square(b.piece_list[s][0]) |
+                  ((b.castle_flags >> (CASTLE_RIGHTS_SHIFT * s)) & CASTLE_RIGHTS_OF_WHITE)
+                      << CASTLE_KEY_SHIFT;
+  if (pawns.shelter[s] != 0 && pawns.shelter_key[s] == key) return pawns.shelter[s];
+  const int shelter = shelter_of(b, s);
+  if (shelter <= UINT8_MAX) {
+    pawns.shelter_key[s] = static_cast<std::uint8_t>(key);
+    pawns.shelter[s] = static_cast<std::uint8_t>(shelter);
+  }
+  return shelter;
+}
+
 struct side_score {
   int op, eg;
 };
@@ -385,12 +406,12 @@ int king_attack_kind(const board& b, piece attacker, square from, square king,
 }
 
 void score_king_safety(const board& b, const material_entry& mat, const eval_sets& sets,
-                       int& opening, int& endgame) {
+                       pawn_entry& pawns, int& opening, int& endgame) {
   side_score s[COLOURS] = {};
   for (colour c = WHITE; c <= BLACK; ++c) {
     int shelter = 0;
     if (mat.side_flags[c] & SIDE_FACES_QUEEN) {
-      shelter = shelter_of(b, c);
+      shelter = kept_shelter(b, c, pawns);
       s[c].op -= shelter;
       s[c].eg -= shelter * SHELTER_ENDGAME_SHARE / WEIGHT_UNIT;
     }

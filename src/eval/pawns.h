@@ -38,7 +38,10 @@ struct pawn_entry {
   std::int16_t endgame;
   std::uint8_t pawn_flags[COLOURS];
   std::uint8_t passed_files[COLOURS];  // bit f - 4 for a passed pawn on mailbox file f
-  std::uint8_t unused[4];
+  // The king safety's last shelter of each side with these pawns (0: none kept) and what else it
+  // depends on: the king's 64-square index and, above it, the side's two castling rights.
+  std::uint8_t shelter_key[COLOURS];
+  std::uint8_t shelter[COLOURS];
 };
 static_assert(sizeof(pawn_entry) == 16, "pawn_entry is 16 bytes");
 

@@ -120,32 +120,24 @@ constexpr square rel(colour c, int file, int rank) {
 constexpr square_set bit_at(int file, int rank) {
   return square_set{1} << (rank * 8 + file - FILE_A);
 }
-// White's squares a pattern needs its bishop or its king on; Black's are mirrored.
-constexpr square_set PATTERN_BISHOP_SQUARES =
-    bit_at(FILE_A, 6) | bit_at(FILE_B, 7) | bit_at(FILE_H, 6) | bit_at(FILE_G, 7) |
-    bit_at(FILE_A, 5) | bit_at(FILE_H, 5) | bit_at(FILE_C, 0) | bit_at(FILE_F, 0);
-constexpr square_set PATTERN_KING_SQUARES =
+// White's squares a group of patterns needs its bishop or its king on; Black's are mirrored.
+constexpr square_set TRAP_BISHOP_SQUARES = bit_at(FILE_A, 6) | bit_at(FILE_B, 7) |
+                                           bit_at(FILE_H, 6) | bit_at(FILE_G, 7) |
+                                           bit_at(FILE_A, 5) | bit_at(FILE_H, 5);
+constexpr square_set BLOCKING_BISHOP_SQUARES = bit_at(FILE_C, 0) | bit_at(FILE_F, 0);
+constexpr square_set SHUT_ROOK_KING_SQUARES =
     bit_at(FILE_B, 0) | bit_at(FILE_C, 0) | bit_at(FILE_F, 0) | bit_at(FILE_G, 0);
 
-// Every pattern of colour c needs its bishop or its king on one of the squares above.
-bool may_have_patterns(const board& b, colour c) {
-  const square_set bishops = b.kind_bits[BISHOP_KIND + c];
-  const square_set king = b.kind_bits[KING_KIND + c];
-  if (c == WHITE) return ((bishops & PATTERN_BISHOP_SQUARES) | (king & PATTERN_KING_SQUARES)) != 0;
-  return ((bishops & __builtin_bswap64(PATTERN_BISHOP_SQUARES)) |
-          (king & __builtin_bswap64(PATTERN_KING_SQUARES))) != 0;
+// Colour c's squares of a set of White's squares: Black's mirrored top-bottom.
+constexpr square_set seen_from(colour c, square_set white_squares) {
+  return c == WHITE ? white_squares : __builtin_bswap64(white_squares);
 }
 
-// Opening and endgame penalties of colour c's patterns.
-void side_patterns(const board& b, colour c, int& op, int& eg) {
-  const colour o = 1 - c;
+// Bishops shut in behind an enemy pawn on the a- or h-side, colour c's view.
+void trapped_bishops(const board& b, colour c, int& op, int& eg) {
   const piece bishop = WHITE_BISHOP + c;
-  const piece pawn = pawn_of_colour[c];
-  const piece enemy_pawn = pawn_of_colour[o];
-  const piece rook = WHITE_ROOK + c;
-  const piece king = WHITE_KING + c;
+  const piece enemy_pawn = pawn_of_colour[1 - c];
   auto at = [&](int file, int rank) { return b.squares[rel(c, file, rank)]; };
-
   if ((at(FILE_A, 6) == bishop && at(FILE_B, 5) == enemy_pawn) ||
       (at(FILE_B, 7) == bishop && at(FILE_C, 6) == enemy_pawn)) {
     op += TRAPPED_BISHOP_PENALTY;
@@ -164,24 +156,40 @@ void side_patterns(const board& b, colour c, int& op, int& eg) {
     op += RIM_BISHOP_PENALTY;
     eg += RIM_BISHOP_PENALTY;
   }
-  if (at(FILE_D, 1) == pawn && at(FILE_D, 2) != EMPTY && at(FILE_C, 0) == bishop)
-    op += BLOCKED_PAWN_PENALTY;
-  if (at(FILE_E, 1) == pawn && at(FILE_E, 2) != EMPTY && at(FILE_F, 0) == bishop)
-    op += BLOCKED_PAWN_PENALTY;
-  if ((at(FILE_B, 0) == king || at(FILE_C, 0) == king) &&
-      (at(FILE_A, 0) == rook || at(FILE_A, 1) == rook || at(FILE_B, 0) == rook))
-    op += SHUT_ROOK_PENALTY;
-  if ((at(FILE_F, 0) == king || at(FILE_G, 0) == king) &&
-      (at(FILE_H, 0) == rook || at(FILE_H, 1) == rook || at(FILE_G, 0) == rook))
-    op += SHUT_ROOK_PENALTY;
+}
+
+// Opening and endgame penalties of colour c's patterns. Each group of them is looked at only
+// when its bishop or king stands on one of the group's squares.
+void side_patterns(const board& b, colour c, int& op, int& eg) {
+  const square_set bishops = b.kind_bits[BISHOP_KIND + c];
+  if ((bishops & seen_from(c, TRAP_BISHOP_SQUARES)) != 0) trapped_bishops(b, c, op, eg);
+  const piece bishop = WHITE_BISHOP + c;
+  const piece pawn = pawn_of_colour[c];
+  const piece rook = WHITE_ROOK + c;
+  const piece king = WHITE_KING + c;
+  auto at = [&](int file, int rank) { return b.squares[rel(c, file, rank)]; };
+  if ((bishops & seen_from(c, BLOCKING_BISHOP_SQUARES)) != 0) {
+    if (at(FILE_D, 1) == pawn && at(FILE_D, 2) != EMPTY && at(FILE_C, 0) == bishop)
+      op += BLOCKED_PAWN_PENALTY;
+    if (at(FILE_E, 1) == pawn && at(FILE_E, 2) != EMPTY && at(FILE_F, 0) == bishop)
+      op += BLOCKED_PAWN_PENALTY;
+  }
+  if ((b.kind_bits[KING_KIND + c] & seen_from(c, SHUT_ROOK_KING_SQUARES)) != 0) {
+    if ((at(FILE_B, 0) == king || at(FILE_C, 0) == king) &&
+        (at(FILE_A, 0) == rook || at(FILE_A, 1) == rook || at(FILE_B, 0) == rook))
+      op += SHUT_ROOK_PENALTY;
+    if ((at(FILE_F, 0) == king || at(FILE_G, 0) == king) &&
+        (at(FILE_H, 0) == rook || at(FILE_H, 1) == rook || at(FILE_G, 0) == rook))
+      op += SHUT_ROOK_PENALTY;
+  }
 }
 
 }  // namespace
 
 void score_patterns(const board& b, int& opening, int& endgame) {
   int w_op = 0, w_eg = 0, b_op = 0, b_eg = 0;
-  if (may_have_patterns(b, WHITE)) side_patterns(b, WHITE, w_op, w_eg);
-  if (may_have_patterns(b, BLACK)) side_patterns(b, BLACK, b_op, b_eg);
+  side_patterns(b, WHITE, w_op, w_eg);
+  side_patterns(b, BLACK, b_op, b_eg);
   opening += b_op - w_op;
   endgame += b_eg - w_eg;
 }

@@ -39,6 +39,7 @@ constexpr int IID_REDUCTION = 2;
 constexpr int FUTILITY_DEPTH = 6;
 constexpr int CAPTURE_FUTILITY_DEPTH = 3;
 constexpr int CAPTURE_FUTILITY_SLACK = 60;
+constexpr int MOVE_COUNT_PRUNE_SLACK = 5;  // quiet moves after 2 * depth + 5 searched are pruned
 constexpr int LMR_MIN_SEARCHED = 3;
 constexpr int LMR_CAPPED_DEPTH = 5;
 constexpr int PAWN_ENDING_PIECES = 3;  // both kings and the piece being captured
@@ -182,7 +183,8 @@ bool futile_move(move m, board& b, int depth, int searched, int class_value, int
     fv = s + futility_margin(depth) + CAPTURE_FUTILITY_SLACK + capture_gain(m, b);
   } else {
     if (protected_pawn_move(m, b)) return false;
-    if (depth < CAPTURE_FUTILITY_DEPTH && searched >= 2 * depth + 5) return true;
+    if (depth < CAPTURE_FUTILITY_DEPTH && searched >= 2 * depth + MOVE_COUNT_PRUNE_SLACK)
+      return true;
     fv = s + futility_margin(move_count_futility_depth(depth, searched, class_value));
   }
   if (fv > alpha) return false;
@@ -380,7 +382,17 @@ int full_search(search_thread& t, board& b, int alpha, int beta, int depth, int 
     move_picker picker;
     sort_init(t, picker, b, checks, depth, height, table_move);
     const bool single_reply = in_check && picker.list.size == 1;
-    for (move m = next_move(t, picker); m != MOVE_NONE; m = next_move(t, picker)) {
+    // Once every quiet move that is not extended would be pruned, the picker need not prefetch
+    // their children; the few searched anyway load theirs before the move is made.
+    const bool futility_node = depth < FUTILITY_DEPTH && !pv_node && !in_check;
+    const auto next = [&] {
+      picker.quiets_pruned =
+          futility_node &&
+          (s + futility_margin(depth) <= alpha ||
+           (depth < CAPTURE_FUTILITY_DEPTH && searched >= 2 * depth + MOVE_COUNT_PRUNE_SLACK));
+      return next_move(t, picker);
+    };
+    for (move m = next(); m != MOVE_NONE; m = next()) {
       const int class_value = picker.class_value;
       const int new_depth = full_new_depth(depth, m, b, single_reply, pv_node, in_check);
       const bool extended = new_depth >= depth;
@@ -388,9 +400,10 @@ int full_search(search_thread& t, board& b, int alpha, int beta, int depth, int 
       if (!pv_node && !in_check && reducible(class_value, searched, m, b))
         search_depth = reduced_depth(depth, new_depth, searched, class_value);
 
-      if (depth < FUTILITY_DEPTH && !pv_node && !in_check && !extended && m != table_move &&
+      if (futility_node && !extended && m != table_move &&
           futile_move(m, b, depth, searched, class_value, s, alpha, best, pv))
         continue;
+      if (!picker.prefetched) next_move_prefetch(t, picker, m);
 
       undo_info undo;
       make_move(b, m, undo);
@@ -418,6 +431,7 @@ int full_search(search_thread& t, board& b, int alpha, int beta, int depth, int 
       if (raise_best(v, m, child, pv, best, alpha, best_move, beta)) break;
       if (node_type == CUT_NODE) node_type = ALL_NODE;
       if (split_offer_allowed(t, depth, single_reply, beta)) {
+        picker.quiets_pruned = false;  // the split point's searchers take moves directly
         split_node node{&b,   alpha,    entry_alpha, beta,    depth, height, pv,      node_type,
                         best, searched, best_move,   &picker, s,     played, in_check};
         if (split_point_try(t, node)) return node.best;

@@ -14,6 +14,24 @@ std::atomic<std::uint16_t> followup_history[HISTORY_SLOTS][HISTORY_SLOTS];
 
 namespace {
 
+// Rows of the two large tables written since they were last cleared: a clear zeroes only those.
+std::atomic<bool> counter_row_written[HISTORY_SLOTS];
+std::atomic<bool> followup_row_written[HISTORY_SLOTS];
+
+// Set once per row and clear: a row's flag is only read until then.
+void note_row_written(std::atomic<bool>& flag) {
+  if (!flag.load(std::memory_order_relaxed)) flag.store(true, std::memory_order_relaxed);
+}
+
+void clear_written_rows(void* table, std::size_t row_bytes,
+                        std::atomic<bool> (&written)[HISTORY_SLOTS]) {
+  for (int row = 0; row < HISTORY_SLOTS; ++row) {
+    if (!written[row].load(std::memory_order_relaxed)) continue;
+    std::memset(static_cast<char*>(table) + row * row_bytes, 0, row_bytes);
+    written[row].store(false, std::memory_order_relaxed);
+  }
+}
+
 // Sequences of stage codes, each ended by STAGE_END; the tail is unused.
 // clang-format off
 constexpr int STAGE_SEQUENCE[27] = {
@@ -123,6 +141,7 @@ void count_try(int index, bool hit) {
 }
 
 void add_counter_history(int row, int index, int amount) {
+  note_row_written(counter_row_written[row]);
   const int v = relaxed(counter_history[row][index]) + amount;
   set(counter_history[row][index], v);
   if (v >= COUNTER_HISTORY_LIMIT || v < -(COUNTER_HISTORY_LIMIT - 1)) halve_counter_row(row);
@@ -421,11 +440,12 @@ void ordering_clear() {
     set(h.hits, 1);
     set(h.total, 1);
   }
-  // No search runs while the tables are cleared: the two large ones are zeroed as plain memory.
+  // No search runs while the tables are cleared: the rows of the two large ones that were written
+  // are zeroed as plain memory (the others still hold zeros).
   static_assert(sizeof counter_history == HISTORY_SLOTS * HISTORY_SLOTS * sizeof(std::int16_t));
   static_assert(sizeof followup_history == HISTORY_SLOTS * HISTORY_SLOTS * sizeof(std::uint16_t));
-  std::memset(static_cast<void*>(counter_history), 0, sizeof counter_history);
-  std::memset(static_cast<void*>(followup_history), 0, sizeof followup_history);
+  clear_written_rows(counter_history, sizeof counter_history[0], counter_row_written);
+  clear_written_rows(followup_history, sizeof followup_history[0], followup_row_written);
   for (int i = 0; i < MAX_THREADS; ++i) {
     search_thread& t = thread_record(i);
     for (auto& pair : t.killers) pair[0] = pair[1] = MOVE_NONE;
@@ -482,6 +502,8 @@ void sort_init(const search_thread& t, move_picker& p, board& b, const check_inf
   p.read = 0;
   pin_cache_clear(p.pins);
   p.class_value = 0;
+  p.quiets_pruned = false;
+  p.prefetched = false;
   p.deferred.size = 0;
   if (checks.count > 0) {
     generate_evasions(p.list, b, checks, true, false);
@@ -502,15 +524,24 @@ move next_move(const search_thread& t, move_picker& p) {
       const move m = p.list.moves[p.read++];
       if (accept_main(p, m)) {
         // The move is about to be searched: start loading its position's table and evaluation
-        // cache entries now.
-        const hash_key next = key_after_move(*p.pos, m);
-        tt_prefetch(next);
-        eval_prefetch(*p.pos, next, p.pos->side_to_move ^ 1, t.index);
+        // cache entries now, unless the search said it will most likely prune it.
+        p.prefetched = !p.quiets_pruned || p.stage < STAGE_KILLERS || p.stage > STAGE_QUIET_MOVES;
+        if (p.prefetched) {
+          const hash_key next = key_after_move(*p.pos, m);
+          tt_prefetch(next);
+          eval_prefetch(*p.pos, next, p.pos->side_to_move ^ 1, t.index);
+        }
         return m;
       }
     }
     if (advance_main(t, p) == STAGE_END) return MOVE_NONE;
   }
+}
+
+void next_move_prefetch(const search_thread& t, const move_picker& p, move m) {
+  const hash_key next = key_after_move(*p.pos, m);
+  tt_prefetch(next);
+  eval_prefetch(*p.pos, next, p.pos->side_to_move ^ 1, t.index);
 }
 
 void qs_sort_init(qs_picker& p, board& b, const check_info& checks, int depth, move table_move,
@@ -540,6 +571,16 @@ move qs_next_move(qs_picker& p) {
     }
     if (advance_qs(p) == STAGE_END) return MOVE_NONE;
   }
+}
+
+void counter_history_set(int row, int index, int value) {
+  note_row_written(counter_row_written[row]);
+  set(counter_history[row][index], value);
+}
+
+void followup_history_set(int row, int index, int value) {
+  note_row_written(followup_row_written[row]);
+  set(followup_history[row][index], value);
 }
 
 int history_index(const board& b, move m) { return slot_of(b.squares[origin_of(m)], m & 63); }
@@ -589,6 +630,7 @@ void history_update(search_thread& t, const board& b, int depth, int height, mov
   if (!is_real(before) || !connected_to_followup(b, best_move, before)) return;
   const int f = followup_index(b, before);
   insert_first(t.followup_moves[f], best_move);
+  note_row_written(followup_row_written[f]);
   const int v = relaxed(followup_history[f][best]) + bonus;
   set(followup_history[f][best], v);
   if (v >= FOLLOWUP_HISTORY_LIMIT) halve_followup_row(f);

@@ -51,7 +51,10 @@ struct move_picker {
   int read;
   int class_value;                // of the last returned move
   std::uint64_t offered_targets;  // destinations of the moves offered before the quiet moves
-  pin_cache pins;                 // of the position, filled while moves are tested for legality
+  bool quiets_pruned;  // set by the search: the quiet stages' moves will mostly be pruned, so
+                       // their children's entries are not prefetched
+  bool prefetched;     // the last returned move's child entries are loading
+  pin_cache pins;      // of the position, filled while moves are tested for legality
   move_list list;
   move_list deferred;  // losing captures, tried last
 };
@@ -81,10 +84,13 @@ struct history_record {
 static_assert(sizeof(history_record) == 8);
 
 // Shared by all threads, updated with relaxed atomic loads and stores (cleared at every search
-// start by ordering_clear).
+// start by ordering_clear). The two large tables are read here, but written only by the updates
+// below and the two setters: ordering_clear zeroes only the rows they wrote.
 extern history_record history[HISTORY_SLOTS];
 extern std::atomic<std::int16_t> counter_history[HISTORY_SLOTS][HISTORY_SLOTS];
 extern std::atomic<std::uint16_t> followup_history[HISTORY_SLOTS][HISTORY_SLOTS];
+void counter_history_set(int row, int index, int value);
+void followup_history_set(int row, int index, int value);
 
 // Clears every ordering table (history 0, hit and total 1, every thread's killer, counter and
 // follow-up moves 0); at every search start.
@@ -102,6 +108,8 @@ void sort_init(const search_thread& t, move_picker& p, board& b, const check_inf
                int depth, int height, move table_move);
 // Next move or 0 when exhausted; sets p.class_value.
 move next_move(const search_thread& t, move_picker& p);
+// Starts loading the child entries of a move returned without (p.prefetched false).
+void next_move_prefetch(const search_thread& t, const move_picker& p, move m);
 
 // Sequence by check state and depth (in check, depth 0, below 0).
 void qs_sort_init(qs_picker& p, board& b, const check_info& checks, int depth, move table_move,

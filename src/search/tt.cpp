@@ -3,8 +3,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <cstring>
+#include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/options.h"
 #include "common/output.h"
@@ -28,6 +34,18 @@ using tt_detail::mask;
 using tt_detail::table;
 std::uint64_t entries = 0;  // a power of two; the array holds entries + 3
 std::uint8_t date = 0;
+
+// Lines of the table written since the last clear, one byte per line: a clear rewrites only
+// those. The map lies in the table's block, after the entries; right after an allocation every
+// line counts as written.
+constexpr std::uint64_t ENTRIES_PER_LINE = CACHE_LINE_BYTES / sizeof(tt_entry);
+std::uint8_t* written = nullptr;
+std::uint64_t lines = 0;
+bool all_written = true;
+
+std::uint64_t line_count(std::uint64_t count) {
+  return (count + TT_SPARE + ENTRIES_PER_LINE - 1) / ENTRIES_PER_LINE;
+}
 
 // Entries dated anew in this search, counted by each thread on a line of its own: one shared
 // counter would be a write every thread makes at most stores.
@@ -58,6 +76,14 @@ void store_changed(T& field, V value) {
   if (load(field) != static_cast<T>(value)) store(field, value);
 }
 
+// Every write to an entry notes its line. A clear leaves lock 0 in every entry, so an entry with
+// another lock lies in a line noted already: only before writing an entry whose lock is 0 (an
+// empty one, or one whose key has lock 0) is its byte set, by a store that waits on nothing.
+void note_written(const tt_entry& e) {
+  if (load(e.lock) != 0) return;
+  store(written[static_cast<std::uint64_t>(&e - table) / ENTRIES_PER_LINE], 1);
+}
+
 void count_filled() {
   std::atomic<int>& count = filled[fill_slot].count;
   count.store(count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
@@ -66,6 +92,20 @@ void count_filled() {
 // An entry holding nothing: no key, no move, no bounds.
 constexpr tt_entry EMPTY_ENTRY = {
     0, 0, 0, TT_DEPTH_NONE, TT_DEPTH_NONE, TT_DEPTH_NONE, TT_MIN_NONE, TT_MAX_NONE, TT_EVAL_NONE};
+
+#if defined(__SSE2__)
+// A scattered line is written around the cache: a store that misses need not read the line first.
+void empty_line(tt_entry* line) {
+  const __m128i empty = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&EMPTY_ENTRY));
+  for (std::uint64_t i = 0; i < ENTRIES_PER_LINE; ++i)
+    _mm_stream_si128(reinterpret_cast<__m128i*>(line + i), empty);
+}
+// The streamed stores are ordered before whatever follows the clear.
+void empty_lines_done() { _mm_sfence(); }
+#else
+void empty_line(tt_entry* line) { std::fill(line, line + ENTRIES_PER_LINE, EMPTY_ENTRY); }
+void empty_lines_done() {}
+#endif
 
 std::uint32_t lock_of(hash_key key) { return static_cast<std::uint32_t>(key >> 32); }
 
@@ -76,6 +116,7 @@ int max3(int a, int b, int c) {
 
 // The entry's key already matches: merge the new information into it.
 void update_entry(tt_entry& e, move best_move, int depth, int min_value, int max_value, int eval) {
+  note_written(e);
   if (load(e.date) != date) {
     count_filled();
     store(e.date, date);
@@ -126,10 +167,16 @@ std::uint64_t tt_entries_for_megabytes(int megabytes) {
 void tt_alloc() {
   const std::uint64_t count = tt_entries_for_megabytes(option_read_int("Hash"));
   large_block_free(table);
-  table = static_cast<tt_entry*>(large_block_alloc((count + TT_SPARE) * sizeof(tt_entry)));
-  if (table == nullptr)
+  // The entries fill whole lines (the last one partly), the map of written lines follows.
+  const std::uint64_t entry_bytes = line_count(count) * CACHE_LINE_BYTES;
+  void* block = large_block_alloc(entry_bytes + line_count(count));
+  if (block == nullptr)
     fatal_error("my_malloc(): malloc(): %s\n",
                 std::strerror(errno));  // same report as every allocation
+  table = static_cast<tt_entry*>(block);
+  written = static_cast<std::uint8_t*>(block) + entry_bytes;
+  lines = line_count(count);
+  all_written = true;
   entries = count;
   mask = count - 1;
   tt_clear();
@@ -139,15 +186,38 @@ void tt_clear() {
   if (table == nullptr) return;
   date = 0;
   reset_filled();
-  // No search runs while the table is cleared, so whole entries are written with plain stores: one
-  // block of empty entries, copied over the table block by block.
-  constexpr std::uint64_t BLOCK = 256;
+  // No search runs while the table is cleared, so whole entries are written with plain stores.
   const std::uint64_t count = entries + TT_SPARE;
-  const std::uint64_t first = std::min(BLOCK, count);
-  std::fill(table, table + first, EMPTY_ENTRY);
-  for (std::uint64_t done = first; done < count; done += BLOCK)
-    std::memcpy(static_cast<void*>(table + done), table,
-                std::min(BLOCK, count - done) * sizeof(tt_entry));
+  if (all_written) {
+    // One block of empty entries, copied over the table block by block.
+    constexpr std::uint64_t BLOCK = 256;
+    const std::uint64_t first = std::min(BLOCK, count);
+    std::fill(table, table + first, EMPTY_ENTRY);
+    for (std::uint64_t done = first; done < count; done += BLOCK)
+      std::memcpy(static_cast<void*>(table + done), table,
+                  std::min(BLOCK, count - done) * sizeof(tt_entry));
+    std::memset(written, 0, lines);
+    all_written = false;
+    return;
+  }
+  // Lines never written since the last clear still hold empty entries; the map is read eight
+  // bytes at a time.
+  constexpr std::uint64_t WORD = sizeof(std::uint64_t);
+  for (std::uint64_t first_line = 0; first_line < lines; first_line += WORD) {
+    std::uint64_t word = 0;
+    const std::uint64_t n = std::min(WORD, lines - first_line);
+    std::memcpy(&word, written + first_line, n);
+    if (word == 0) continue;
+    std::memset(written + first_line, 0, n);
+    for (; word != 0; word &= word - 1) {  // a noted byte holds 1: one bit per line
+      const std::uint64_t first = (first_line + std::countr_zero(word) / 8) * ENTRIES_PER_LINE;
+      if (first + ENTRIES_PER_LINE <= count)
+        empty_line(table + first);
+      else
+        std::fill(table + first, table + count, EMPTY_ENTRY);
+    }
+  }
+  empty_lines_done();
 }
 
 void tt_new_search() {
@@ -163,7 +233,10 @@ bool tt_probe(hash_key key, tt_hit& out) {
   for (int i = 0; i < TT_BUCKET; ++i) {
     tt_entry& e = bucket[i];
     if (load(e.lock) != lock) continue;
-    if (load(e.date) != date) store(e.date, date);
+    if (load(e.date) != date) {
+      note_written(e);
+      store(e.date, date);
+    }
     out.hit = true;
     out.best_move = load(e.move);
     out.move_depth = load(e.move_depth);
@@ -197,6 +270,7 @@ void tt_store(hash_key key, move best_move, int depth, int min_value, int max_va
     }
   }
   tt_entry& e = bucket[chosen];
+  note_written(e);
   if (load(e.date) != date) count_filled();
   store(e.lock, lock);
   store(e.date, date);

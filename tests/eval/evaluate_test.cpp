@@ -97,7 +97,10 @@ class EvaluateTest : public EvalFixture {
       eval_sets sets;
       eval_sets_build(b, attacks, sets);
       if (p.pieces) score_pieces(b, mat, sets, op, eg);
-      if (p.king_safety) score_king_safety(b, mat, sets, op, eg);
+      if (p.king_safety) {
+        pawn_entry fresh = pawns;
+        score_king_safety(b, mat, sets, fresh, op, eg);
+      }
       if (p.passers) score_passed_pawns(b, pawns, op, eg);
       score_patterns(b, op, eg);
     }

@@ -19,13 +19,18 @@ class KingSafetyTest : public EvalFixture {
   struct pair {
     int opening, endgame;
   };
-  static pair safety_of(const board& b, const material_entry& mat) {
+  static pair safety_of(const board& b, const material_entry& mat, pawn_entry& pawns) {
     const term_support::pawn_attack_sets attacks = term_support::pawn_attacks_of(b);
     eval_sets sets;
     eval_sets_build(b, attacks.by, sets);
     pair p{0, 0};
-    score_king_safety(b, mat, sets, p.opening, p.endgame);
+    score_king_safety(b, mat, sets, pawns, p.opening, p.endgame);
     return p;
+  }
+  // With a fresh pawn entry, which holds no shelter yet.
+  static pair safety_of(const board& b, const material_entry& mat) {
+    pawn_entry pawns = pawn_compute(b);
+    return safety_of(b, mat, pawns);
   }
   static pair safety_of(const board& b) { return safety_of(b, material_compute(b)); }
 };
@@ -108,6 +113,48 @@ TEST_F(KingSafetyTest, ShelterAndStormInBothColours) {
     const pair r = safety_of(from_fen(c.fen), flags_only(SIDE_FACES_ROOKS, 0));
     EXPECT_EQ(r.opening, 0);
     EXPECT_EQ(r.endgame, 0);
+  }
+}
+
+// Two positions with the same pawns whose shelters differ: the shelter the pawn entry keeps for
+// the first must not be taken for the second.
+struct kept_shelter_case {
+  const char* name;
+  const char* first;
+  const char* second;
+};
+
+constexpr kept_shelter_case KEPT_SHELTERS[] = {
+    {"king to another file", "4k3/8/8/8/8/5P2/6PP/6K1 w - - 0 1",
+     "4k3/8/8/8/8/5P2/6PP/7K w - - 0 1"},
+    {"king up two ranks", "4k3/8/8/8/8/8/5PPP/6K1 w - - 0 1", "4k3/8/8/8/8/6K1/5PPP/8 w - - 0 1"},
+    {"castling right lost", "4k3/8/8/8/8/8/3PPP2/4K2R w K - 0 1",
+     "4k3/8/8/8/8/8/3PPP2/4K2R w - - 0 1"},
+    {"other castling right", "4k3/8/8/8/8/8/PP3PPP/R3K2R w K - 0 1",
+     "4k3/8/8/8/8/8/PP3PPP/R3K2R w Q - 0 1"},
+};
+
+TEST_F(KingSafetyTest, KeptShelterOnlyForTheSameKingAndCastling) {
+  const material_entry mat = flags_only(SIDE_FACES_QUEEN, SIDE_FACES_QUEEN);
+  for (const kept_shelter_case& c : KEPT_SHELTERS) {
+    SCOPED_TRACE(c.name);
+    for (int flipped = 0; flipped < 2; ++flipped) {
+      const board first = from_fen(flipped ? flip_fen(c.first) : std::string(c.first));
+      const board second = from_fen(flipped ? flip_fen(c.second) : std::string(c.second));
+      const pair fresh_first = safety_of(first, mat);
+      const pair fresh_second = safety_of(second, mat);
+      ASSERT_NE(fresh_first.opening, fresh_second.opening) << "the case must tell them apart";
+      pawn_entry kept = pawn_compute(first);
+      const pair once = safety_of(first, mat, kept);
+      const pair again = safety_of(first, mat, kept);
+      EXPECT_EQ(once.opening, fresh_first.opening);
+      EXPECT_EQ(again.opening, fresh_first.opening) << "the kept shelter reused";
+      const pair moved = safety_of(second, mat, kept);
+      EXPECT_EQ(moved.opening, fresh_second.opening) << (flipped ? "colours exchanged" : "");
+      EXPECT_EQ(moved.endgame, fresh_second.endgame) << (flipped ? "colours exchanged" : "");
+      const pair back = safety_of(first, mat, kept);
+      EXPECT_EQ(back.opening, fresh_first.opening) << (flipped ? "colours exchanged" : "");
+    }
   }
 }
 

@@ -19,15 +19,21 @@ struct picked {
   int class_value;
 };
 
-std::vector<picked> run_main_picker(board& b, move table_move, int height, int thread) {
+// With quiets_pruned, also checks that only the quiet stages' moves come without a prefetch.
+std::vector<picked> run_main_picker(board& b, move table_move, int height, int thread,
+                                    bool quiets_pruned = false) {
   check_info checks;
   compute_checks(b, checks);
   move_picker p;
   const search_thread& t = thread_record(thread);
   sort_init(t, p, b, checks, 5, height, table_move);
+  p.quiets_pruned = quiets_pruned;
   std::vector<picked> out;
-  for (move m = next_move(t, p); m != MOVE_NONE; m = next_move(t, p))
+  for (move m = next_move(t, p); m != MOVE_NONE; m = next_move(t, p)) {
     out.push_back({m, p.class_value});
+    const bool quiet_stage = p.stage >= STAGE_KILLERS && p.stage <= STAGE_QUIET_MOVES;
+    EXPECT_EQ(p.prefetched, !(quiets_pruned && quiet_stage)) << m;
+  }
   return out;
 }
 
@@ -182,6 +188,21 @@ TEST_F(Ordering, MainPickerYieldsEveryLegalMoveOnceInStageOrder) {
   }
 }
 
+TEST_F(Ordering, PrunedQuietsHintChangesNoMoveAndNoClass) {
+  for (const char* fen : ORDERING_FENS) {
+    board b;
+    board_from_fen(b, fen);
+    main_thread().killers[3][0] = move_parse("h2h3", b);  // a killer stage where h2h3 is legal
+    const std::vector<picked> plain = run_main_picker(b, MOVE_NONE, 3, 0);
+    const std::vector<picked> hinted = run_main_picker(b, MOVE_NONE, 3, 0, true);
+    ASSERT_EQ(plain.size(), hinted.size()) << fen;
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+      EXPECT_EQ(plain[i].m, hinted[i].m) << fen << " #" << i;
+      EXPECT_EQ(plain[i].class_value, hinted[i].class_value) << fen << " #" << i;
+    }
+  }
+}
+
 TEST_F(Ordering, CounterAndFollowUpMovesComeAfterKillers) {
   board b;
   board_from_fen(b, ORDERING_FENS[1]);
@@ -203,8 +224,8 @@ TEST_F(Ordering, CounterAndFollowUpMovesComeAfterKillers) {
   const move by_counter = find_move(b, "a2a3"), by_followup = find_move(b, "g2g3");
   const move by_history = find_move(b, "b2b3");
   history[history_index(b, by_history)].value.store(100);
-  counter_history[piece_index[BLACK_KNIGHT] * 64 + 42][history_index(b, by_counter)].store(500);
-  followup_history[piece_index[WHITE_BISHOP] * 64 + 26][history_index(b, by_followup)].store(300);
+  counter_history_set(piece_index[BLACK_KNIGHT] * 64 + 42, history_index(b, by_counter), 500);
+  followup_history_set(piece_index[WHITE_BISHOP] * 64 + 26, history_index(b, by_followup), 300);
   const std::vector<picked> order = run_main_picker(b, MOVE_NONE, 2, 0);
   std::vector<move> by_class[3], quiets;
   for (const picked& p : order) {
@@ -467,12 +488,42 @@ TEST_F(Ordering, FollowUpTablesLearnOnlyMovesConnectedToTheOwnPreviousMove) {
   main_thread().current_line[1] = previous;
   const move best = find_move(b, "c4b5");
   const move other = find_move(b, "c4d5");
-  followup_history[f][history_index(b, best)].store(6144 - 16);
-  followup_history[f][history_index(b, other)].store(41);
+  followup_history_set(f, history_index(b, best), 6144 - 16);
+  followup_history_set(f, history_index(b, other), 41);
   const move played[1] = {best};
   history_update(main_thread(), b, 4, 2, best, 1, played, true, false);
   EXPECT_EQ(followup_history[f][history_index(b, best)].load(), 3072);
   EXPECT_EQ(followup_history[f][history_index(b, other)].load(), 21);
+}
+
+// Counts the nonzero values of the counter- and follow-up-history tables.
+int nonzero_pair_history() {
+  int count = 0;
+  for (const auto& row : counter_history)
+    for (const auto& v : row) count += v.load() != 0;
+  for (const auto& row : followup_history)
+    for (const auto& v : row) count += v.load() != 0;
+  return count;
+}
+
+TEST_F(Ordering, ClearZeroesEveryPairHistoryValueWrittenSinceTheLastClear) {
+  board b;
+  board_from_fen(b, ORDERING_FENS[1]);  // last moves: Bc4 (f1c4), ...Nf6 (g8f6)
+  const move bc4 = static_cast<move>((5 << 6) | 26), nf6 = static_cast<move>((62 << 6) | 45);
+  const move best = find_move(b, "c4b5");  // connected to Bc4: both tables learn
+  const move earlier = find_move(b, "h2h3");
+  const move played[2] = {earlier, best};
+  // Two rounds: the rows written after the first clear must be cleared by the second.
+  for (int round = 0; round < 2; ++round) {
+    main_thread().current_line[0] = bc4;
+    main_thread().current_line[1] = nf6;
+    history_update(main_thread(), b, 4, 2, best, 2, played, true, false);
+    counter_history_set(round, HISTORY_SLOTS - 1, 7);
+    followup_history_set(HISTORY_SLOTS - 1 - round, 0, 5);
+    EXPECT_EQ(nonzero_pair_history(), 5) << round;  // best and earlier, best, two set
+    ordering_clear();
+    EXPECT_EQ(nonzero_pair_history(), 0) << round;
+  }
 }
 
 TEST_F(Ordering, GoodMoveKeepsTwoDistinctQuietKillers) {

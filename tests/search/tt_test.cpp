@@ -84,6 +84,32 @@ TEST(TranspositionTable, ClearedEntriesHoldTheEmptyPattern) {
   EXPECT_FALSE(tt_probe(key_in_bucket(7, 99), h));
 }
 
+TEST(TranspositionTable, ClearEmptiesEveryEntryWrittenSinceTheLastClear) {
+  fresh_table();
+  constexpr std::uint32_t BUCKETS = std::uint32_t{1} << 18;
+  constexpr std::uint32_t BUCKET_STEP = 4099;
+  // Two rounds: what is written after the first clear must be undone by the second.
+  for (std::uint32_t round = 0; round < 2; ++round) {
+    // Stores spread over the table, a full last bucket (the spare entries past the masked range)
+    // and a probe re-dating an empty entry: a key whose lock is 0 matches one.
+    for (std::uint32_t bucket = round; bucket < BUCKETS; bucket += BUCKET_STEP)
+      tt_store(key_in_bucket(bucket, 5), 0x0101, 3, 0, 0, 0);
+    for (std::uint32_t lock = 1; lock <= TT_BUCKET; ++lock)
+      tt_store(key_in_bucket(BUCKETS - 1, lock), 0x0202, 2, 1, 1, 1);
+    tt_new_search();
+    tt_hit h{};
+    EXPECT_TRUE(tt_probe(key_in_bucket(1000 + round, 0), h));
+    tt_clear();
+    std::uint64_t not_empty = 0;
+    for (std::uint64_t index = 0; index < tt_entry_count(); ++index) {
+      std::uint64_t words[2];
+      entry_words(index, words);
+      not_empty += words[0] != EMPTY_WORD_LOW || words[1] != EMPTY_WORD_HIGH;
+    }
+    EXPECT_EQ(not_empty, 0u) << round;
+  }
+}
+
 TEST(TranspositionTable, FreshStoreWritesWholeEntryWithBoundDepths) {
   struct {
     const char* label;
