@@ -1,6 +1,7 @@
 // Helper threads, split points and the search of a split point's moves.
 #include "search/parallel.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "board/makemove.h"
@@ -64,7 +65,8 @@ int book_workers(split_point& sp, int master, int* booked) {
   return count;
 }
 
-void fill_split_point(split_point& sp, const split_node& node, parallel_thread& owner, int master) {
+void fill_split_point(split_point& sp, const split_node& node, const search_thread& owner,
+                      int master) {
   board_copy(sp.pos, *node.pos);
   sp.parent = owner.active;
   sp.picker = node.picker;
@@ -87,6 +89,32 @@ void fill_split_point(split_point& sp, const split_node& node, parallel_thread& 
   sp.exhausted.store(false, std::memory_order_relaxed);
 }
 
+// Copies whole cache lines (bytes a multiple of CACHE_LINE_BYTES, `to` on a line boundary) and
+// writes only the lines that differ. Most move pairs are the same at the master's next split:
+// their lines are not taken from the workers that read them last, nor reloaded by those workers.
+static_assert(sizeof(split_tables::counter_moves) % CACHE_LINE_BYTES == 0);
+void copy_changed_lines(void* to, const void* from, std::size_t bytes) {
+  auto* d = static_cast<unsigned char*>(to);
+  const auto* s = static_cast<const unsigned char*>(from);
+  for (std::size_t at = 0; at < bytes; at += CACHE_LINE_BYTES)
+    if (std::memcmp(d + at, s + at, CACHE_LINE_BYTES) != 0)
+      std::memcpy(d + at, s + at, CACHE_LINE_BYTES);
+}
+
+// Takes every pair the master has (one of its moves set) and keeps the worker's own elsewhere.
+// A pair is one word, and every slot is written: the loop runs on vectors, without branches.
+static_assert(MOVE_NONE == 0 && sizeof(move[2]) == sizeof(std::uint32_t));
+void merge_pairs(move (*to)[2], const move (*from)[2]) {
+  for (int i = 0; i < HISTORY_SLOTS; ++i) {
+    std::uint32_t theirs;
+    std::uint32_t ours;
+    std::memcpy(&theirs, from[i], sizeof theirs);
+    std::memcpy(&ours, to[i], sizeof ours);
+    const std::uint32_t kept = theirs != 0 ? theirs : ours;
+    std::memcpy(to[i], &kept, sizeof kept);
+  }
+}
+
 // The master's move-ordering knowledge below the node, kept with the split point: the master
 // writes it once into its own memory, and each worker takes it over on its own processor.
 void snapshot_master_tables(split_point& sp, const search_thread& master) {
@@ -104,8 +132,8 @@ void snapshot_master_tables(split_point& sp, const search_thread& master) {
     if (s.line[h] == MOVE_NONE) break;
   }
   s.line_length = h;
-  std::memcpy(s.counter_moves, master.counter_moves, sizeof s.counter_moves);
-  std::memcpy(s.followup_moves, master.followup_moves, sizeof s.followup_moves);
+  copy_changed_lines(s.counter_moves, master.counter_moves, sizeof s.counter_moves);
+  copy_changed_lines(s.followup_moves, master.followup_moves, sizeof s.followup_moves);
 }
 
 // A worker starts from the master's killers below the node, its current line, and every counter
@@ -120,16 +148,8 @@ void take_master_tables(search_thread& worker, const split_point& sp) {
     worker.current_line[h].store(s.line[h], std::memory_order_relaxed);
   if (s.line_length < HEIGHT_MAX)
     worker.current_line[s.line_length].store(MOVE_NONE, std::memory_order_relaxed);
-  for (int i = 0; i < HISTORY_SLOTS; ++i) {
-    if (s.counter_moves[i][0] != MOVE_NONE || s.counter_moves[i][1] != MOVE_NONE) {
-      worker.counter_moves[i][0] = s.counter_moves[i][0];
-      worker.counter_moves[i][1] = s.counter_moves[i][1];
-    }
-    if (s.followup_moves[i][0] != MOVE_NONE || s.followup_moves[i][1] != MOVE_NONE) {
-      worker.followup_moves[i][0] = s.followup_moves[i][0];
-      worker.followup_moves[i][1] = s.followup_moves[i][1];
-    }
-  }
+  merge_pairs(worker.counter_moves, s.counter_moves);
+  merge_pairs(worker.followup_moves, s.followup_moves);
 }
 
 bool chain_stopped(const split_point* sp) {
@@ -239,7 +259,7 @@ void split_point_search(search_thread& t, board& b, split_point& sp) {
 void idle_loop(int index, split_point* wait_target) {
   parallel_thread& self = slots[index];
   search_thread& t = thread_record(index);
-  split_point* const home = self.active;
+  split_point* const home = t.active;
   unsigned spins = 0;
   int splits_seen = splits_made.load(std::memory_order_relaxed);
   for (;;) {
@@ -256,13 +276,13 @@ void idle_loop(int index, split_point* wait_target) {
       continue;
     }
     if (state == STATE_WORK_ASSIGNED) {
-      split_point& sp = *self.active;
+      split_point& sp = *t.active;
       board b;
       board_copy(b, sp.pos);
       if (sp.master != index) take_master_tables(t, sp);
       set_state(self, STATE_SEARCHING);
       split_point_search(t, b, sp);
-      self.active = home;
+      t.active = home;
       set_state(self, STATE_IDLE);
       spins = 0;
       continue;
@@ -295,8 +315,9 @@ void thread_body(int index) {
   idle_loop(index, nullptr);
 }
 
-void clear_record(parallel_thread& p) {
-  p.active = nullptr;
+void clear_record(int index) {
+  parallel_thread& p = slots[index];
+  thread_record(index).active = nullptr;
   p.split_count.store(0, std::memory_order_relaxed);
   p.started = false;
   p.state.store(STATE_PARK_REQUEST, std::memory_order_relaxed);
@@ -314,7 +335,7 @@ int helper_threads_started() {
   return n;
 }
 
-bool split_point_stopped(const search_thread& t) { return chain_stopped(slots[t.index].active); }
+bool split_point_stopped(const search_thread& t) { return chain_stopped(t.active); }
 
 void thread_create() {
   threads_exit();
@@ -327,7 +348,7 @@ void thread_create() {
     return true;
   }();
   (void)events_ready;
-  for (parallel_thread& p : slots) clear_record(p);
+  for (int i = 0; i < MAX_THREADS; ++i) clear_record(i);
   slots[0].started = true;
   for (int i = 1; i < thread_count; ++i) {
     parallel_thread& p = slots[i];
@@ -346,7 +367,7 @@ void threads_wake() {
   for (int i = 1; i < thread_count; ++i) {
     parallel_thread& p = slots[i];
     p.split_count.store(0, std::memory_order_relaxed);
-    p.active = nullptr;
+    thread_record(i).active = nullptr;
     event_signal(p.event);
   }
   for (int i = 1; i < thread_count; ++i) wait_while_state(slots[i], STATE_WAITING);
@@ -354,7 +375,7 @@ void threads_wake() {
   set_state(main, STATE_SEARCHING);
   main.split_count.store(0, std::memory_order_relaxed);
   main.started = true;
-  main.active = nullptr;
+  main_thread().active = nullptr;
 }
 
 void threads_park() {
@@ -401,7 +422,7 @@ bool split_point_try(search_thread& t, split_node& node) {
   const int count = self.split_count.load(std::memory_order_relaxed);
   if (count >= SPLIT_POINTS_PER_THREAD) return false;
   split_point& sp = self.split_points[count];
-  fill_split_point(sp, node, self, master);
+  fill_split_point(sp, node, t, master);
   snapshot_master_tables(sp, t);
 
   lock_acquire(split_lock);
@@ -418,8 +439,8 @@ bool split_point_try(search_thread& t, split_node& node) {
 
   splits_made.fetch_add(1, std::memory_order_relaxed);
   sp.workers.store(1 + booked, std::memory_order_relaxed);
-  self.active = &sp;
-  for (int i = 0; i < booked; ++i) slots[workers[i]].active = &sp;
+  t.active = &sp;
+  for (int i = 0; i < booked; ++i) thread_record(workers[i]).active = &sp;
   for (int i = 0; i < booked; ++i) set_state(slots[workers[i]], STATE_WORK_ASSIGNED);
   set_state(self, STATE_WORK_ASSIGNED);
 
@@ -441,7 +462,7 @@ bool split_point_try(search_thread& t, split_node& node) {
 
   lock_acquire(split_lock);
   self.split_count.store(count, std::memory_order_relaxed);
-  self.active = sp.parent;
+  t.active = sp.parent;
   lock_release(split_lock);
   return true;
 }

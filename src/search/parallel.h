@@ -25,14 +25,15 @@ inline constexpr int STATE_SEARCHING = 5;
 inline constexpr int STATE_EXIT_REQUEST = 6;
 inline constexpr int STATE_ENDED = 7;
 
-// What the master knows of move ordering when it splits, for its workers to take over.
+// What the master knows of move ordering when it splits, for its workers to take over. The pair
+// tables start on cache lines of their own: they are rewritten line by line, only where changed.
 struct split_tables {
   move killers[HEIGHT_MAX][2];  // heights above the split point's up to killer_top - 1
   int killer_top;
   move line[HEIGHT_MAX];  // the master's current line, line_length moves
   int line_length;
-  move counter_moves[HISTORY_SLOTS][2];
-  move followup_moves[HISTORY_SLOTS][2];
+  alignas(CACHE_LINE_BYTES) move counter_moves[HISTORY_SLOTS][2];
+  alignas(CACHE_LINE_BYTES) move followup_moves[HISTORY_SLOTS][2];
 };
 
 // The node of a master offered for sharing. Fields under `lock` are changed only while holding
@@ -71,9 +72,8 @@ struct split_point {
   split_tables tables;
 };
 
-// The parallel part of a thread's record.
+// The parallel part of a thread's record (the split point it works under is in its search_thread).
 struct alignas(CACHE_LINE_BYTES) parallel_thread {
-  split_point* active;  // the split point worked under, null when none
   split_point split_points[SPLIT_POINTS_PER_THREAD];
   std::atomic<int> split_count;  // changed under the split lock
   auto_reset_event event;

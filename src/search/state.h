@@ -18,13 +18,19 @@ inline constexpr int ALL_NODE = -1;
 
 inline constexpr int HISTORY_SLOTS = PIECE_KINDS * 64;  // piece_index * 64 + destination
 
+struct split_point;  // parallel.h
+
 // Everything one search thread writes while it searches. Only its own thread writes it (a worker
-// takes over its master's move tables itself when it joins a split point); the counters and the
-// current line are atomic because the main thread reads them for the statistics. Records start on
-// cache lines of their own: the node counter is written at every node.
+// takes over its master's move tables itself when it joins a split point), but for the split
+// point a master books it for, set before the worker is handed it; the counters and the current
+// line are atomic because the main thread reads them for the statistics. Records start on cache
+// lines of their own: the node counter is written at every node.
 struct alignas(CACHE_LINE_BYTES) search_thread {
   int index;  // 0 for the main thread; selects the thread's evaluation caches
   std::atomic<std::uint64_t> nodes;
+  // The split point worked under, null when none. The stop test reads it at every node: it shares
+  // the node counter's line, which every node keeps in the cache.
+  split_point* active;
   std::atomic<int> max_height;
   int check_countdown;  // main thread: nodes left until the next search_poll
   std::atomic<move> current_line[HEIGHT_MAX + 2];  // move played at each height, 0 after the last

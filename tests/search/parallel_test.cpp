@@ -148,22 +148,21 @@ TEST_F(Parallel, ACutoffStopsEveryThreadBelowTheSplitPoint) {
   inner.parent = &outer;
   outer.stop.store(false);
   inner.stop.store(false);
-  parallel_thread& p = parallel_record(3);
-  split_point* const saved = p.active;
-  const search_thread& t = thread_record(3);
+  search_thread& t = thread_record(3);
+  split_point* const saved = t.active;
 
-  p.active = nullptr;
+  t.active = nullptr;
   EXPECT_FALSE(split_point_stopped(t)) << "no split point";
-  p.active = &inner;
+  t.active = &inner;
   EXPECT_FALSE(split_point_stopped(t));
   outer.stop.store(true);
   EXPECT_TRUE(split_point_stopped(t)) << "the parent's cutoff reaches the inner split point";
-  p.active = &outer;
+  t.active = &outer;
   EXPECT_TRUE(split_point_stopped(t));
   outer.stop.store(false);
   inner.stop.store(true);
   EXPECT_FALSE(split_point_stopped(t)) << "a child's cutoff does not reach its parent";
-  p.active = saved;
+  t.active = saved;
 }
 
 // Thread 0 offers a real node (first move not searched: the split point searches them all)
@@ -227,44 +226,71 @@ TEST_F(Parallel, AThreadOwningEightSplitPointsDoesNotSplit) {
   }
 }
 
+// Offers in a row reuse the same split point with another position each time: every thread
+// must search the position of its own offer, and so return a line legal there.
+TEST_F(Parallel, SplitPointsInARowHandOverTheirOwnPosition) {
+  use_threads(4);
+  for (const char* fen : {MIDDLEGAME, KIWIPETE, MIDDLEGAME, KIWIPETE}) {
+    const offer_result r = offer_node(fen, 0);
+    ASSERT_TRUE(r.split) << fen;
+    int helpers_worked = 0;
+    for (int i = 1; i < 4; ++i) helpers_worked += thread_record(i).nodes.load() > 0 ? 1 : 0;
+    EXPECT_GT(helpers_worked, 0) << fen;
+    EXPECT_NE(r.best_move, MOVE_NONE) << fen;
+    board b;
+    board_from_fen(b, fen);
+    EXPECT_TRUE(line_is_legal(b, r.pv)) << fen;
+  }
+}
+
 // Slots of the counter and follow-up tables that no search can touch: a white pawn on b1 or c1.
 int unreachable_slot(int file) { return piece_index[pawn_of_colour[WHITE]] * 64 + file; }
-constexpr move MASTER_PAIR[2] = {0x0123, 0x0456};
 constexpr move OWN_PAIR[2] = {0x0789, 0x0abc};
+// The master's pair of the current offer (a pair with one move set counts as held).
+move master_pair[2];
 
-// The master holds a pair in the first slot; each helper holds one of its own in the second,
-// where the master has none.
+// The master holds master_pair in the first slot; each helper holds one of its own in the
+// second, where the master has none.
 void seed_move_tables() {
   const int mastered = unreachable_slot(1), own = unreachable_slot(2);
   for (int i = 0; i < 4; ++i) {
     search_thread& t = thread_record(i);
     for (move(*table)[2] : {t.counter_moves, t.followup_moves}) {
-      table[mastered][0] = i == 0 ? MASTER_PAIR[0] : MOVE_NONE;
-      table[mastered][1] = i == 0 ? MASTER_PAIR[1] : MOVE_NONE;
+      table[mastered][0] = i == 0 ? master_pair[0] : MOVE_NONE;
+      table[mastered][1] = i == 0 ? master_pair[1] : MOVE_NONE;
       table[own][0] = i == 0 ? MOVE_NONE : OWN_PAIR[0];
       table[own][1] = i == 0 ? MOVE_NONE : OWN_PAIR[1];
     }
   }
 }
 
+// Offers in a row reuse the same split point: each must hand over the master's pairs of its
+// own time, not those left from the offer before.
 TEST_F(Parallel, WorkersTakeOverTheMastersCounterAndFollowUpPairs) {
   use_threads(4);
-  const offer_result r = offer_node(MIDDLEGAME, 0, seed_move_tables);
-  ASSERT_TRUE(r.split);
+  struct pair_case {
+    move first, second;
+  };
   const int mastered = unreachable_slot(1), own = unreachable_slot(2);
-  int workers = 0;
-  for (int i = 1; i < 4; ++i) {
-    const search_thread& t = thread_record(i);
-    if (t.nodes.load() == 0) continue;
-    ++workers;
-    for (const move(*table)[2] : {t.counter_moves, t.followup_moves}) {
-      EXPECT_EQ(table[mastered][0], MASTER_PAIR[0]) << "thread " << i;
-      EXPECT_EQ(table[mastered][1], MASTER_PAIR[1]) << "thread " << i;
-      EXPECT_EQ(table[own][0], OWN_PAIR[0]) << "an empty pair of the master is not copied, " << i;
-      EXPECT_EQ(table[own][1], OWN_PAIR[1]) << "an empty pair of the master is not copied, " << i;
+  for (const pair_case& c : {pair_case{0x0123, 0x0456}, {0x0321, MOVE_NONE}, {0x0123, 0x0456}}) {
+    master_pair[0] = c.first;
+    master_pair[1] = c.second;
+    const offer_result r = offer_node(MIDDLEGAME, 0, seed_move_tables);
+    ASSERT_TRUE(r.split);
+    int workers = 0;
+    for (int i = 1; i < 4; ++i) {
+      const search_thread& t = thread_record(i);
+      if (t.nodes.load() == 0) continue;
+      ++workers;
+      for (const move(*table)[2] : {t.counter_moves, t.followup_moves}) {
+        EXPECT_EQ(table[mastered][0], c.first) << "thread " << i;
+        EXPECT_EQ(table[mastered][1], c.second) << "thread " << i;
+        EXPECT_EQ(table[own][0], OWN_PAIR[0]) << "an empty pair of the master is not copied, " << i;
+        EXPECT_EQ(table[own][1], OWN_PAIR[1]) << "an empty pair of the master is not copied, " << i;
+      }
     }
+    EXPECT_GT(workers, 0) << "a helper joined the split point";
   }
-  EXPECT_GT(workers, 0) << "a helper joined the split point";
 }
 
 }  // namespace
