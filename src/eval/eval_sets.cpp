@@ -1,5 +1,18 @@
 #include "eval/eval_sets.h"
 
+namespace {
+
+// The reach of every slider of one kind on the squares of `sliders`.
+template <square_set (*reach)(int, square_set)>
+void fill_reach(eval_sets& sets, square_set sliders, square_set occupied) {
+  for (; sliders != 0; sliders &= sliders - 1) {
+    const int index = __builtin_ctzll(sliders);
+    sets.reach[index] = reach(index, occupied);
+  }
+}
+
+}  // namespace
+
 void eval_sets_build(const board& b, const std::uint64_t pawn_attacks[COLOURS], eval_sets& sets) {
   const square_set occupied = b.men_bits[WHITE] | b.men_bits[BLACK];
   sets.occupied = occupied;
@@ -15,18 +28,7 @@ void eval_sets_build(const board& b, const std::uint64_t pawn_attacks[COLOURS], 
     s.straight = s.rooks | s.queens;
   }
   // Both colours' sliders of a kind in one pass.
-  for (square_set set = sets.side[WHITE].bishops | sets.side[BLACK].bishops; set != 0;
-       set &= set - 1) {
-    const int index = __builtin_ctzll(set);
-    sets.reach[index] = bishop_reach(index, occupied);
-  }
-  for (square_set set = sets.side[WHITE].rooks | sets.side[BLACK].rooks; set != 0; set &= set - 1) {
-    const int index = __builtin_ctzll(set);
-    sets.reach[index] = rook_reach(index, occupied);
-  }
-  for (square_set set = sets.side[WHITE].queens | sets.side[BLACK].queens; set != 0;
-       set &= set - 1) {
-    const int index = __builtin_ctzll(set);
-    sets.reach[index] = queen_reach(index, occupied);
-  }
+  fill_reach<bishop_reach>(sets, sets.side[WHITE].bishops | sets.side[BLACK].bishops, occupied);
+  fill_reach<rook_reach>(sets, sets.side[WHITE].rooks | sets.side[BLACK].rooks, occupied);
+  fill_reach<queen_reach>(sets, sets.side[WHITE].queens | sets.side[BLACK].queens, occupied);
 }

@@ -518,6 +518,12 @@ void sort_init(const search_thread& t, move_picker& p, board& b, const check_inf
   }
 }
 
+void next_move_prefetch(const search_thread& t, const move_picker& p, move m) {
+  const hash_key next = key_after_move(*p.pos, m);
+  tt_prefetch(next);
+  eval_prefetch(*p.pos, next, p.pos->side_to_move ^ 1, t.index);
+}
+
 move next_move(const search_thread& t, move_picker& p) {
   for (;;) {
     while (p.read < p.list.size) {
@@ -526,22 +532,12 @@ move next_move(const search_thread& t, move_picker& p) {
         // The move is about to be searched: start loading its position's table and evaluation
         // cache entries now, unless the search said it will most likely prune it.
         p.prefetched = !p.quiets_pruned || p.stage < STAGE_KILLERS || p.stage > STAGE_QUIET_MOVES;
-        if (p.prefetched) {
-          const hash_key next = key_after_move(*p.pos, m);
-          tt_prefetch(next);
-          eval_prefetch(*p.pos, next, p.pos->side_to_move ^ 1, t.index);
-        }
+        if (p.prefetched) next_move_prefetch(t, p, m);
         return m;
       }
     }
     if (advance_main(t, p) == STAGE_END) return MOVE_NONE;
   }
-}
-
-void next_move_prefetch(const search_thread& t, const move_picker& p, move m) {
-  const hash_key next = key_after_move(*p.pos, m);
-  tt_prefetch(next);
-  eval_prefetch(*p.pos, next, p.pos->side_to_move ^ 1, t.index);
 }
 
 void qs_sort_init(qs_picker& p, board& b, const check_info& checks, int depth, move table_move,
