@@ -518,10 +518,20 @@ void sort_init(const search_thread& t, move_picker& p, board& b, const check_inf
   }
 }
 
-void next_move_prefetch(const search_thread& t, const move_picker& p, move m) {
+namespace {
+
+// Inlined into the picker, which starts the loads for nearly every move it returns.
+[[gnu::always_inline]] inline void prefetch_child(const search_thread& t, const move_picker& p,
+                                                  move m) {
   const hash_key next = key_after_move(*p.pos, m);
   tt_prefetch(next);
   eval_prefetch(*p.pos, next, p.pos->side_to_move ^ 1, t.index);
+}
+
+}  // namespace
+
+void next_move_prefetch(const search_thread& t, const move_picker& p, move m) {
+  prefetch_child(t, p, m);
 }
 
 move next_move(const search_thread& t, move_picker& p) {
@@ -532,7 +542,7 @@ move next_move(const search_thread& t, move_picker& p) {
         // The move is about to be searched: start loading its position's table and evaluation
         // cache entries now, unless the search said it will most likely prune it.
         p.prefetched = !p.quiets_pruned || p.stage < STAGE_KILLERS || p.stage > STAGE_QUIET_MOVES;
-        if (p.prefetched) next_move_prefetch(t, p, m);
+        if (p.prefetched) prefetch_child(t, p, m);
         return m;
       }
     }
