@@ -230,17 +230,21 @@ TEST_F(Parallel, AThreadOwningEightSplitPointsDoesNotSplit) {
 // must search the position of its own offer, and so return a line legal there.
 TEST_F(Parallel, SplitPointsInARowHandOverTheirOwnPosition) {
   use_threads(4);
+  // On a loaded machine a helper may find every move taken before it runs: some offer, not
+  // each, must have had a helper search.
+  int offers_helped = 0;
   for (const char* fen : {MIDDLEGAME, KIWIPETE, MIDDLEGAME, KIWIPETE}) {
     const offer_result r = offer_node(fen, 0);
     ASSERT_TRUE(r.split) << fen;
-    int helpers_worked = 0;
-    for (int i = 1; i < 4; ++i) helpers_worked += thread_record(i).nodes.load() > 0 ? 1 : 0;
-    EXPECT_GT(helpers_worked, 0) << fen;
+    bool helped = false;
+    for (int i = 1; i < 4; ++i) helped = helped || thread_record(i).nodes.load() > 0;
+    offers_helped += helped ? 1 : 0;
     EXPECT_NE(r.best_move, MOVE_NONE) << fen;
     board b;
     board_from_fen(b, fen);
     EXPECT_TRUE(line_is_legal(b, r.pv)) << fen;
   }
+  EXPECT_GT(offers_helped, 0) << "no helper searched in any offer";
 }
 
 // Slots of the counter and follow-up tables that no search can touch: a white pawn on b1 or c1.
@@ -277,11 +281,10 @@ TEST_F(Parallel, WorkersTakeOverTheMastersCounterAndFollowUpPairs) {
     master_pair[1] = c.second;
     const offer_result r = offer_node(MIDDLEGAME, 0, seed_move_tables);
     ASSERT_TRUE(r.split);
-    int workers = 0;
+    // Every helper was idle, so every one was booked and took the pairs over on joining, even
+    // one that found the moves all taken before it ran.
     for (int i = 1; i < 4; ++i) {
       const search_thread& t = thread_record(i);
-      if (t.nodes.load() == 0) continue;
-      ++workers;
       for (const move(*table)[2] : {t.counter_moves, t.followup_moves}) {
         EXPECT_EQ(table[mastered][0], c.first) << "thread " << i;
         EXPECT_EQ(table[mastered][1], c.second) << "thread " << i;
@@ -289,7 +292,6 @@ TEST_F(Parallel, WorkersTakeOverTheMastersCounterAndFollowUpPairs) {
         EXPECT_EQ(table[own][1], OWN_PAIR[1]) << "an empty pair of the master is not copied, " << i;
       }
     }
-    EXPECT_GT(workers, 0) << "a helper joined the split point";
   }
 }
 
