@@ -144,8 +144,8 @@ square_set king_shields(const board& b, colour c) {
   square_set shields = 0;
   for (; sliders != 0; sliders &= sliders - 1) {
     const int s = __builtin_ctzll(sliders);
-    const int step = line_step(square_of_index(s) - king);
-    const square_set between = squares_between(step, k, s) & occupied;
+    const int slot = line_slot_of_delta(square_of_index(s) - king);
+    const square_set between = squares_between_on_slot(slot, k, s) & occupied;
     if (between != 0 && (between & (between - 1)) == 0) shields |= between;
   }
   return shields;

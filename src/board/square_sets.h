@@ -67,13 +67,6 @@ constexpr std::array<square_set, 64> build_reach(
 
 inline constexpr auto LINES = build_lines();
 
-// [step + 17]: the LINES slot of a king step, -1 for any other step.
-constexpr std::array<int, 35> build_step_slots() {
-  std::array<int, 35> slots{};
-  for (int step = -17; step <= 17; ++step) slots[step + 17] = line_slot(step);
-  return slots;
-}
-inline constexpr auto STEP_SLOTS = build_step_slots();
 inline constexpr auto DIAGONAL_REACH = build_reach(LINES, {0, 2, 5, 7});
 inline constexpr auto STRAIGHT_REACH = build_reach(LINES, {1, 3, 4, 6});
 inline constexpr auto KNIGHT_SETS = build_jumps(KNIGHT_JUMPS);
@@ -295,12 +288,4 @@ inline int first_beyond_on_slot(int slot, int index, square_set occupied) {
 inline square_set squares_between_on_slot(int slot, int from_index, int to_index) {
   const auto& lines = square_sets_detail::LINES[slot];
   return lines[from_index] ^ lines[to_index] ^ (square_set{1} << to_index);
-}
-
-// The same two along a king step known only at run time.
-inline int first_beyond(int step, int index, square_set occupied) {
-  return first_beyond_on_slot(square_sets_detail::STEP_SLOTS[step + 17], index, occupied);
-}
-inline square_set squares_between(int step, int from_index, int to_index) {
-  return squares_between_on_slot(square_sets_detail::STEP_SLOTS[step + 17], from_index, to_index);
 }

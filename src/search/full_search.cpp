@@ -39,7 +39,7 @@ constexpr int IID_REDUCTION = 2;
 constexpr int FUTILITY_DEPTH = 6;
 constexpr int CAPTURE_FUTILITY_DEPTH = 3;
 constexpr int CAPTURE_FUTILITY_SLACK = 60;
-constexpr int MOVE_COUNT_PRUNE_SLACK = 5;  // quiet moves after 2 * depth + 5 searched are pruned
+constexpr int MOVE_COUNT_PRUNE_SLACK = 5;
 constexpr int LMR_MIN_SEARCHED = 3;
 constexpr int LMR_CAPPED_DEPTH = 5;
 constexpr int PAWN_ENDING_PIECES = 3;  // both kings and the piece being captured
@@ -173,6 +173,15 @@ bool table_cutoff(search_thread& t, const tt_hit& e, const board& b, int depth, 
   return false;
 }
 
+namespace {
+
+// At the shallowest depths, the quiet moves after the first 2 * depth + 5 are pruned outright.
+bool move_count_prunes(int depth, int searched) {
+  return depth < CAPTURE_FUTILITY_DEPTH && searched >= 2 * depth + MOVE_COUNT_PRUNE_SLACK;
+}
+
+}  // namespace
+
 // Futility and move-count pruning of a move at a shallow non-PV node not in check: true when
 // the move is skipped; best may rise to the futility value, which also clears the line.
 bool futile_move(move m, board& b, int depth, int searched, int class_value, int s, int alpha,
@@ -183,8 +192,7 @@ bool futile_move(move m, board& b, int depth, int searched, int class_value, int
     fv = s + futility_margin(depth) + CAPTURE_FUTILITY_SLACK + capture_gain(m, b);
   } else {
     if (protected_pawn_move(m, b)) return false;
-    if (depth < CAPTURE_FUTILITY_DEPTH && searched >= 2 * depth + MOVE_COUNT_PRUNE_SLACK)
-      return true;
+    if (move_count_prunes(depth, searched)) return true;
     fv = s + futility_margin(move_count_futility_depth(depth, searched, class_value));
   }
   if (fv > alpha) return false;
@@ -386,10 +394,8 @@ int full_search(search_thread& t, board& b, int alpha, int beta, int depth, int 
     // their children; the few searched anyway load theirs before the move is made.
     const bool futility_node = depth < FUTILITY_DEPTH && !pv_node && !in_check;
     const auto next = [&] {
-      picker.quiets_pruned =
-          futility_node &&
-          (s + futility_margin(depth) <= alpha ||
-           (depth < CAPTURE_FUTILITY_DEPTH && searched >= 2 * depth + MOVE_COUNT_PRUNE_SLACK));
+      picker.quiets_pruned = futility_node && (s + futility_margin(depth) <= alpha ||
+                                               move_count_prunes(depth, searched));
       return next_move(t, picker);
     };
     for (move m = next(); m != MOVE_NONE; m = next()) {

@@ -147,6 +147,13 @@ void add_counter_history(int row, int index, int amount) {
   if (v >= COUNTER_HISTORY_LIMIT || v < -(COUNTER_HISTORY_LIMIT - 1)) halve_counter_row(row);
 }
 
+void add_followup_history(int row, int index, int amount) {
+  note_row_written(followup_row_written[row]);
+  const int v = relaxed(followup_history[row][index]) + amount;
+  set(followup_history[row][index], v);
+  if (v >= FOLLOWUP_HISTORY_LIMIT) halve_followup_row(row);
+}
+
 void insert_first(move (&pair)[2], move m) {
   if (pair[0] != m) {
     pair[1] = pair[0];
@@ -636,8 +643,5 @@ void history_update(search_thread& t, const board& b, int depth, int height, mov
   if (!is_real(before) || !connected_to_followup(b, best_move, before)) return;
   const int f = followup_index(b, before);
   insert_first(t.followup_moves[f], best_move);
-  note_row_written(followup_row_written[f]);
-  const int v = relaxed(followup_history[f][best]) + bonus;
-  set(followup_history[f][best], v);
-  if (v >= FOLLOWUP_HISTORY_LIMIT) halve_followup_row(f);
+  add_followup_history(f, best, bonus);
 }

@@ -41,7 +41,6 @@ std::uint8_t date = 0;
 constexpr std::uint64_t ENTRIES_PER_LINE = CACHE_LINE_BYTES / sizeof(tt_entry);
 std::uint8_t* written = nullptr;
 std::uint64_t lines = 0;
-bool all_written = true;
 
 std::uint64_t line_count(std::uint64_t count) {
   return (count + TT_SPARE + ENTRIES_PER_LINE - 1) / ENTRIES_PER_LINE;
@@ -176,7 +175,7 @@ void tt_alloc() {
   table = static_cast<tt_entry*>(block);
   written = static_cast<std::uint8_t*>(block) + entry_bytes;
   lines = line_count(count);
-  all_written = true;
+  std::memset(written, 1, lines);
   entries = count;
   mask = count - 1;
   tt_clear();
@@ -187,21 +186,9 @@ void tt_clear() {
   date = 0;
   reset_filled();
   // No search runs while the table is cleared, so whole entries are written with plain stores.
-  const std::uint64_t count = entries + TT_SPARE;
-  if (all_written) {
-    // One block of empty entries, copied over the table block by block.
-    constexpr std::uint64_t BLOCK = 256;
-    const std::uint64_t first = std::min(BLOCK, count);
-    std::fill(table, table + first, EMPTY_ENTRY);
-    for (std::uint64_t done = first; done < count; done += BLOCK)
-      std::memcpy(static_cast<void*>(table + done), table,
-                  std::min(BLOCK, count - done) * sizeof(tt_entry));
-    std::memset(written, 0, lines);
-    all_written = false;
-    return;
-  }
   // Lines never written since the last clear still hold empty entries; the map is read eight
   // bytes at a time.
+  const std::uint64_t count = entries + TT_SPARE;
   constexpr std::uint64_t WORD = sizeof(std::uint64_t);
   for (std::uint64_t first_line = 0; first_line < lines; first_line += WORD) {
     std::uint64_t word = 0;

@@ -72,16 +72,17 @@ TEST_F(SquareSetsTest, FirstManBeyondAndSquaresBetween) {
     const square_set occupied = source.next();
     for (int index = 0; index < 64; ++index) {
       for (const int step : ALL_STEPS) {
+        const int slot = line_slot_of_delta(step);
         const square_set reach = walked_reach(index, step, occupied);
         const square_set met = reach & occupied;
         ASSERT_LE(__builtin_popcountll(met), 1);
         const int expected = met == 0 ? -1 : __builtin_ctzll(met);
-        ASSERT_EQ(first_beyond(step, index, occupied), expected) << index << " " << step;
+        ASSERT_EQ(first_beyond_on_slot(slot, index, occupied), expected) << index << " " << step;
         // Every square on the line: those between are the line up to it, less itself.
         for (square_set rest = walked_reach(index, step, 0); rest != 0; rest &= rest - 1) {
           const int to = __builtin_ctzll(rest);
           const square_set up_to = walked_reach(index, step, square_set{1} << to);
-          ASSERT_EQ(squares_between(step, index, to), up_to & ~(square_set{1} << to))
+          ASSERT_EQ(squares_between_on_slot(slot, index, to), up_to & ~(square_set{1} << to))
               << index << " " << step << " " << to;
         }
       }
