@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "common/output.h"
+
 namespace {
 
 constexpr int ERROR_TEXT_SIZE = 256;
@@ -24,4 +26,8 @@ const char* last_error_text() {
   while (end > 0 && (error_text[end - 1] == '\n' || error_text[end - 1] == '\r')) --end;
   error_text[end] = '\0';
   return error_text;
+}
+
+void require_success(bool succeeded, const char* calls) {
+  if (!succeeded) fatal_error("%s: %s\n", calls, last_error_text());
 }

@@ -69,4 +69,6 @@ bool file_rename_over(const char* from, const char* to) {
   return false;
 }
 
+// Only a failed replacement removes its file, and that failure is the one reported: a removal
+// that fails too leaves the temporary file behind and nothing more.
 void file_remove(const char* name) { DeleteFileA(name); }

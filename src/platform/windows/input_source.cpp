@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "platform/windows/error_text.h"
+
 namespace {
 
 HANDLE handle_of(const input_reader& reader) {
@@ -23,9 +25,12 @@ void console_quiet_events(HANDLE handle) {
   if (done) return;
   done = true;
   DWORD mode = 0;
-  if (!GetConsoleMode(handle, &mode)) return;
-  SetConsoleMode(handle, mode & ~static_cast<DWORD>(ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT));
-  FlushConsoleInputBuffer(handle);
+  require_success(GetConsoleMode(handle, &mode), "input_source_ready(): GetConsoleMode()");
+  require_success(
+      SetConsoleMode(handle, mode & ~static_cast<DWORD>(ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT)),
+      "input_source_ready(): SetConsoleMode()");
+  require_success(FlushConsoleInputBuffer(handle),
+                  "input_source_ready(): FlushConsoleInputBuffer()");
 }
 
 }  // namespace
@@ -54,9 +59,12 @@ bool input_source_ready(input_reader& reader) {
     console_quiet_events(handle);
     // A key press and its release are two events: more than one means a key was typed.
     DWORD events = 0;
-    return GetNumberOfConsoleInputEvents(handle, &events) && events > 1;
+    require_success(GetNumberOfConsoleInputEvents(handle, &events),
+                    "input_source_ready(): GetNumberOfConsoleInputEvents()");
+    return events > 1;
   }
-  // A pipe; for a file the peek fails, and a file never blocks.
+  // A pipe; for a file the peek fails, and a file never blocks. A broken pipe fails it too: the
+  // read that follows meets the end (or the error, and reports it).
   DWORD available = 0;
   if (!PeekNamedPipe(handle, nullptr, 0, nullptr, &available, nullptr)) return true;
   return available > 0;
