@@ -4,12 +4,11 @@
 # 32-bit Linux one natively. Then checks that the 32-bit builds find room for their largest hash
 # and that perft and bench give the same counts in every build.
 #   build-win64/vornak.exe  build-win32/vornak.exe  build-linux32/vornak
-# As root it installs what it needs; a failed install ends the script with apt-get's reason.
+# As root it installs what it needs (scripts/setup-targets.sh); a failed install ends it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
 jobs=${VORNAK_JOBS:-$(nproc)}
-packages=(mingw-w64 g++-multilib wine wine64 wine32:i386)
 
 # The protocol tests that speak only UCI (the read-error test drives this build's binary by
 # itself, and the thread-count test reads the process's threads from /proc).
@@ -22,29 +21,7 @@ windows_left_out='UciProtocol.EnginesSharingALogNeverInterleaveLongLines'
 largest_32_bit_hash=1024
 hash_runs=5
 
-apt_get() {
-  DEBIAN_FRONTEND=noninteractive apt-get "$@" >&2 && return
-  echo "build-targets: 'apt-get $*' failed (status $?): the cross builds cannot be built or tested" >&2
-  exit 1
-}
-
-install_missing() {
-  local missing=()
-  for package in "${packages[@]}"; do
-    dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
-  done
-  [ ${#missing[@]} -eq 0 ] && return
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "build-targets: missing packages: ${missing[*]} (run as root to install them)" >&2
-    exit 1
-  fi
-  echo "build-targets: installing ${missing[*]}" >&2
-  # wine32 is an i386 package.
-  dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
-  apt_get update -qq
-  apt_get install -y -qq "${missing[@]}"
-}
-install_missing
+bash scripts/setup-targets.sh
 
 native=$(bash scripts/build.sh)
 
