@@ -15,8 +15,9 @@ jobs=${VORNAK_JOBS:-$(nproc)}
 protocol_tests='UciProtocol.*:SearchProtocol.*:ParallelProtocol.*'
 protocol_tests+=':-UciProtocol.ReadErrorOnStandardInputIsFatal'
 protocol_tests+=':ParallelProtocol.ProcessThreadsFollowTheThreadsOption'
-# Left out on Windows, and named in the output: the C library there appends to the log by a seek
-# and a write, so engines sharing one log can still cut each other's long lines.
+# Left out on Windows, and named in the output: appends from several processes are not atomic
+# there (the C library seeks to the end, then writes; under wine even a handle opened for
+# appending only is not), so engines sharing one log can cut each other's long lines.
 windows_left_out='UciProtocol.EnginesSharingALogNeverInterleaveLongLines'
 largest_32_bit_hash=1024
 hash_runs=5
