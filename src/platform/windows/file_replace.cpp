@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "platform/file_system.h"
+#include "platform/windows/error_text.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ bool file_replacement_begin(file_replacement& r, const char* target) {
   if (file == INVALID_HANDLE_VALUE) return false;
   const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
   if (fd < 0) {
-    CloseHandle(file);
+    require_success(CloseHandle(file), "file_replacement_begin(): CloseHandle()");
     file_replacement_abandon(r);
     errno = EMFILE;
     return false;
