@@ -192,9 +192,9 @@ void split_point_search(search_thread& t, board& b, split_point& sp) {
 
     const int new_depth = full_new_depth(sp.depth, m, b, false, pv_node, sp.in_check);
     const bool extended = new_depth >= sp.depth;
-    int search_depth = new_depth;
-    if (!pv_node && !sp.in_check && reducible(class_value, taken, m, b))
-      search_depth = reduced_depth(sp.depth, new_depth, taken, class_value);
+    const int search_depth = pv_node || sp.in_check
+                                 ? new_depth
+                                 : late_move_depth(sp.depth, new_depth, taken, class_value, m, b);
 
     if (sp.depth < SPLIT_FUTILITY_DEPTH && !pv_node && !sp.in_check && !extended &&
         !move_is_capture_or_promotion(m, b) && !protected_pawn_move(m, b)) {
@@ -214,20 +214,8 @@ void split_point_search(search_thread& t, board& b, split_point& sp) {
     undo_info undo;
     make_move(b, m, undo);
     line_enter(t, sp.height, m);
-    const int child_height = sp.height + 1;
-    int v =
-        -full_search(t, b, -alpha - 1, -alpha, search_depth, child_height, child, CUT_NODE, true);
-    if (v > alpha) {
-      if (pv_node) {
-        v = -full_search(t, b, -sp.beta, -alpha, new_depth, child_height, child, PV_NODE, true);
-      } else if (search_depth < new_depth) {
-        v = -full_search(t, b, -alpha - 1, -alpha, new_depth, child_height, child, -sp.node_type,
-                         true);
-        if (v >= sp.beta)
-          v = -full_search(t, b, -sp.beta, -alpha, new_depth, child_height, child, -sp.node_type,
-                           true);
-      }
-    }
+    const int v = later_move_search(t, b, alpha, sp.beta, search_depth, new_depth, sp.height + 1,
+                                    child, sp.node_type);
     unmake_move(b, m, undo);
 
     lock_acquire(sp.lock);
