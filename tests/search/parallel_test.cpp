@@ -1,6 +1,6 @@
 // Parallel search: helper threads follow "Threads", the booking rules for idle threads, the
-// stopped chain of split points, the limit of split points per thread, and whole searches with
-// helpers (legal lines, node counters of every thread).
+// stopped chain of split points, the limits of split points per thread and of helpers per split
+// point, and whole searches with helpers (legal lines, node counters of every thread).
 #include "search/parallel.h"
 
 #include <gtest/gtest.h>
@@ -174,7 +174,7 @@ struct offer_result {
   move pv[HEIGHT_MAX];
 };
 
-offer_result offer_node(const char* fen, int owned, void (*prepare)() = nullptr) {
+offer_result offer_node(const char* fen, int owned, void (*prepare)() = nullptr, int depth = 5) {
   board b;
   board_from_fen(b, fen);
   search_state_clear();
@@ -184,7 +184,7 @@ offer_result offer_node(const char* fen, int owned, void (*prepare)() = nullptr)
   search_thread& t = main_thread();
   check_info checks;
   compute_checks(b, checks);
-  constexpr int depth = 5, height = 1;
+  constexpr int height = 1;
   move_picker picker;
   sort_init(t, picker, b, checks, depth, height, MOVE_NONE);
   offer_result r{};
@@ -257,7 +257,7 @@ move master_pair[2];
 // second, where the master has none.
 void seed_move_tables() {
   const int mastered = unreachable_slot(1), own = unreachable_slot(2);
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < configured_threads(); ++i) {
     search_thread& t = thread_record(i);
     for (move(*table)[2] : {t.counter_moves, t.followup_moves}) {
       table[mastered][0] = i == 0 ? master_pair[0] : MOVE_NONE;
@@ -293,6 +293,21 @@ TEST_F(Parallel, WorkersTakeOverTheMastersCounterAndFollowUpPairs) {
       }
     }
   }
+}
+
+// Seven idle helpers, and the split point books SPLIT_WORKERS_MAX of them: only those take the
+// master's pairs over. The node lies below the depth at which nodes split, so no node under it
+// books the others.
+TEST_F(Parallel, ASplitPointBooksAtMostFourHelpers) {
+  use_threads(8);
+  master_pair[0] = 0x0123;
+  master_pair[1] = 0x0456;
+  const offer_result r = offer_node(MIDDLEGAME, 0, seed_move_tables, SPLIT_DEPTH_MIN - 1);
+  ASSERT_TRUE(r.split);
+  const int mastered = unreachable_slot(1);
+  int booked = 0;
+  for (int i = 1; i < 8; ++i) booked += thread_record(i).counter_moves[mastered][0] == 0x0123;
+  EXPECT_EQ(booked, SPLIT_WORKERS_MAX);
 }
 
 }  // namespace
