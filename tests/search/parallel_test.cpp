@@ -1,6 +1,7 @@
-// Parallel search: helper threads follow "Threads", the booking rules for idle threads, the
-// stopped chain of split points, the limits of split points per thread and of helpers per split
-// point, and whole searches with helpers (legal lines, node counters of every thread).
+// Parallel search: helper threads follow "Threads", the booking rules for idle threads, the offer
+// of a node, the stopped chain of split points, the limits of split points per thread and of
+// helpers per split point, and whole searches with helpers (legal lines, node counters of every
+// thread).
 #include "search/parallel.h"
 
 #include <gtest/gtest.h>
@@ -139,6 +140,36 @@ TEST_F(Parallel, IdleThreadsServeMastersByTheirOwnSplitPoints) {
   }
   p.split_count.store(0);
   p.state.store(parked_state);
+}
+
+// The offer after a searched move, with every helper of a 4-thread search spinning.
+TEST_F(Parallel, NodesAreOfferedFromTheSplitDepthWithAChoiceAndAWindowInTheEvalRange) {
+  use_threads(4);
+  struct offer_case {
+    const char* what;
+    int depth;
+    bool single_reply;
+    int beta;
+    bool offered;
+  };
+  const offer_case cases[] = {
+      {"at the split depth", SPLIT_DEPTH_MIN, false, 0, true},
+      {"one ply short of it", SPLIT_DEPTH_MIN - 1, false, 0, false},
+      {"a single reply", SPLIT_DEPTH_MIN + 4, true, 0, false},
+      {"beta at the top of the eval range", SPLIT_DEPTH_MIN, false, VALUE_EVAL_LIMIT, true},
+      {"beta above the eval range", SPLIT_DEPTH_MIN, false, VALUE_EVAL_LIMIT + 1, false},
+      {"beta below the eval range", SPLIT_DEPTH_MIN, false, -VALUE_EVAL_LIMIT - 1, false},
+  };
+  search_state_clear();
+  search_thread_count = configured_threads();
+  threads_wake();
+  for (const offer_case& c : cases)
+    EXPECT_EQ(split_offer_allowed(main_thread(), c.depth, c.single_reply, c.beta), c.offered)
+        << c.what;
+  search_thread_count = 1;
+  EXPECT_FALSE(split_offer_allowed(main_thread(), SPLIT_DEPTH_MIN, false, 0)) << "one thread";
+  search_thread_count = configured_threads();
+  threads_park();
 }
 
 TEST_F(Parallel, ACutoffStopsEveryThreadBelowTheSplitPoint) {
