@@ -39,8 +39,6 @@ void event_init(auto_reset_event& event) {
   event_of(event) = CreateEventW(nullptr, FALSE, FALSE, nullptr);  // auto-reset, not signalled
 }
 
-void event_destroy(auto_reset_event& event) { CloseHandle(event_of(event)); }
-
 void event_signal(auto_reset_event& event) { SetEvent(event_of(event)); }
 
 void event_wait(auto_reset_event& event) { WaitForSingleObject(event_of(event), INFINITE); }
