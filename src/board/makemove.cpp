@@ -179,31 +179,6 @@ inline void relocate_man(board& b, square from, square to, piece p) {
   relocate_man<update>(b, from, to, index64_of[from], index64_of[to], p);
 }
 
-}  // namespace
-
-void put_piece(board& b, square sq, piece p, int slot, bool update) {
-  if (update)
-    put_man<true>(b, sq, p, slot);
-  else
-    put_man<false>(b, sq, p, slot);
-}
-
-void remove_piece(board& b, square sq, piece p, bool update) {
-  if (update)
-    remove_man<true>(b, sq, p);
-  else
-    remove_man<false>(b, sq, p);
-}
-
-void relocate_piece(board& b, square from, square to, piece p, bool update) {
-  if (update)
-    relocate_man<true>(b, from, to, p);
-  else
-    relocate_man<false>(b, from, to, p);
-}
-
-namespace {
-
 void save_state(const board& b, undo_info& undo) {
   std::memcpy(undo.state, reinterpret_cast<const unsigned char*>(&b) + SAVED_STATE_BEGIN,
               SAVED_STATE_BYTES);

@@ -29,10 +29,6 @@ struct undo_info {
 
 extern int castle_keep_mask[BOARD_SIZE];
 
-void put_piece(board& b, square sq, piece p, int slot, bool update);
-void remove_piece(board& b, square sq, piece p, bool update);
-void relocate_piece(board& b, square from, square to, piece p, bool update);
-
 void make_move(board& b, move m, undo_info& undo);
 void unmake_move(board& b, move m, const undo_info& undo);
 // The key with the change of the men a castle, promotion or en-passant capture moves or takes

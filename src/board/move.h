@@ -13,7 +13,6 @@ constexpr int move_from_index(move m) { return (m >> 6) & 63; }
 constexpr int move_to_index(move m) { return m & 63; }
 inline square move_from(move m) { return mailbox_of[move_from_index(m)]; }
 inline square move_to(move m) { return mailbox_of[move_to_index(m)]; }
-constexpr int move_flags(move m) { return m & MOVE_FLAGS_MASK; }
 constexpr bool move_is_castle(move m) { return (m & MOVE_KIND_MASK) == MOVE_CASTLE; }
 constexpr bool move_is_promotion(move m) { return (m & MOVE_KIND_MASK) == MOVE_PROMOTE; }
 constexpr bool move_is_en_passant(move m) { return (m & MOVE_KIND_MASK) == MOVE_EN_PASSANT; }

@@ -117,9 +117,6 @@ template <int step>
 constexpr square_set line_from(square sq) {
   return line_from_index<step>(index_of_square(sq));
 }
-constexpr square_set knight_jumps_from(square sq) {
-  return knight_jumps_from_index(index_of_square(sq));
-}
 template <int step>
 inline square nearest_on_line(square_set set) {
   return square_of_index(nearest_index_on_line<step>(set));

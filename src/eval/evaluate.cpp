@@ -17,11 +17,7 @@
 #include "eval/pst_patterns.h"
 #include "eval/weights.h"
 
-int activity_weight = WEIGHT_UNIT;
-int king_weight = WEIGHT_UNIT;
-int passer_weight = WEIGHT_UNIT;
-int pawn_weight = WEIGHT_UNIT;
-int material_weight = WEIGHT_UNIT;
+eval_weights term_weights = {WEIGHT_UNIT, WEIGHT_UNIT, WEIGHT_UNIT, WEIGHT_UNIT, WEIGHT_UNIT};
 
 int option_weight(int value) { return (value * WEIGHT_UNIT + 50) / 100; }
 
@@ -107,7 +103,7 @@ int evaluate(const board& b, int thread) {
 }
 
 void pawn_setup() {
-  pawn_weight = read_weight("Pawn Structure");
+  term_weights.pawn = read_weight("Pawn Structure");
   pawn_caches_release();
   pawn_ready = true;
 }
@@ -115,15 +111,15 @@ void pawn_setup() {
 void material_setup() {
   for (int kind = MAT_PAWN; kind < MAT_KINDS; ++kind)
     set_material_value(kind, read_weight(MATERIAL_OPTIONS[kind]));
-  material_weight = read_weight(MATERIAL_OPTIONS[MAT_KINDS]);
+  term_weights.material = read_weight(MATERIAL_OPTIONS[MAT_KINDS]);
   material_caches_release();
   material_ready = true;
 }
 
 void eval_setup() {
-  activity_weight = read_weight("Piece Activity");
-  king_weight = read_weight("King Safety");
-  passer_weight = read_weight("Passed Pawns");
+  term_weights.activity = read_weight("Piece Activity");
+  term_weights.king = read_weight("King Safety");
+  term_weights.passer = read_weight("Passed Pawns");
   eval_caches_release();
   pieces_setup();
   king_safety_setup();
@@ -143,21 +139,21 @@ void eval_prepare() {
 
 void set_term_weight(int value, int kind) {
   const int weight = option_weight(value);
-  if (kind == TERM_ACTIVITY) activity_weight = weight;
-  if (kind == TERM_KING) king_weight = weight;
-  if (kind == TERM_PASSER) passer_weight = weight;
+  if (kind == TERM_ACTIVITY) term_weights.activity = weight;
+  if (kind == TERM_KING) term_weights.king = weight;
+  if (kind == TERM_PASSER) term_weights.passer = weight;
   if (eval_ready) eval_caches_clear();
 }
 
 void set_pawn_weight(int value) {
-  pawn_weight = option_weight(value);
+  term_weights.pawn = option_weight(value);
   if (pawn_ready) pawn_caches_clear();
 }
 
 void set_material_weight(int value, int kind) {
   const int weight = option_weight(value);
   if (kind == MATERIAL_KIND_ALL) {
-    material_weight = weight;
+    term_weights.material = weight;
   } else if (kind >= MATERIAL_KIND_PAWN && kind <= MATERIAL_KIND_BISHOP_PAIR) {
     set_material_value(kind - MATERIAL_KIND_PAWN, weight);
   }

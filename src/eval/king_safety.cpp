@@ -418,6 +418,6 @@ void score_king_safety(const board& b, const material_entry& mat, const eval_set
     if (mat.side_flags[c] & (SIDE_FACES_QUEEN | SIDE_FACES_ROOKS))
       king_attack(b, mat, sets, c, shelter, s[c]);
   }
-  opening += (s[WHITE].op - s[BLACK].op) * king_weight / WEIGHT_UNIT;
-  endgame += (s[WHITE].eg - s[BLACK].eg) * king_weight / WEIGHT_UNIT;
+  opening += (s[WHITE].op - s[BLACK].op) * term_weights.king / WEIGHT_UNIT;
+  endgame += (s[WHITE].eg - s[BLACK].eg) * term_weights.king / WEIGHT_UNIT;
 }

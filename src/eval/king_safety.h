@@ -24,8 +24,8 @@ void king_safety_setup();
 int king_attack_kind(const board& b, piece attacker, square from, square king,
                      std::uint64_t defender_pawn_attacks);
 
-// Adds both sides' shelter, storm and attack terms, scaled by king_weight. pawns is the board's
-// pawn entry: a shelter kept there for the same king square and castling rights is reused, and a
-// new one is kept.
+// Adds both sides' shelter, storm and attack terms, scaled by term_weights.king. pawns is the
+// board's pawn entry: a shelter kept there for the same king square and castling rights is reused,
+// and a new one is kept.
 void score_king_safety(const board& b, const material_entry& mat, const eval_sets& sets,
                        pawn_entry& pawns, int& opening, int& endgame);

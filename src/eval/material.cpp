@@ -269,7 +269,7 @@ material_entry material_compute(const board& b) {
   int op = 0;
   int eg = 0;
   add_balance(w, k, op, eg);
-  e.opening = saturate16(weighted(op, material_weight));
-  e.endgame = saturate16(weighted(eg, material_weight));
+  e.opening = saturate16(weighted(op, term_weights.material));
+  e.endgame = saturate16(weighted(eg, term_weights.material));
   return e;
 }

@@ -286,11 +286,11 @@ pawn_entry pawn_compute(const board& b) {
   for (colour c = WHITE; c <= BLACK; ++c)
     for (const int* sq = b.pawn_list[c]; *sq != NO_SQUARE; ++sq) score_pawn(b, c, *sq, sums[c], e);
 
-  const int op = (sums[WHITE].op - sums[BLACK].op) * pawn_weight / WEIGHT_UNIT;
+  const int op = (sums[WHITE].op - sums[BLACK].op) * term_weights.pawn / WEIGHT_UNIT;
   const int conn = (sums[WHITE].conn - sums[BLACK].conn) * CONNECTED_NUM / CONNECTED_DEN;
   e.opening = static_cast<std::int16_t>(op + conn);
-  e.endgame =
-      static_cast<std::int16_t>((sums[WHITE].eg - sums[BLACK].eg) * pawn_weight / WEIGHT_UNIT);
+  e.endgame = static_cast<std::int16_t>((sums[WHITE].eg - sums[BLACK].eg) * term_weights.pawn /
+                                        WEIGHT_UNIT);
   for (colour c = WHITE; c <= BLACK; ++c)
     if (pawns_on_one_file(b, c, sums[c].files)) e.pawn_flags[c] |= PAWNS_ON_ONE_FILE;
   return e;

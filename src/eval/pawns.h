@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "board/board.h"
-#include "eval/weights.h"  // pawn_weight scales the entry
+#include "eval/weights.h"  // term_weights.pawn scales the entry
 
 // Rank indexes are relative (4 = own first rank .. 11 = own eighth rank); a rank set holds rank
 // index r as bit r - 4. The same eq table gives the bit of a mailbox file.
@@ -48,7 +48,7 @@ static_assert(sizeof(pawn_entry) == 16, "pawn_entry is 16 bytes");
 // Passer rank factor by relative rank 1..8 (index 0..7); shared with the passed-pawn terms.
 inline constexpr int PASSER_RANK_FACTOR[8] = {0, 0, 0, 26, 77, 154, 256, 0};
 
-// All fields but the tag, from the board's pawn_ranks and pawn_weight.
+// All fields but the tag, from the board's pawn_ranks and term_weights.pawn.
 pawn_entry pawn_compute(const board& b);
 
 // c's pawns guard the square (file f, relative rank index r) at least as often as the

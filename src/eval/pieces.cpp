@@ -433,6 +433,6 @@ void score_pieces(const board& b, const material_entry& mat, const eval_sets& se
                             ~sets.side[c].men & ~sets.side[o].pawn_attacks};
     s[c] = score_side(ctx, mat);
   }
-  opening += (s[WHITE].op - s[BLACK].op) * activity_weight / WEIGHT_UNIT;
-  endgame += (s[WHITE].eg - s[BLACK].eg) * activity_weight / WEIGHT_UNIT;
+  opening += (s[WHITE].op - s[BLACK].op) * term_weights.activity / WEIGHT_UNIT;
+  endgame += (s[WHITE].eg - s[BLACK].eg) * term_weights.activity / WEIGHT_UNIT;
 }

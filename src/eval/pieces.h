@@ -17,6 +17,6 @@ extern std::uint64_t forward_cone[COLOURS][BOARD_SIZE];
 void pieces_setup();
 
 // Adds the activity of both sides' knights, bishops, rooks and queens, scaled by
-// activity_weight.
+// term_weights.activity.
 void score_pieces(const board& b, const material_entry& mat, const eval_sets& sets, int& opening,
                   int& endgame);

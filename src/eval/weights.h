@@ -3,14 +3,14 @@
 
 inline constexpr int WEIGHT_UNIT = 256;
 
-// Term weights: piece activity, king safety, passed pawns, pawn structure.
-extern int activity_weight;
-extern int king_weight;
-extern int passer_weight;
-extern int pawn_weight;
-
-// Whole material balance ("Material").
-extern int material_weight;
+struct eval_weights {
+  int activity;  // piece activity
+  int king;      // king safety
+  int passer;    // passed pawns
+  int pawn;      // pawn structure
+  int material;  // the whole material balance ("Material")
+};
+extern eval_weights term_weights;
 
 // Percentage 0..400 to a weight: (value * 256 + 50) / 100.
 int option_weight(int value);

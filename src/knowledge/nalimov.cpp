@@ -35,12 +35,17 @@ struct library_entries {
   egtb_initialize initialize;
 };
 
-library_entries entries;
-bool loaded = false;
-int largest = 0;
-char path_buffer[NALIMOV_PATH_SIZE];
-void* cache_buffer = nullptr;
-std::size_t cache_size = NALIMOV_INITIAL_CACHE_BYTES;
+// The bound library: its entry points, the largest tables on its path (men, 0 for none) and the
+// cache it was given.
+struct bound_library {
+  library_entries entries;
+  bool loaded;
+  int largest;
+  char path[NALIMOV_PATH_SIZE];
+  void* cache;
+  std::size_t cache_size;
+};
+bound_library egtb = {{}, false, 0, {}, nullptr, NALIMOV_INITIAL_CACHE_BYTES};
 std::atomic<long long> probes{0};
 std::atomic<long long> hits{0};
 
@@ -104,31 +109,31 @@ bool nalimov_bind(const char* library_name) {
   bind_entry(library, "FMapTableToMemory", found.map_table);
   bind_entry(library, "L_TbtProbeTable", found.probe_table);
   bind_entry(library, "IInitializeTb", found.initialize);
-  entries = found;
-  loaded = true;
+  egtb.entries = found;
+  egtb.loaded = true;
   return true;
 }
 
-bool nalimov_loaded() { return loaded; }
-int nalimov_largest() { return largest; }
+bool nalimov_loaded() { return egtb.loaded; }
+int nalimov_largest() { return egtb.largest; }
 
 void egtb_path(const char* path) {
-  if (!loaded) return;
+  if (!egtb.loaded) return;
   if (string_is_blank(path)) fatal_error("egtb_path(): missing argument");
   if (string_equal_nocase(path, "<empty>")) {
-    largest = 0;
+    egtb.largest = 0;
     return;
   }
-  std::snprintf(path_buffer, sizeof path_buffer, "%s", path);
-  largest = entries.initialize(path_buffer);
+  std::snprintf(egtb.path, sizeof egtb.path, "%s", path);
+  egtb.largest = egtb.entries.initialize(egtb.path);
 }
 
 void nalimov_cache_alloc(int megabytes) {
-  if (!loaded) return;
-  my_free(cache_buffer);
-  cache_size = static_cast<std::size_t>(megabytes) * BYTES_PER_MEGABYTE;
-  cache_buffer = my_malloc(cache_size);
-  entries.set_cache(cache_buffer, static_cast<unsigned int>(cache_size));
+  if (!egtb.loaded) return;
+  my_free(egtb.cache);
+  egtb.cache_size = static_cast<std::size_t>(megabytes) * BYTES_PER_MEGABYTE;
+  egtb.cache = my_malloc(egtb.cache_size);
+  egtb.entries.set_cache(egtb.cache, static_cast<unsigned int>(egtb.cache_size));
 }
 
 void nalimov_prepare() {
@@ -138,14 +143,14 @@ void nalimov_prepare() {
 }
 
 bool nalimov_probe(const board& b, int& score) {
-  if (!loaded || largest == 0) return false;
+  if (!egtb.loaded || egtb.largest == 0) return false;
   probes.fetch_add(1, std::memory_order_relaxed);
   int counters[EGTB_COUNTERS] = {};
   int squares[COLOURS][EGTB_SQUARE_SLOTS] = {};
   if (!fill_colour(b, WHITE, counters, squares[WHITE])) return false;
   if (!fill_colour(b, BLACK, counters, squares[BLACK])) return false;
 
-  int table = entries.find_table(counters);
+  int table = egtb.entries.find_table(counters);
   if (table == 0) return false;
   int side = b.side_to_move;
   int* first = squares[WHITE];
@@ -159,11 +164,11 @@ bool nalimov_probe(const board& b, int& score) {
     second = squares[WHITE];
     invert = 1;
   }
-  if (entries.registered(table, side) == 0) return false;
+  if (egtb.entries.registered(table, side) == 0) return false;
   const int en_passant = b.ep_square != NO_SQUARE ? index64_of[b.ep_square] : EGTB_NO_EN_PASSANT;
-  const egtb_index_function index_of = entries.index_for(table, side);
+  const egtb_index_function index_of = egtb.entries.index_for(table, side);
   if (index_of == nullptr) return false;
-  const int v = entries.probe_table(table, side, index_of(first, second, en_passant, invert));
+  const int v = egtb.entries.probe_table(table, side, index_of(first, second, en_passant, invert));
   if (v == EGTB_NO_ANSWER) return false;
   hits.fetch_add(1, std::memory_order_relaxed);
   score = score_of_stored(v);

@@ -31,7 +31,6 @@ struct auto_reset_event {
   alignas(std::max_align_t) unsigned char storage[EVENT_STORAGE_BYTES];
 };
 void event_init(auto_reset_event& event);
-void event_destroy(auto_reset_event& event);
 void event_signal(auto_reset_event& event);
 void event_wait(auto_reset_event& event);
 

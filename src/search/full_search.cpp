@@ -260,9 +260,9 @@ int null_verify_search(search_thread& t, board& b, int alpha, int beta, int dept
   move child[HEIGHT_MAX];
   for (move m = next_move(t, picker); m != MOVE_NONE; m = next_move(t, picker)) {
     const int new_depth = full_new_depth(depth, m, b, false, false, false);
-    int search_depth = new_depth;
-    if (depth > 0 && reducible(picker.class_value, searched, m, b))
-      search_depth = reduced_depth(depth, new_depth, searched, picker.class_value);
+    const int search_depth =
+        depth > 0 ? late_move_depth(depth, new_depth, searched, picker.class_value, m, b)
+                  : new_depth;
     undo_info undo;
     make_move(b, m, undo);
     line_enter(t, height, m);
@@ -402,9 +402,9 @@ int full_search(search_thread& t, board& b, int alpha, int beta, int depth, int 
       const int class_value = picker.class_value;
       const int new_depth = full_new_depth(depth, m, b, single_reply, pv_node, in_check);
       const bool extended = new_depth >= depth;
-      int search_depth = new_depth;
-      if (!pv_node && !in_check && reducible(class_value, searched, m, b))
-        search_depth = reduced_depth(depth, new_depth, searched, class_value);
+      const int search_depth = pv_node || in_check
+                                   ? new_depth
+                                   : late_move_depth(depth, new_depth, searched, class_value, m, b);
 
       if (futility_node && !extended && m != table_move &&
           futile_move(m, b, depth, searched, class_value, s, alpha, best, pv))
@@ -414,22 +414,10 @@ int full_search(search_thread& t, board& b, int alpha, int beta, int depth, int 
       undo_info undo;
       make_move(b, m, undo);
       line_enter(t, height, m);
-      int v;
-      if (best == VALUE_NONE) {
-        v = -full_search(t, b, -beta, -alpha, search_depth, height + 1, child, -node_type, true);
-      } else {
-        v = -full_search(t, b, -alpha - 1, -alpha, search_depth, height + 1, child, CUT_NODE, true);
-        if (v > alpha) {
-          if (pv_node) {
-            v = -full_search(t, b, -beta, -alpha, new_depth, height + 1, child, PV_NODE, true);
-          } else if (search_depth < new_depth) {
-            v = -full_search(t, b, -alpha - 1, -alpha, new_depth, height + 1, child, -node_type,
-                             true);
-            if (v >= beta)
-              v = -full_search(t, b, -beta, -alpha, new_depth, height + 1, child, -node_type, true);
-          }
-        }
-      }
+      const int v = best == VALUE_NONE ? -full_search(t, b, -beta, -alpha, search_depth, height + 1,
+                                                      child, -node_type, true)
+                                       : later_move_search(t, b, alpha, beta, search_depth,
+                                                           new_depth, height + 1, child, node_type);
       unmake_move(b, m, undo);
       if (searched < HEIGHT_MAX) played[searched] = m;
       ++searched;

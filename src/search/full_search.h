@@ -31,6 +31,30 @@ inline bool protected_pawn_move(move m, const board& b) {
 bool reducible(int class_value, int searched, move m, const board& b);
 // Depth of a reduced move (new_depth already holds any extension).
 int reduced_depth(int depth, int new_depth, int searched, int class_value);
+// The depth a move is searched at first: new_depth, reduced for a late quiet move.
+inline int late_move_depth(int depth, int new_depth, int searched, int class_value, move m,
+                           const board& b) {
+  return reducible(class_value, searched, m, b)
+             ? reduced_depth(depth, new_depth, searched, class_value)
+             : new_depth;
+}
+// Searches a move after the node's first, made on b, its child at `height`: a null window at
+// search_depth; above alpha, the full window at new_depth at a PV node, elsewhere (for a reduced
+// move) the null window at new_depth and, should that fail high, the full window. The child's
+// line in child; node_type is the node's.
+inline int later_move_search(search_thread& t, board& b, int alpha, int beta, int search_depth,
+                             int new_depth, int height, move* child, int node_type) {
+  int v = -full_search(t, b, -alpha - 1, -alpha, search_depth, height, child, CUT_NODE, true);
+  if (v <= alpha) return v;
+  if (node_type == PV_NODE)
+    return -full_search(t, b, -beta, -alpha, new_depth, height, child, PV_NODE, true);
+  if (search_depth < new_depth) {
+    v = -full_search(t, b, -alpha - 1, -alpha, new_depth, height, child, -node_type, true);
+    if (v >= beta)
+      v = -full_search(t, b, -beta, -alpha, new_depth, height, child, -node_type, true);
+  }
+  return v;
+}
 // Futility margin by remaining depth (-3..5).
 int futility_margin(int depth);
 // The depth futility assumes for a quiet move: lowered late in the list by its hit ratio.

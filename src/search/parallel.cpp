@@ -89,11 +89,12 @@ void fill_split_point(split_point& sp, const split_node& node, const search_thre
   sp.exhausted.store(false, std::memory_order_relaxed);
 }
 
-// Copies whole cache lines (bytes a multiple of CACHE_LINE_BYTES, `to` on a line boundary) and
-// writes only the lines that differ. Most move pairs are the same at the master's next split:
-// their lines are not taken from the workers that read them last, nor reloaded by those workers.
+// Copies whole cache lines (bytes a multiple of CACHE_LINE_BYTES, `to` on a cache line boundary)
+// and writes only the cache lines that differ. Most move pairs are the same at the master's next
+// split: their cache lines are not taken from the workers that read them last, nor reloaded by
+// those workers.
 static_assert(sizeof(split_tables::counter_moves) % CACHE_LINE_BYTES == 0);
-void copy_changed_lines(void* to, const void* from, std::size_t bytes) {
+void copy_changed_cache_lines(void* to, const void* from, std::size_t bytes) {
   auto* d = static_cast<unsigned char*>(to);
   const auto* s = static_cast<const unsigned char*>(from);
   for (std::size_t at = 0; at < bytes; at += CACHE_LINE_BYTES)
@@ -128,12 +129,12 @@ void snapshot_master_tables(split_point& sp, const search_thread& master) {
   }
   int h = 0;
   for (; h < HEIGHT_MAX; ++h) {
-    s.line[h] = master.current_line[h].load(std::memory_order_relaxed);
-    if (s.line[h] == MOVE_NONE) break;
+    s.current_line[h] = master.current_line[h].load(std::memory_order_relaxed);
+    if (s.current_line[h] == MOVE_NONE) break;
   }
-  s.line_length = h;
-  copy_changed_lines(s.counter_moves, master.counter_moves, sizeof s.counter_moves);
-  copy_changed_lines(s.followup_moves, master.followup_moves, sizeof s.followup_moves);
+  s.current_line_length = h;
+  copy_changed_cache_lines(s.counter_moves, master.counter_moves, sizeof s.counter_moves);
+  copy_changed_cache_lines(s.followup_moves, master.followup_moves, sizeof s.followup_moves);
 }
 
 // A worker starts from the master's killers below the node, its current line, and every counter
@@ -144,10 +145,10 @@ void take_master_tables(search_thread& worker, const split_point& sp) {
     worker.killers[h][0] = s.killers[h][0];
     worker.killers[h][1] = s.killers[h][1];
   }
-  for (int h = 0; h < s.line_length; ++h)
-    worker.current_line[h].store(s.line[h], std::memory_order_relaxed);
-  if (s.line_length < HEIGHT_MAX)
-    worker.current_line[s.line_length].store(MOVE_NONE, std::memory_order_relaxed);
+  for (int h = 0; h < s.current_line_length; ++h)
+    worker.current_line[h].store(s.current_line[h], std::memory_order_relaxed);
+  if (s.current_line_length < HEIGHT_MAX)
+    worker.current_line[s.current_line_length].store(MOVE_NONE, std::memory_order_relaxed);
   merge_pairs(worker.counter_moves, s.counter_moves);
   merge_pairs(worker.followup_moves, s.followup_moves);
 }
@@ -192,9 +193,9 @@ void split_point_search(search_thread& t, board& b, split_point& sp) {
 
     const int new_depth = full_new_depth(sp.depth, m, b, false, pv_node, sp.in_check);
     const bool extended = new_depth >= sp.depth;
-    int search_depth = new_depth;
-    if (!pv_node && !sp.in_check && reducible(class_value, taken, m, b))
-      search_depth = reduced_depth(sp.depth, new_depth, taken, class_value);
+    const int search_depth = pv_node || sp.in_check
+                                 ? new_depth
+                                 : late_move_depth(sp.depth, new_depth, taken, class_value, m, b);
 
     if (sp.depth < SPLIT_FUTILITY_DEPTH && !pv_node && !sp.in_check && !extended &&
         !move_is_capture_or_promotion(m, b) && !protected_pawn_move(m, b)) {
@@ -214,20 +215,8 @@ void split_point_search(search_thread& t, board& b, split_point& sp) {
     undo_info undo;
     make_move(b, m, undo);
     line_enter(t, sp.height, m);
-    const int child_height = sp.height + 1;
-    int v =
-        -full_search(t, b, -alpha - 1, -alpha, search_depth, child_height, child, CUT_NODE, true);
-    if (v > alpha) {
-      if (pv_node) {
-        v = -full_search(t, b, -sp.beta, -alpha, new_depth, child_height, child, PV_NODE, true);
-      } else if (search_depth < new_depth) {
-        v = -full_search(t, b, -alpha - 1, -alpha, new_depth, child_height, child, -sp.node_type,
-                         true);
-        if (v >= sp.beta)
-          v = -full_search(t, b, -sp.beta, -alpha, new_depth, child_height, child, -sp.node_type,
-                           true);
-      }
-    }
+    const int v = later_move_search(t, b, alpha, sp.beta, search_depth, new_depth, sp.height + 1,
+                                    child, sp.node_type);
     unmake_move(b, m, undo);
 
     lock_acquire(sp.lock);

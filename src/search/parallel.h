@@ -26,12 +26,13 @@ inline constexpr int STATE_EXIT_REQUEST = 6;
 inline constexpr int STATE_ENDED = 7;
 
 // What the master knows of move ordering when it splits, for its workers to take over. The pair
-// tables start on cache lines of their own: they are rewritten line by line, only where changed.
+// tables start on cache lines of their own: they are rewritten a cache line at a time, only where
+// changed.
 struct split_tables {
   move killers[HEIGHT_MAX][2];  // heights above the split point's up to killer_top - 1
   int killer_top;
-  move line[HEIGHT_MAX];  // the master's current line, line_length moves
-  int line_length;
+  move current_line[HEIGHT_MAX];  // the master's, current_line_length moves
+  int current_line_length;
   alignas(CACHE_LINE_BYTES) move counter_moves[HISTORY_SLOTS][2];
   alignas(CACHE_LINE_BYTES) move followup_moves[HISTORY_SLOTS][2];
 };

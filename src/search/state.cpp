@@ -3,7 +3,8 @@
 
 #include <cassert>
 
-// Read at every node by every thread: on a line that nothing written during a search shares.
+// Read at every node by every thread: on a cache line that nothing written during a search
+// shares.
 alignas(CACHE_LINE_BYTES) std::atomic<bool> stop_request{false};
 int search_thread_count = 1;
 int draw_value[COLOURS] = {0, 0};

@@ -29,7 +29,7 @@ struct alignas(CACHE_LINE_BYTES) search_thread {
   int index;  // 0 for the main thread; selects the thread's evaluation caches
   std::atomic<std::uint64_t> nodes;
   // The split point worked under, null when none. The stop test reads it at every node: it shares
-  // the node counter's line, which every node keeps in the cache.
+  // the node counter's cache line, which every node keeps in the cache.
   split_point* active;
   std::atomic<int> max_height;
   int check_countdown;  // main thread: nodes left until the next search_poll

@@ -19,8 +19,8 @@
 
 namespace tt_detail {
 
-alignas(CACHE_LINE_BYTES) tt_entry* table = nullptr;
-std::uint64_t mask = 0;
+alignas(CACHE_LINE_BYTES) tt_entry* tt_table = nullptr;
+std::uint64_t tt_mask = 0;
 
 }  // namespace tt_detail
 
@@ -30,23 +30,23 @@ constexpr std::uint64_t MEGABYTE = std::uint64_t{1} << 20;
 constexpr int TT_SPARE = TT_BUCKET - 1;  // the last bucket runs past the masked range
 
 using tt_detail::bucket_of;
-using tt_detail::mask;
-using tt_detail::table;
-std::uint64_t entries = 0;  // a power of two; the array holds entries + 3
-std::uint8_t date = 0;
+using tt_detail::tt_mask;
+using tt_detail::tt_table;
+std::uint64_t tt_entries = 0;  // a power of two; the array holds tt_entries + 3
+std::uint8_t tt_search_date = 0;
 
-// Lines of the table written since the last clear, one byte per line: a clear rewrites only
-// those. The map lies in the table's block, after the entries; right after an allocation every
-// line counts as written.
-constexpr std::uint64_t ENTRIES_PER_LINE = CACHE_LINE_BYTES / sizeof(tt_entry);
-std::uint8_t* written = nullptr;
-std::uint64_t lines = 0;
+// Cache lines of the table written since the last clear, one byte per cache line: a clear
+// rewrites only those. The map lies in the table's block, after the entries; right after an
+// allocation every cache line counts as written.
+constexpr std::uint64_t ENTRIES_PER_CACHE_LINE = CACHE_LINE_BYTES / sizeof(tt_entry);
+std::uint8_t* tt_cache_lines_written = nullptr;
+std::uint64_t tt_cache_lines = 0;
 
-std::uint64_t line_count(std::uint64_t count) {
-  return (count + TT_SPARE + ENTRIES_PER_LINE - 1) / ENTRIES_PER_LINE;
+std::uint64_t cache_line_count(std::uint64_t count) {
+  return (count + TT_SPARE + ENTRIES_PER_CACHE_LINE - 1) / ENTRIES_PER_CACHE_LINE;
 }
 
-// Entries dated anew in this search, counted by each thread on a line of its own: one shared
+// Entries dated anew in this search, counted by each thread on a cache line of its own: one shared
 // counter would be a write every thread makes at most stores.
 struct alignas(CACHE_LINE_BYTES) fill_counter {
   std::atomic<int> count{0};
@@ -60,27 +60,29 @@ void reset_filled() {
 
 // Every field is shared between threads without a lock.
 template <typename T>
-T load(const T& field) {
+T entry_field_load(const T& field) {
   return std::atomic_ref<T>(const_cast<T&>(field)).load(std::memory_order_relaxed);
 }
 template <typename T, typename V>
-void store(T& field, V value) {
+void entry_field_store(T& field, V value) {
   std::atomic_ref<T>(field).store(static_cast<T>(value), std::memory_order_relaxed);
 }
 
-// A store only where the value changes: a write takes the line from every core holding it, and
-// merges into an entry often rewrite what it already holds.
+// A store only where the value changes: a write takes the cache line from every core holding it,
+// and merges into an entry often rewrite what it already holds.
 template <typename T, typename V>
-void store_changed(T& field, V value) {
-  if (load(field) != static_cast<T>(value)) store(field, value);
+void entry_field_store_changed(T& field, V value) {
+  if (entry_field_load(field) != static_cast<T>(value)) entry_field_store(field, value);
 }
 
-// Every write to an entry notes its line. A clear leaves lock 0 in every entry, so an entry with
-// another lock lies in a line noted already: only before writing an entry whose lock is 0 (an
-// empty one, or one whose key has lock 0) is its byte set, by a store that waits on nothing.
+// Every write to an entry notes its cache line. A clear leaves lock 0 in every entry, so an entry
+// with another lock lies in a cache line noted already: only before writing an entry whose lock is
+// 0 (an empty one, or one whose key has lock 0) is its byte set, by a store that waits on nothing.
 void note_written(const tt_entry& e) {
-  if (load(e.lock) != 0) return;
-  store(written[static_cast<std::uint64_t>(&e - table) / ENTRIES_PER_LINE], 1);
+  if (entry_field_load(e.lock) != 0) return;
+  entry_field_store(
+      tt_cache_lines_written[static_cast<std::uint64_t>(&e - tt_table) / ENTRIES_PER_CACHE_LINE],
+      1);
 }
 
 void count_filled() {
@@ -93,17 +95,20 @@ constexpr tt_entry EMPTY_ENTRY = {
     0, 0, 0, TT_DEPTH_NONE, TT_DEPTH_NONE, TT_DEPTH_NONE, TT_MIN_NONE, TT_MAX_NONE, TT_EVAL_NONE};
 
 #if defined(__SSE2__)
-// A scattered line is written around the cache: a store that misses need not read the line first.
-void empty_line(tt_entry* line) {
+// A scattered cache line is written around the cache: a store that misses need not read the line
+// first.
+void empty_cache_line(tt_entry* line) {
   const __m128i empty = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&EMPTY_ENTRY));
-  for (std::uint64_t i = 0; i < ENTRIES_PER_LINE; ++i)
+  for (std::uint64_t i = 0; i < ENTRIES_PER_CACHE_LINE; ++i)
     _mm_stream_si128(reinterpret_cast<__m128i*>(line + i), empty);
 }
 // The streamed stores are ordered before whatever follows the clear.
-void empty_lines_done() { _mm_sfence(); }
+void empty_cache_lines_done() { _mm_sfence(); }
 #else
-void empty_line(tt_entry* line) { std::fill(line, line + ENTRIES_PER_LINE, EMPTY_ENTRY); }
-void empty_lines_done() {}
+void empty_cache_line(tt_entry* line) {
+  std::fill(line, line + ENTRIES_PER_CACHE_LINE, EMPTY_ENTRY);
+}
+void empty_cache_lines_done() {}
 #endif
 
 std::uint32_t lock_of(hash_key key) { return static_cast<std::uint32_t>(key >> 32); }
@@ -116,38 +121,39 @@ int max3(int a, int b, int c) {
 // The entry's key already matches: merge the new information into it.
 void update_entry(tt_entry& e, move best_move, int depth, int min_value, int max_value, int eval) {
   note_written(e);
-  if (load(e.date) != date) {
+  if (entry_field_load(e.date) != tt_search_date) {
     count_filled();
-    store(e.date, date);
+    entry_field_store(e.date, tt_search_date);
   }
-  store_changed(e.eval, eval);
-  if (best_move != MOVE_NONE && depth >= load(e.move_depth)) {
-    store_changed(e.move_depth, depth);
-    store_changed(e.move, best_move);
+  entry_field_store_changed(e.eval, eval);
+  if (best_move != MOVE_NONE && depth >= entry_field_load(e.move_depth)) {
+    entry_field_store_changed(e.move_depth, depth);
+    entry_field_store_changed(e.move, best_move);
   }
-  if (min_value == max_value && load(e.max_depth) != load(e.min_depth)) {
-    store_changed(e.min_value, min_value);
-    store_changed(e.max_value, max_value);
-    store_changed(e.min_depth, depth);
-    store_changed(e.max_depth, depth);
+  if (min_value == max_value && entry_field_load(e.max_depth) != entry_field_load(e.min_depth)) {
+    entry_field_store_changed(e.min_value, min_value);
+    entry_field_store_changed(e.max_value, max_value);
+    entry_field_store_changed(e.min_depth, depth);
+    entry_field_store_changed(e.max_depth, depth);
     const bool real_move = best_move != MOVE_NONE && best_move != MOVE_NULL;
-    store_changed(e.move_depth, real_move ? depth : TT_DEPTH_NONE);
-    store_changed(e.move, real_move ? best_move : MOVE_NONE);
+    entry_field_store_changed(e.move_depth, real_move ? depth : TT_DEPTH_NONE);
+    entry_field_store_changed(e.move, real_move ? best_move : MOVE_NONE);
     return;
   }
-  if (min_value >= -(VALUE_MATE - 1) && depth >= load(e.min_depth)) {
-    store_changed(e.min_depth, depth);
-    store_changed(e.min_value, min_value);
+  if (min_value >= -(VALUE_MATE - 1) && depth >= entry_field_load(e.min_depth)) {
+    entry_field_store_changed(e.min_depth, depth);
+    entry_field_store_changed(e.min_value, min_value);
   }
-  if (max_value < TT_MAX_NONE && depth >= load(e.max_depth)) {
-    store_changed(e.max_depth, depth);
-    store_changed(e.max_value, max_value);
+  if (max_value < TT_MAX_NONE && depth >= entry_field_load(e.max_depth)) {
+    entry_field_store_changed(e.max_depth, depth);
+    entry_field_store_changed(e.max_value, max_value);
   }
 }
 
 int replacement_score(const tt_entry& e) {
-  int score = 128 - max3(load(e.move_depth), load(e.min_depth), load(e.max_depth));
-  if (load(e.date) != date) score += 256;
+  int score = 128 - max3(entry_field_load(e.move_depth), entry_field_load(e.min_depth),
+                         entry_field_load(e.max_depth));
+  if (entry_field_load(e.date) != tt_search_date) score += 256;
   return score;
 }
 
@@ -165,84 +171,86 @@ std::uint64_t tt_entries_for_megabytes(int megabytes) {
 
 void tt_alloc() {
   const std::uint64_t count = tt_entries_for_megabytes(option_read_int("Hash"));
-  large_block_free(table);
-  // The entries fill whole lines (the last one partly), the map of written lines follows.
-  const std::uint64_t entry_bytes = line_count(count) * CACHE_LINE_BYTES;
-  void* block = large_block_alloc(entry_bytes + line_count(count));
+  large_block_free(tt_table);
+  // The entries fill whole cache lines (the last one partly), the map of written ones follows.
+  const std::uint64_t entry_bytes = cache_line_count(count) * CACHE_LINE_BYTES;
+  void* block = large_block_alloc(entry_bytes + cache_line_count(count));
   if (block == nullptr)
     fatal_error("my_malloc(): malloc(): %s\n",
                 std::strerror(errno));  // same report as every allocation
-  table = static_cast<tt_entry*>(block);
-  written = static_cast<std::uint8_t*>(block) + entry_bytes;
-  lines = line_count(count);
-  std::memset(written, 1, lines);
-  entries = count;
-  mask = count - 1;
+  tt_table = static_cast<tt_entry*>(block);
+  tt_cache_lines_written = static_cast<std::uint8_t*>(block) + entry_bytes;
+  tt_cache_lines = cache_line_count(count);
+  std::memset(tt_cache_lines_written, 1, tt_cache_lines);
+  tt_entries = count;
+  tt_mask = count - 1;
   tt_clear();
 }
 
 void tt_clear() {
-  if (table == nullptr) return;
-  date = 0;
+  if (tt_table == nullptr) return;
+  tt_search_date = 0;
   reset_filled();
   // No search runs while the table is cleared, so whole entries are written with plain stores.
-  // Lines never written since the last clear still hold empty entries; the map is read eight
+  // Cache lines never written since the last clear still hold empty entries; the map is read eight
   // bytes at a time.
-  const std::uint64_t count = entries + TT_SPARE;
+  const std::uint64_t count = tt_entries + TT_SPARE;
   constexpr std::uint64_t WORD = sizeof(std::uint64_t);
-  for (std::uint64_t first_line = 0; first_line < lines; first_line += WORD) {
+  for (std::uint64_t first_cache_line = 0; first_cache_line < tt_cache_lines;
+       first_cache_line += WORD) {
     std::uint64_t word = 0;
-    const std::uint64_t n = std::min(WORD, lines - first_line);
-    std::memcpy(&word, written + first_line, n);
+    const std::uint64_t n = std::min(WORD, tt_cache_lines - first_cache_line);
+    std::memcpy(&word, tt_cache_lines_written + first_cache_line, n);
     if (word == 0) continue;
-    std::memset(written + first_line, 0, n);
-    for (; word != 0; word &= word - 1) {  // a noted byte holds 1: one bit per line
-      const std::uint64_t first = (first_line + std::countr_zero(word) / 8) * ENTRIES_PER_LINE;
-      if (first + ENTRIES_PER_LINE <= count)
-        empty_line(table + first);
+    std::memset(tt_cache_lines_written + first_cache_line, 0, n);
+    for (; word != 0; word &= word - 1) {  // a noted byte holds 1: one bit per cache line
+      const std::uint64_t first =
+          (first_cache_line + std::countr_zero(word) / 8) * ENTRIES_PER_CACHE_LINE;
+      if (first + ENTRIES_PER_CACHE_LINE <= count)
+        empty_cache_line(tt_table + first);
       else
-        std::fill(table + first, table + count, EMPTY_ENTRY);
+        std::fill(tt_table + first, tt_table + count, EMPTY_ENTRY);
     }
   }
-  empty_lines_done();
+  empty_cache_lines_done();
 }
 
 void tt_new_search() {
   reset_filled();
-  date = static_cast<std::uint8_t>(date + 1);
+  tt_search_date = static_cast<std::uint8_t>(tt_search_date + 1);
 }
 
 bool tt_probe(hash_key key, tt_hit& out) {
   out.hit = false;
-  if (table == nullptr) return false;
+  if (tt_table == nullptr) return false;
   tt_entry* bucket = bucket_of(key);
   const std::uint32_t lock = lock_of(key);
   for (int i = 0; i < TT_BUCKET; ++i) {
     tt_entry& e = bucket[i];
-    if (load(e.lock) != lock) continue;
-    if (load(e.date) != date) {
+    if (entry_field_load(e.lock) != lock) continue;
+    if (entry_field_load(e.date) != tt_search_date) {
       note_written(e);
-      store(e.date, date);
+      entry_field_store(e.date, tt_search_date);
     }
     out.hit = true;
-    out.best_move = load(e.move);
-    out.move_depth = load(e.move_depth);
-    out.min_depth = load(e.min_depth);
-    out.max_depth = load(e.max_depth);
-    out.min_value = load(e.min_value);
-    out.max_value = load(e.max_value);
-    out.eval = load(e.eval);
+    out.best_move = entry_field_load(e.move);
+    out.move_depth = entry_field_load(e.move_depth);
+    out.min_depth = entry_field_load(e.min_depth);
+    out.max_depth = entry_field_load(e.max_depth);
+    out.min_value = entry_field_load(e.min_value);
+    out.max_value = entry_field_load(e.max_value);
+    out.eval = entry_field_load(e.eval);
     return true;
   }
   return false;
 }
 
 void tt_store(hash_key key, move best_move, int depth, int min_value, int max_value, int eval) {
-  if (table == nullptr) return;
+  if (tt_table == nullptr) return;
   tt_entry* bucket = bucket_of(key);
   const std::uint32_t lock = lock_of(key);
   for (int i = 0; i < TT_BUCKET; ++i) {
-    if (load(bucket[i].lock) == lock) {
+    if (entry_field_load(bucket[i].lock) == lock) {
       update_entry(bucket[i], best_move, depth, min_value, max_value, eval);
       return;
     }
@@ -258,16 +266,16 @@ void tt_store(hash_key key, move best_move, int depth, int min_value, int max_va
   }
   tt_entry& e = bucket[chosen];
   note_written(e);
-  if (load(e.date) != date) count_filled();
-  store(e.lock, lock);
-  store(e.date, date);
-  store(e.move, best_move);
-  store(e.move_depth, best_move != MOVE_NONE ? depth : TT_DEPTH_NONE);
-  store(e.min_value, min_value);
-  store(e.min_depth, min_value < -(VALUE_MATE - 1) ? TT_DEPTH_NONE : depth);
-  store(e.max_value, max_value);
-  store(e.max_depth, max_value >= TT_MAX_NONE ? TT_DEPTH_NONE : depth);
-  store(e.eval, eval);
+  if (entry_field_load(e.date) != tt_search_date) count_filled();
+  entry_field_store(e.lock, lock);
+  entry_field_store(e.date, tt_search_date);
+  entry_field_store(e.move, best_move);
+  entry_field_store(e.move_depth, best_move != MOVE_NONE ? depth : TT_DEPTH_NONE);
+  entry_field_store(e.min_value, min_value);
+  entry_field_store(e.min_depth, min_value < -(VALUE_MATE - 1) ? TT_DEPTH_NONE : depth);
+  entry_field_store(e.max_value, max_value);
+  entry_field_store(e.max_depth, max_value >= TT_MAX_NONE ? TT_DEPTH_NONE : depth);
+  entry_field_store(e.eval, eval);
 }
 
 int value_to_tt(int value, int height) {
@@ -283,8 +291,8 @@ int value_from_tt(int value, int height) {
 }
 
 double tt_hashfull() {
-  if (table == nullptr) return 0.0;
-  return static_cast<double>(tt_filled()) / static_cast<double>(entries + TT_SPARE) * 1000.0;
+  if (tt_table == nullptr) return 0.0;
+  return static_cast<double>(tt_filled()) / static_cast<double>(tt_entries + TT_SPARE) * 1000.0;
 }
 
 int tt_filled() {
@@ -294,21 +302,21 @@ int tt_filled() {
 }
 
 void tt_thread_slot(int slot) { fill_slot = slot; }
-std::uint64_t tt_entry_count() { return table == nullptr ? 0 : entries + TT_SPARE; }
-int tt_date() { return date; }
+std::uint64_t tt_entry_count() { return tt_table == nullptr ? 0 : tt_entries + TT_SPARE; }
+int tt_date() { return tt_search_date; }
 
 tt_entry tt_entry_copy(std::uint64_t index) {
   tt_entry copy{};
-  if (table == nullptr || index >= entries + TT_SPARE) return copy;
-  const tt_entry& e = table[index];
-  copy.lock = load(e.lock);
-  copy.move = load(e.move);
-  copy.date = load(e.date);
-  copy.move_depth = load(e.move_depth);
-  copy.min_depth = load(e.min_depth);
-  copy.max_depth = load(e.max_depth);
-  copy.min_value = load(e.min_value);
-  copy.max_value = load(e.max_value);
-  copy.eval = load(e.eval);
+  if (tt_table == nullptr || index >= tt_entries + TT_SPARE) return copy;
+  const tt_entry& e = tt_table[index];
+  copy.lock = entry_field_load(e.lock);
+  copy.move = entry_field_load(e.move);
+  copy.date = entry_field_load(e.date);
+  copy.move_depth = entry_field_load(e.move_depth);
+  copy.min_depth = entry_field_load(e.min_depth);
+  copy.max_depth = entry_field_load(e.max_depth);
+  copy.min_value = entry_field_load(e.min_value);
+  copy.max_value = entry_field_load(e.max_value);
+  copy.eval = entry_field_load(e.eval);
   return copy;
 }

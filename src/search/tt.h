@@ -46,21 +46,21 @@ void tt_new_search();
 bool tt_probe(hash_key key, tt_hit& out);
 namespace tt_detail {
 
-// Read at every probe and store; written only between searches. The array holds mask + 4 entries
-// (the last bucket runs past the masked range).
-extern tt_entry* table;
-extern std::uint64_t mask;
+// Read at every probe and store; written only between searches. The array holds tt_mask + 4
+// entries (the last bucket runs past the masked range).
+extern tt_entry* tt_table;
+extern std::uint64_t tt_mask;
 
 // The first of the TT_BUCKET entries where the key may stand.
 inline tt_entry* bucket_of(hash_key key) {
-  return table + (static_cast<std::uint32_t>(key) & mask);
+  return tt_table + (static_cast<std::uint32_t>(key) & tt_mask);
 }
 
 }  // namespace tt_detail
 
 // Starts loading the key's bucket into the cache (call right after the move that leads to it).
 inline void tt_prefetch(hash_key key) {
-  if (tt_detail::table == nullptr) return;
+  if (tt_detail::tt_table == nullptr) return;
   const tt_entry* bucket = tt_detail::bucket_of(key);
   __builtin_prefetch(bucket);
   __builtin_prefetch(bucket + TT_BUCKET - 1);  // a bucket may straddle two cache lines

@@ -30,13 +30,8 @@
 #include "shell/setoption.h"
 
 bool engine_ready = false;
-bool search_running = false;
-bool hold_bestmove = false;
-bool bestmove_pending = false;
 bool learning_explicit = false;
 bool benchmark_running = false;
-bool quit_pending = false;
-board current_position;
 
 namespace {
 
@@ -44,7 +39,9 @@ char input_line[INPUT_BUFFER_SIZE];
 
 // Neither a search nor a held bestmove nor the benchmark: commands that start, change or prepare
 // a search may run.
-bool engine_idle() { return !search_running && !bestmove_pending && !benchmark_running; }
+bool engine_idle() {
+  return !go_state.search_running && !go_state.bestmove_pending && !benchmark_running;
+}
 
 // ---- command handlers ----
 
@@ -56,24 +53,15 @@ void command_debug(const char* line) {
 void command_go(const char* line) {
   engine_prepare();
   parse_go(line);
+  quit_if_requested();
 }
 
 void command_isready(const char*) {
-  if (!search_running && !bestmove_pending) engine_prepare();
+  if (!go_state.search_running && !go_state.bestmove_pending) engine_prepare();
   uci_send("readyok");
 }
 
-void command_ponderhit(const char*) {
-  if (search_running) {
-    search_mark_ponderhit();
-    search_limits.infinite = false;
-    hold_bestmove = false;
-  } else if (bestmove_pending) {
-    search_mark_ponderhit();
-    report_best_move();
-    bestmove_pending = false;
-  }
-}
+void command_ponderhit(const char*) { go_ponderhit(); }
 
 void command_position(const char* line) {
   engine_prepare();
@@ -83,10 +71,8 @@ void command_position(const char* line) {
 // With helper threads a running search is stopped and unwound first: the threads are ended
 // once every one of them has left the tree, when the search returns to its caller.
 void command_quit(const char*) {
-  if ((search_running || benchmark_running) && configured_threads() > 1) {
-    stop_request.store(true, std::memory_order_relaxed);
-    hold_bestmove = false;
-    quit_pending = true;
+  if ((go_state.search_running || benchmark_running) && configured_threads() > 1) {
+    go_quit_once_returned();
     return;
   }
   engine_quit();
@@ -94,15 +80,7 @@ void command_quit(const char*) {
 
 void command_setoption(const char* line) { handle_setoption(line); }
 
-void command_stop(const char*) {
-  if (search_running) {
-    stop_request.store(true, std::memory_order_relaxed);
-    hold_bestmove = false;
-  } else if (bestmove_pending) {
-    report_best_move();
-    bestmove_pending = false;
-  }
-}
+void command_stop(const char*) { go_stop(); }
 
 void command_uci(const char*) {
   uci_send("id name %s %s", ENGINE_NAME, version_text());
@@ -119,7 +97,7 @@ void command_ucinewgame(const char*) {
 // ---- conditions ----
 
 bool always() { return true; }
-bool no_search() { return !search_running && !benchmark_running; }
+bool no_search() { return !go_state.search_running && !benchmark_running; }
 bool idle() { return engine_idle(); }
 bool new_game_allowed() {
   return engine_idle() && engine_ready && !option_read_bool("Persistent Hash");
@@ -224,9 +202,7 @@ void engine_startup() {
   tb_init();
   syzygy_startup();
   engine_ready = false;
-  search_running = false;
-  hold_bestmove = false;
-  bestmove_pending = false;
+  go_state = {};
   quiet_output = false;
   learning_explicit = false;
   search_state_clear();
@@ -289,7 +265,7 @@ void engine_quit() {
 }
 
 void quit_if_requested() {
-  if (quit_pending) engine_quit();
+  if (go_state.quit_pending) engine_quit();
 }
 
 void parse_debug(const char* line) {

@@ -1,4 +1,5 @@
-// Start-up sequence, deferred preparation and the UCI command loop, with the shell's state.
+// Start-up sequence, deferred preparation and the UCI command loop, with the shell's state (that of
+// the "go" searches and their bestmove is go.h's).
 #pragma once
 
 #include "board/board.h"
@@ -9,13 +10,8 @@ inline constexpr int SPEED_DEPTH = 18;
 
 // Shell state, process-wide. All start cleared.
 extern bool engine_ready;       // engine_prepare has run (never cleared)
-extern bool search_running;     // a "go" search is in progress on the main thread
-extern bool hold_bestmove;      // the running search is infinite/ponder: bestmove waits
-extern bool bestmove_pending;   // a held search ended; "stop"/"ponderhit" prints its bestmove
 extern bool learning_explicit;  // "Learning" was switched on by setoption, not by analysis mode
 extern bool benchmark_running;  // the "debug speed" search runs: no command may start another
-extern bool quit_pending;       // "quit" came during a multi-threaded search: quit once it returns
-extern board current_position;  // set by "position", searched by "go"
 
 // "3.2.1", with " x64" in 64-bit builds.
 const char* version_text();

@@ -16,8 +16,10 @@
 #include "search/report.h"
 #include "search/state.h"
 #include "search/stats.h"
-#include "shell/engine.h"
 #include "shell/go_perft.h"
+#include "shell/position.h"
+
+go_session go_state;
 
 namespace {
 
@@ -195,20 +197,51 @@ void parse_go(const char* line) {
     search_limits.searchmoves = given;
   }
   apply_go_words(w);
+  go_session& g = go_state;
   if (w.infinite || w.ponder) {
     search_limits.infinite = true;
-    hold_bestmove = true;
+    g.hold_bestmove = true;
   } else {
-    hold_bestmove = false;
+    g.hold_bestmove = false;
   }
-  search_running = true;
-  bestmove_pending = false;
+  g.search_running = true;
+  g.bestmove_pending = false;
   search_start(current_position);
-  quit_if_requested();
+  if (g.quit_pending) return;
   update_search_stats();
-  search_running = false;
-  bestmove_pending = hold_bestmove;
-  if (!bestmove_pending) report_best_move();
+  g.search_running = false;
+  g.bestmove_pending = g.hold_bestmove;
+  if (!g.bestmove_pending) report_best_move();
+}
+
+void go_stop() {
+  go_session& g = go_state;
+  if (g.search_running) {
+    stop_request.store(true, std::memory_order_relaxed);
+    g.hold_bestmove = false;
+  } else if (g.bestmove_pending) {
+    report_best_move();
+    g.bestmove_pending = false;
+  }
+}
+
+void go_ponderhit() {
+  go_session& g = go_state;
+  if (g.search_running) {
+    search_mark_ponderhit();
+    search_limits.infinite = false;
+    g.hold_bestmove = false;
+  } else if (g.bestmove_pending) {
+    search_mark_ponderhit();
+    report_best_move();
+    g.bestmove_pending = false;
+  }
+}
+
+void go_quit_once_returned() {
+  stop_request.store(true, std::memory_order_relaxed);
+  go_state.hold_bestmove = false;
+  go_state.quit_pending = true;
 }
 
 void report_best_move() {

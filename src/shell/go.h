@@ -1,4 +1,5 @@
-// "go": keyword parsing, time allocation and the best-move output.
+// "go": keyword parsing, time allocation, the state of the search it starts and the best-move
+// output.
 #pragma once
 
 #include <cstdint>
@@ -6,8 +7,25 @@
 inline constexpr int MOVES_TO_GO_DEFAULT = 30;
 inline constexpr std::int64_t NODE_LIMIT_MIN = 1000;
 
-// Parses a "go " line, runs the search and prints the result (unless it is held).
+// The "go" search and its bestmove, process-wide; cleared at start-up.
+struct go_session {
+  bool search_running;    // a "go" search is in progress on the main thread
+  bool hold_bestmove;     // the running search is infinite/ponder: bestmove waits
+  bool bestmove_pending;  // a held search ended; "stop"/"ponderhit" prints its bestmove
+  bool quit_pending;      // "quit" came during a multi-threaded search: quit once it returns
+};
+extern go_session go_state;
+
+// Parses a "go " line, runs the search and prints the result (unless it is held, or a quit is
+// pending: the caller then quits).
 void parse_go(const char* line);
+// "stop": a running search ends and prints its bestmove; a held one is printed now.
+void go_stop();
+// "ponderhit": the running search goes on under its time limits; a held bestmove is printed now.
+void go_ponderhit();
+// "quit" during a search with helper threads: the search stops, held or not, and ends in the quit
+// (quit_if_requested) once it has returned.
+void go_quit_once_returned();
 // Fills the time limits of search_limits from a clock, increment (seconds) and moves to go.
 void time_allocate(double time, double increment, int moves_to_go);
 // Final statistics, hashfull and "bestmove".

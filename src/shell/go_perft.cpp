@@ -4,7 +4,7 @@
 #include "board/perft.h"
 #include "board/types.h"
 #include "common/output.h"
-#include "shell/engine.h"
+#include "shell/position.h"
 
 void go_perft(int depth) {
   static perft_split split;

@@ -7,7 +7,8 @@
 #include "board/movegen.h"
 #include "common/output.h"
 #include "platform/stdin_reader.h"
-#include "shell/engine.h"
+
+board current_position;
 
 namespace {
 

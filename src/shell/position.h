@@ -1,6 +1,11 @@
 // The "position" command: FEN or start position, then the move list.
 #pragma once
 
+#include "board/board.h"
+
+// The position "go" searches: set by "position" (the start position before the first).
+extern board current_position;
+
 // Sets the current position from a "position ..." line and plays its moves.
 void handle_position(const char* line);
 

@@ -16,6 +16,7 @@
 #include "search/parallel.h"
 #include "search/tt.h"
 #include "shell/engine.h"
+#include "shell/position.h"
 
 namespace {
 

@@ -66,7 +66,6 @@ TEST(ParallelPlatform, AutoResetEventKeepsOneSignalForTheNextWait) {
   event_signal(ping);
   thread_join(waiter);
   EXPECT_TRUE(woken.load());
-  event_destroy(ping);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// Parallel search: helper threads follow "Threads", the booking rules for idle threads, the
-// stopped chain of split points, the limit of split points per thread, and whole searches with
-// helpers (legal lines, node counters of every thread).
+// Parallel search: helper threads follow "Threads", the booking rules for idle threads, the offer
+// of a node, the stopped chain of split points, the limits of split points per thread and of
+// helpers per split point, and whole searches with helpers (legal lines, node counters of every
+// thread).
 #include "search/parallel.h"
 
 #include <gtest/gtest.h>
@@ -141,6 +142,36 @@ TEST_F(Parallel, IdleThreadsServeMastersByTheirOwnSplitPoints) {
   p.state.store(parked_state);
 }
 
+// The offer after a searched move, with every helper of a 4-thread search spinning.
+TEST_F(Parallel, NodesAreOfferedFromTheSplitDepthWithAChoiceAndAWindowInTheEvalRange) {
+  use_threads(4);
+  struct offer_case {
+    const char* what;
+    int depth;
+    bool single_reply;
+    int beta;
+    bool offered;
+  };
+  const offer_case cases[] = {
+      {"at the split depth", SPLIT_DEPTH_MIN, false, 0, true},
+      {"one ply short of it", SPLIT_DEPTH_MIN - 1, false, 0, false},
+      {"a single reply", SPLIT_DEPTH_MIN + 4, true, 0, false},
+      {"beta at the top of the eval range", SPLIT_DEPTH_MIN, false, VALUE_EVAL_LIMIT, true},
+      {"beta above the eval range", SPLIT_DEPTH_MIN, false, VALUE_EVAL_LIMIT + 1, false},
+      {"beta below the eval range", SPLIT_DEPTH_MIN, false, -VALUE_EVAL_LIMIT - 1, false},
+  };
+  search_state_clear();
+  search_thread_count = configured_threads();
+  threads_wake();
+  for (const offer_case& c : cases)
+    EXPECT_EQ(split_offer_allowed(main_thread(), c.depth, c.single_reply, c.beta), c.offered)
+        << c.what;
+  search_thread_count = 1;
+  EXPECT_FALSE(split_offer_allowed(main_thread(), SPLIT_DEPTH_MIN, false, 0)) << "one thread";
+  search_thread_count = configured_threads();
+  threads_park();
+}
+
 TEST_F(Parallel, ACutoffStopsEveryThreadBelowTheSplitPoint) {
   use_threads(4);
   split_point outer, inner;
@@ -174,7 +205,7 @@ struct offer_result {
   move pv[HEIGHT_MAX];
 };
 
-offer_result offer_node(const char* fen, int owned, void (*prepare)() = nullptr) {
+offer_result offer_node(const char* fen, int owned, void (*prepare)() = nullptr, int depth = 5) {
   board b;
   board_from_fen(b, fen);
   search_state_clear();
@@ -184,7 +215,7 @@ offer_result offer_node(const char* fen, int owned, void (*prepare)() = nullptr)
   search_thread& t = main_thread();
   check_info checks;
   compute_checks(b, checks);
-  constexpr int depth = 5, height = 1;
+  constexpr int height = 1;
   move_picker picker;
   sort_init(t, picker, b, checks, depth, height, MOVE_NONE);
   offer_result r{};
@@ -257,7 +288,7 @@ move master_pair[2];
 // second, where the master has none.
 void seed_move_tables() {
   const int mastered = unreachable_slot(1), own = unreachable_slot(2);
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < configured_threads(); ++i) {
     search_thread& t = thread_record(i);
     for (move(*table)[2] : {t.counter_moves, t.followup_moves}) {
       table[mastered][0] = i == 0 ? master_pair[0] : MOVE_NONE;
@@ -293,6 +324,21 @@ TEST_F(Parallel, WorkersTakeOverTheMastersCounterAndFollowUpPairs) {
       }
     }
   }
+}
+
+// Seven idle helpers, and the split point books SPLIT_WORKERS_MAX of them: only those take the
+// master's pairs over. The node lies below the depth at which nodes split, so no node under it
+// books the others.
+TEST_F(Parallel, ASplitPointBooksAtMostFourHelpers) {
+  use_threads(8);
+  master_pair[0] = 0x0123;
+  master_pair[1] = 0x0456;
+  const offer_result r = offer_node(MIDDLEGAME, 0, seed_move_tables, SPLIT_DEPTH_MIN - 1);
+  ASSERT_TRUE(r.split);
+  const int mastered = unreachable_slot(1);
+  int booked = 0;
+  for (int i = 1; i < 8; ++i) booked += thread_record(i).counter_moves[mastered][0] == 0x0123;
+  EXPECT_EQ(booked, SPLIT_WORKERS_MAX);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The search's pruning and window rules one at a time, each on positions where breaking the rule
 // gives a wrong score, a wrong move or a changed node relation: null move in check, the full-depth
-// re-search of a reduced move, the aspiration windows, draws by repetition and mate distances.
+// re-search of a reduced move, futility, razoring and move-count pruning at their margins, the
+// aspiration windows, draws by repetition and mate distances.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -139,6 +140,66 @@ TEST_F(SearchRules, ReducedMovesThatFailHighAreSearchedAgainAtFullDepth) {
     EXPECT_EQ(best_lines[0].move, move_parse(c.best_move, searched_position())) << c.label;
     EXPECT_EQ(best_lines[0].value, c.value) << c.label;
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shallow pruning, at a non-PV node whose static value is planted in the table: futility,
+// razoring and move-count pruning each at the edge of its margin. White has eleven quiet moves,
+// none giving check, and no reply captures or checks: a searched move costs its child one node.
+
+constexpr const char* QUIET_PAWN_DOWN = "7k/ppp4p/8/8/8/8/1PP3P1/4K3 w - - 0 1";
+constexpr int QUIET_MOVES = 11;
+
+node_result planted_node_search(int planted, int alpha, int depth, bool null_allowed) {
+  board b;
+  board_from_fen(b, QUIET_PAWN_DOWN);
+  fresh_node_search();
+  tt_store(b.key, MOVE_NONE, 0, TT_MIN_NONE, TT_MAX_NONE, planted);
+  return search_node(b, alpha, alpha + 1, depth, 2, CUT_NODE, null_allowed);
+}
+
+struct margin_case {
+  int depth;
+  int margin;
+};
+
+// A quiet move is futile once the static value plus the depth's margin does not pass alpha: every
+// move is then skipped and the node returns that bound without a child.
+TEST_F(SearchRules, QuietMovesAreFutileOnceTheMarginDoesNotReachAlpha) {
+  constexpr int S = 0;
+  for (const margin_case& c : {margin_case{1, 110}, {2, 310}, {3, 610}}) {
+    const node_result pruned = planted_node_search(S, S + c.margin, c.depth, true);
+    EXPECT_EQ(pruned.value, S + c.margin) << "depth " << c.depth;
+    EXPECT_EQ(pruned.nodes, 1u) << "depth " << c.depth;
+    const node_result searched = planted_node_search(S, S + c.margin - 1, c.depth, true);
+    EXPECT_GT(searched.nodes, 1u) << "depth " << c.depth << ": a move one short is searched";
+  }
+}
+
+// Razoring: with the static value plus the depth's margin below beta, the quiescence search
+// alone (one more node) decides a node that fails low there; at the margin itself it does not.
+// Pawn down, the side to move fails low in the quiescence search at the planted value.
+TEST_F(SearchRules, RazoringTakesTheQuiescenceValueOnlyBelowItsMargin) {
+  constexpr int S = 0;
+  constexpr std::uint64_t RAZORED_NODES = 2;  // the node and its quiescence search
+  for (const margin_case& c : {margin_case{1, 210}, {2, 410}, {3, 610}}) {
+    const node_result razored = planted_node_search(S, S + c.margin, c.depth, false);
+    EXPECT_EQ(razored.nodes, RAZORED_NODES) << "depth " << c.depth;
+    EXPECT_LE(razored.value, S) << "depth " << c.depth;
+    const node_result kept = planted_node_search(S, S + c.margin - 1, c.depth, false);
+    EXPECT_NE(kept.nodes, RAZORED_NODES) << "depth " << c.depth << ": beta at the margin";
+  }
+}
+
+// Below depth 3 the quiet moves after the first 2 * depth + 5 are not searched, however high the
+// static value: at depth 1 seven of the eleven moves have a child.
+TEST_F(SearchRules, MoveCountPruningSearchesTheFirstSevenQuietMovesAtDepthOne) {
+  constexpr int S = 2000, ALPHA = 1000;  // no move is futile, and every one fails low
+  constexpr int SEARCHED = 2 * 1 + 5;
+  static_assert(SEARCHED < QUIET_MOVES);
+  const node_result r = planted_node_search(S, ALPHA, 1, false);
+  EXPECT_LE(r.value, ALPHA);
+  EXPECT_EQ(r.nodes, 1u + SEARCHED);
 }
 
 // ---------------------------------------------------------------------------------------------

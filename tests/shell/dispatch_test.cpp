@@ -11,6 +11,7 @@
 #include "search/tt.h"
 #include "shell/engine.h"
 #include "shell/go.h"
+#include "shell/position.h"
 
 namespace {
 
@@ -22,9 +23,9 @@ void set_state(const shell_state& s) {
   static const bool tables_built = (engine_tables_init(), true);
   (void)tables_built;
   options_init();
-  search_running = s.running;
-  bestmove_pending = s.pending;
-  hold_bestmove = s.hold;
+  go_state.search_running = s.running;
+  go_state.bestmove_pending = s.pending;
+  go_state.hold_bestmove = s.hold;
   engine_ready = s.ready;
   benchmark_running = false;
   stop_request.store(false);
@@ -105,8 +106,8 @@ TEST(Dispatch, StopAndPonderhitActOnTheRunningSearch) {
     const std::string what = std::string(c.line) + " running " + std::to_string(c.state.running) +
                              " pending " + std::to_string(c.state.pending);
     EXPECT_EQ(stop_request.load(), c.stop_after) << what;
-    EXPECT_EQ(hold_bestmove, c.hold_after) << what;
-    EXPECT_EQ(bestmove_pending, c.pending_after) << what;
+    EXPECT_EQ(go_state.hold_bestmove, c.hold_after) << what;
+    EXPECT_EQ(go_state.bestmove_pending, c.pending_after) << what;
     EXPECT_EQ(search_limits.infinite, c.infinite_after) << what;
   }
 }

@@ -12,6 +12,7 @@
 #include "search/limits.h"
 #include "search/state.h"
 #include "shell/engine.h"
+#include "shell/position.h"
 #include "shell/shell_test_setup.h"
 
 namespace {
@@ -129,8 +130,8 @@ TEST_F(Go, KeywordsFillTheLimits) {
     EXPECT_NEAR(l.time_hard, c.hard, TOLERANCE) << c.line;
     EXPECT_NEAR(l.time_extended, c.extended, TOLERANCE) << c.line;
     EXPECT_FALSE(l.infinite) << c.line;
-    EXPECT_FALSE(search_running) << c.line;
-    EXPECT_FALSE(bestmove_pending) << c.line;
+    EXPECT_FALSE(go_state.search_running) << c.line;
+    EXPECT_FALSE(go_state.bestmove_pending) << c.line;
     EXPECT_NE(best_lines[0].move, MOVE_NONE) << c.line << ": the search produced a move";
   }
 }

@@ -9,6 +9,7 @@
 #include "board/board.h"
 #include "common/options.h"
 #include "shell/engine.h"
+#include "shell/position.h"
 
 namespace {
 

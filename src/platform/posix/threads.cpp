@@ -64,12 +64,6 @@ void event_init(auto_reset_event& event) {
   e->signalled = false;
 }
 
-void event_destroy(auto_reset_event& event) {
-  posix_event& e = event_of(event);
-  pthread_cond_destroy(&e.condition);
-  pthread_mutex_destroy(&e.mutex);
-}
-
 void event_signal(auto_reset_event& event) {
   posix_event& e = event_of(event);
   pthread_mutex_lock(&e.mutex);

@@ -82,10 +82,6 @@ void event_init(auto_reset_event& event) {
   require_success(event_of(event) != nullptr, "event_init(): CreateEventW()");
 }
 
-void event_destroy(auto_reset_event& event) {
-  require_success(CloseHandle(event_of(event)), "event_destroy(): CloseHandle()");
-}
-
 void event_signal(auto_reset_event& event) {
   require_success(SetEvent(event_of(event)), "event_signal(): SetEvent()");
 }
