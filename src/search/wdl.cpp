@@ -8,10 +8,11 @@
 namespace {
 
 // P(win) = 1 / (1 + exp(-(v - a) / b)) and P(loss) = 1 / (1 + exp((v + a) / b)), with a and b
-// linear in x = min(ply, PLY_CAP) / PLY_SCALE: the longer the game, the more a given advantage
-// ends in a draw (the engine's endgames hold what is left).
-constexpr double SHIFT_BASE = 71.23, SHIFT_PER_PLY_STEP = 44.93;
-constexpr double SPREAD_BASE = 121.06, SPREAD_PER_PLY_STEP = -26.87;
+// linear in x = min(ply, PLY_CAP) / PLY_SCALE: the longer the game, the wider the drawn band
+// around 0 and the sharper its edges. Fitted on 1000 self-play games at 40000 nodes a move
+// (110866 scored positions).
+constexpr double SHIFT_BASE = 45.47, SHIFT_PER_PLY_STEP = 56.03;
+constexpr double SPREAD_BASE = 100.96, SPREAD_PER_PLY_STEP = -18.64;
 constexpr int PLY_CAP = 240;
 constexpr double PLY_SCALE = 64.0;
 constexpr double SPREAD_MIN = 1.0;
