@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
 """Fits the win-rate model behind "UCI_ShowWDL" on the engine's own self-play games.
 
-    python3 scripts/fit_wdl.py [--games 800] [--nodes 20000] [--concurrency 4] [--seed 1]
+    python3 scripts/fit_wdl.py [--games 1000] [--nodes 40000] [--concurrency 4] [--seed 1]
                                [--plies 8] [--pgn build/wdl_games.pgn] [--fit-only]
 
 1. Openings: --games / 2 positions reached from the start position by --plies random legal moves
    (drawn with --seed, the legal moves taken from the engine's own "go perft 1"), written as FENs
    whose move number counts those plies.
 2. Games: build/match plays each opening with both colours, the engine against itself at a fixed
-   node limit, into the PGN file (appended; --fit-only skips steps 1 and 2 and fits that file).
+   node limit, into the PGN file (written afresh; --fit-only skips steps 1 and 2 and fits that
+   file). With one thread and a node limit the games, and so the fit, are the same at every run.
 3. Data: every move's score comment ("+0.35/7 0.01s", the mover's view in pawns) with the game's
    result from the mover's view and the game ply of the position searched. Mate scores are left
    out (the engine shows 1000 0 0 or 0 0 1000 for them).
@@ -244,8 +245,8 @@ def print_table(params, samples):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--games", type=int, default=800)
-    parser.add_argument("--nodes", type=int, default=20000)
+    parser.add_argument("--games", type=int, default=1000)
+    parser.add_argument("--nodes", type=int, default=40000)
     parser.add_argument("--concurrency", type=int, default=4)
     parser.add_argument("--plies", type=int, default=8)
     parser.add_argument("--seed", type=int, default=1)
@@ -256,6 +257,8 @@ def main():
     args = parser.parse_args()
 
     if not args.fit_only:
+        if os.path.exists(args.pgn):
+            os.remove(args.pgn)  # the match appends: a second run would count its games twice
         openings = os.path.splitext(args.pgn)[0] + "_openings.txt"
         made = make_openings(args.engine, (args.games + 1) // 2, args.plies, args.seed, openings)
         print("openings: %d positions in %s" % (made, openings), flush=True)
