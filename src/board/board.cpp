@@ -31,8 +31,8 @@ constexpr int MAX_MEN = 16;
 // Keeps the clock far from overflow however many moves follow.
 constexpr long MAX_FEN_CLOCK = 1L << 20;
 
-[[noreturn]] void bad_fen(int pos) { fatal_error("board_from_fen(): bad FEN (pos=%d)\n", pos); }
-[[noreturn]] void illegal_position() { fatal_error("board_init_list(): illegal position\n"); }
+// A parse step's result: the position after its field, or the failure at `pos` as ~pos (negative).
+[[nodiscard]] int bad_fen(int pos) { return ~pos; }
 
 piece piece_of_letter(char c) {
   const char* hit = c != '\0' ? std::strchr(PIECE_LETTERS, c) : nullptr;
@@ -47,20 +47,20 @@ int relative_rank_bit(square sq, colour c) {
 }
 
 // Appends every non-pawn piece of colour c in scan order, then sorts by descending rank order.
-void list_pieces(board& b, colour c) {
+bool list_pieces(board& b, colour c) {
   int count = 0;
   for (int i = 0; i < 64; ++i) {
     const square sq = mailbox_of[i];
     const piece p = b.squares[sq];
-    if (p != EMPTY && !is_code(p)) illegal_position();
+    if (p != EMPTY && !is_code(p)) return false;
     if (p == EMPTY || !piece_is_colour(p, c) || piece_is_pawn(p)) continue;
-    if (count == MAX_PIECES) illegal_position();
+    if (count == MAX_PIECES) return false;
     b.list_index[sq] = count;
     b.piece_list[c][count++] = sq;
     ++b.man_count;
     ++b.kind_count[piece_index[p]];
   }
-  if (b.kind_count[piece_index[c == WHITE ? WHITE_KING : BLACK_KING]] != 1) illegal_position();
+  if (b.kind_count[piece_index[c == WHITE ? WHITE_KING : BLACK_KING]] != 1) return false;
   b.piece_list[c][count] = 0;
   b.piece_count[c] = count;
   int* list = b.piece_list[c];
@@ -75,16 +75,17 @@ void list_pieces(board& b, colour c) {
     list[j] = sq;
   }
   for (int i = 0; i < count; ++i) b.list_index[list[i]] = i;
+  return true;
 }
 
-void list_pawns(board& b, colour c) {
+bool list_pawns(board& b, colour c) {
   for (int f = 0; f < 16; ++f) b.pawn_ranks[c][f] = 0;
   int count = 0;
   for (int i = 0; i < 64; ++i) {
     const square sq = mailbox_of[i];
     const piece p = b.squares[sq];
     if (p != pawn_of_colour[c]) continue;
-    if (count == MAX_PAWNS || square_is_promote[sq]) illegal_position();
+    if (count == MAX_PAWNS || square_is_promote[sq]) return false;
     b.list_index[sq] = count;
     b.pawn_list[c][count++] = sq;
     ++b.man_count;
@@ -94,10 +95,11 @@ void list_pawns(board& b, colour c) {
   }
   b.pawn_list[c][count] = 0;
   b.pawn_count[c] = count;
-  if (b.piece_count[c] + count > MAX_MEN) illegal_position();
+  return b.piece_count[c] + count <= MAX_MEN;
 }
 
-// Parses the piece placement; returns the position of the blank after rank 1.
+// Parses the piece placement; returns the position of the blank after rank 1 (or ~pos of the
+// failure).
 int parse_placement(board& b, const char* fen) {
   int pos = 0;
   for (int rank0 = 7; rank0 >= 0; --rank0) {
@@ -105,17 +107,17 @@ int parse_placement(board& b, const char* fen) {
     while (file0 < 8) {
       const char c = fen[pos];
       if (c >= '1' && c <= '8') {
-        if (file0 + (c - '0') > 8) bad_fen(pos);
+        if (file0 + (c - '0') > 8) return bad_fen(pos);
         file0 += c - '0';
       } else {
         const piece p = piece_of_letter(c);
-        if (p == EMPTY) bad_fen(pos);
+        if (p == EMPTY) return bad_fen(pos);
         b.squares[make_square(file0, rank0)] = p;
         ++file0;
       }
       ++pos;
     }
-    if (fen[pos] != (rank0 > 0 ? '/' : ' ')) bad_fen(pos);
+    if (fen[pos] != (rank0 > 0 ? '/' : ' ')) return bad_fen(pos);
     if (rank0 > 0) ++pos;
   }
   return pos;
@@ -151,18 +153,18 @@ int parse_castling(board& b, const char* fen, int pos) {
       next = found + 1;
       ++pos;
     }
-    if (pos == start) bad_fen(pos);
+    if (pos == start) return bad_fen(pos);
   }
-  if (fen[pos] != ' ') bad_fen(pos);
+  if (fen[pos] != ' ') return bad_fen(pos);
   return pos + 1;
 }
 
 int parse_en_passant(board& b, const char* fen, int pos) {
   if (fen[pos] == '-') return pos + 1;
-  if (fen[pos] < 'a' || fen[pos] > 'h') bad_fen(pos);
+  if (fen[pos] < 'a' || fen[pos] > 'h') return bad_fen(pos);
   const int file0 = fen[pos] - 'a';
   ++pos;
-  if (fen[pos] != (b.side_to_move == WHITE ? '6' : '3')) bad_fen(pos);
+  if (fen[pos] != (b.side_to_move == WHITE ? '6' : '3')) return bad_fen(pos);
   const square target = make_square(file0, fen[pos] - '1');
   ++pos;
   const colour me = b.side_to_move;
@@ -179,6 +181,25 @@ void parse_clock(board& b, const char* fen, int pos) {
   if (fen[pos] != ' ' || fen[pos + 1] < '0' || fen[pos + 1] > '9') return;
   const long clock = std::strtol(fen + pos + 1, nullptr, 10);
   b.halfmove_clock = static_cast<int>(clock > MAX_FEN_CLOCK ? MAX_FEN_CLOCK : clock);
+}
+
+// The fields up to the en-passant square; the position after them, or ~pos of the failure.
+int read_fields(board& b, const char* fen) {
+  int pos = parse_placement(b, fen);
+  if (pos < 0) return pos;
+  ++pos;
+  if (fen[pos] == 'w') {
+    b.side_to_move = WHITE;
+  } else if (fen[pos] == 'b') {
+    b.side_to_move = BLACK;
+  } else {
+    return bad_fen(pos);
+  }
+  ++pos;
+  if (fen[pos] != ' ') return bad_fen(pos);
+  pos = parse_castling(b, fen, pos + 1);
+  if (pos < 0) return pos;
+  return parse_en_passant(b, fen, pos);
 }
 
 }  // namespace
@@ -227,31 +248,6 @@ void board_static_init() {
   castle_keys_init();
 }
 
-void board_from_fen(board& b, const char* fen) {
-  for (int sq = 0; sq < BOARD_SIZE; ++sq) b.squares[sq] = EDGE;
-  for (int i = 0; i < 64; ++i) b.squares[mailbox_of[i]] = EMPTY;
-  b.pawn_bits[WHITE] = b.pawn_bits[BLACK] = 0;
-  b.side_to_move = -1;
-  b.castle_flags = 0;
-  b.ep_square = 0;
-  b.halfmove_clock = 0;
-
-  int pos = parse_placement(b, fen) + 1;
-  if (fen[pos] == 'w') {
-    b.side_to_move = WHITE;
-  } else if (fen[pos] == 'b') {
-    b.side_to_move = BLACK;
-  } else {
-    bad_fen(pos);
-  }
-  ++pos;
-  if (fen[pos] != ' ') bad_fen(pos);
-  pos = parse_castling(b, fen, pos + 1);
-  pos = parse_en_passant(b, fen, pos);
-  parse_clock(b, fen, pos);
-  board_init_list(b);
-}
-
 std::uint64_t men_bits_from_squares(const board& b, colour c) {
   std::uint64_t bits = 0;
   for (int i = 0; i < 64; ++i) {
@@ -270,14 +266,16 @@ std::uint64_t kind_bits_from_squares(const board& b, int kind) {
   return bits;
 }
 
-void board_init_list(board& b) {
+namespace {
+
+// The lists, counts, sums and keys from the squares; false for an illegal position.
+bool lists_build(board& b) {
   for (int sq = 0; sq < BOARD_SIZE; ++sq) b.list_index[sq] = -1;
   for (int p = 0; p < PIECE_KINDS; ++p) b.kind_count[p] = 0;
   b.man_count = 0;
   b.pawn_bits[WHITE] = b.pawn_bits[BLACK] = 0;
   for (colour c = WHITE; c <= BLACK; ++c) {
-    list_pieces(b, c);
-    list_pawns(b, c);
+    if (!list_pieces(b, c) || !list_pawns(b, c)) return false;
     b.men_bits[c] = men_bits_from_squares(b, c);
   }
   for (int kind = 0; kind < PIECE_KINDS; ++kind)
@@ -292,8 +290,50 @@ void board_init_list(board& b) {
   b.pawn_key = compute_pawn_key(b);
   b.material_key = compute_material_key(b);
   const colour me = b.side_to_move;
-  if (me != WHITE && me != BLACK) illegal_position();
-  if (square_attacked(b, b.piece_list[me ^ 1][0], me)) illegal_position();
+  if (me != WHITE && me != BLACK) return false;
+  return !square_attacked(b, b.piece_list[me ^ 1][0], me);
+}
+
+}  // namespace
+
+void board_init_list(board& b) {
+  if (!lists_build(b)) fatal_error("board_init_list(): illegal position\n");
+}
+
+bool board_read_fen(board& b, const char* fen, fen_refusal& refusal) {
+  for (int sq = 0; sq < BOARD_SIZE; ++sq) b.squares[sq] = EDGE;
+  for (int i = 0; i < 64; ++i) b.squares[mailbox_of[i]] = EMPTY;
+  b.pawn_bits[WHITE] = b.pawn_bits[BLACK] = 0;
+  b.side_to_move = -1;
+  b.castle_flags = 0;
+  b.ep_square = 0;
+  b.halfmove_clock = 0;
+  refusal = fen_refusal{false, 0};
+
+  const int pos = read_fields(b, fen);
+  if (pos < 0) {
+    refusal.pos = ~pos;
+    return false;
+  }
+  parse_clock(b, fen, pos);
+  refusal.illegal = !lists_build(b);
+  return !refusal.illegal;
+}
+
+void board_from_fen(board& b, const char* fen) {
+  fen_refusal refusal;
+  if (board_read_fen(b, fen, refusal)) return;
+  char text[FEN_REFUSAL_TEXT_SIZE];
+  fen_refusal_text(refusal, text, sizeof text);
+  fatal_error("%s\n", text);
+}
+
+void fen_refusal_text(const fen_refusal& refusal, char* text, std::size_t size) {
+  if (refusal.illegal) {
+    std::snprintf(text, size, "board_init_list(): illegal position");
+  } else {
+    std::snprintf(text, size, "board_from_fen(): bad FEN (pos=%d)", refusal.pos);
+  }
 }
 
 void board_write_fen(const board& b, char* buffer) {
@@ -335,7 +375,6 @@ void board_disp(const board& b) {
   char fen[FEN_BUFFER_SIZE];
   board_write_fen(b, fen);
   std::printf("%s\n", fen);
-  std::printf("\n");
   for (int rank0 = 7; rank0 >= 0; --rank0) {
     for (int file0 = 0; file0 < 8; ++file0) {
       const piece p = b.squares[make_square(file0, rank0)];
@@ -343,9 +382,7 @@ void board_disp(const board& b) {
     }
     std::printf("\n");
   }
-  std::printf("\n");
   std::printf("%s to play\n", b.side_to_move == WHITE ? "white" : "black");
-  std::printf("\n");
 }
 
 void board_copy(board& to, const board& from) {

@@ -2,6 +2,7 @@
 // of every board table.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "board/types.h"
@@ -79,7 +80,21 @@ void castle_masks_init();   // castle_keep_mask (makemove.h)
 void castle_keys_init();    // castle_keys (keys.h)
 void board_static_init();
 
+// Why a FEN was refused: a malformed text (failing at offset `pos`) or an illegal position.
+struct fen_refusal {
+  bool illegal;
+  int pos;
+};
+inline constexpr int FEN_REFUSAL_TEXT_SIZE = 64;
+
+// Reads the FEN into b; false (b left unusable, refusal filled) for a malformed text or an
+// illegal position.
+bool board_read_fen(board& b, const char* fen, fen_refusal& refusal);
+// The same for a FEN that must be good: a refusal is fatal.
 void board_from_fen(board& b, const char* fen);
+// "board_from_fen(): bad FEN (pos=N)" or "board_init_list(): illegal position".
+void fen_refusal_text(const fen_refusal& refusal, char* text, std::size_t size);
+// Fatal for an illegal position.
 void board_init_list(board& b);
 // The set of c's men read from the squares (what make and unmake keep in men_bits).
 std::uint64_t men_bits_from_squares(const board& b, colour c);

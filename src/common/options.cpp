@@ -19,13 +19,15 @@ option option_table[] = {
     {"UCI_EngineAbout", true, AUTHORS_CREDIT, "string", 0, 0, "", nullptr},
     {"UCI_ShowCurrLine", true, "false", "check", 0, 0, "", nullptr},
     {"UCI_ShowRefutations", true, "false", "check", 0, 0, "", nullptr},
-    {"UCI_AnalyseMode", false, "false", "check", 0, 0, "", nullptr},
+    {"UCI_AnalyseMode", true, "false", "check", 0, 0, "", nullptr},
     {"UCI_LimitStrength", true, "false", "check", 0, 0, "", nullptr},
     {"UCI_Elo", true, "2600", "spin", 1000, 2600, "", nullptr},
     {"BookFile", true, "book_small.bin", "string", 0, 0, "", nullptr},
     {"BookMode", true, "Normal", "combo", 0, 0, "var Normal var Tournament var Random", nullptr},
     {"Persistent Hash", true, "false", "check", 0, 0, "", nullptr},
     {"Time Allocation", true, "100", "spin", 0, WEIGHT_MAX, "", nullptr},
+    {"Move Overhead", true, "10", "spin", 0, MOVE_OVERHEAD_MAX_MS, "", nullptr},
+    {"UCI_ShowWDL", true, "false", "check", 0, 0, "", nullptr},
     {"Syzygy", true, "true", "check", 0, 0, "", nullptr},
     {"Syzygy Depth", true, "4", "spin", 0, 20, "", nullptr},
     {"SyzygyPath", true, "<empty>", "string", 0, 0, "", nullptr},
@@ -69,6 +71,8 @@ void options_init() {
 }
 
 bool option_table_ready() { return table_ready; }
+
+bool option_exists(const char* name) { return option_find(name) != nullptr; }
 
 const char* option_get(const char* name) {
   const option* row = option_find(name);

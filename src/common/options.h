@@ -16,6 +16,8 @@ inline constexpr int HASH_DEFAULT_MEGABYTES = 16;
 inline constexpr const char* HASH_DEFAULT_TEXT = "16";
 // Percent, the range of every evaluation weight and of "Time Allocation".
 inline constexpr int WEIGHT_MAX = 400;
+// "Move Overhead": milliseconds of each move lost outside the engine (interface, network).
+inline constexpr int MOVE_OVERHEAD_MAX_MS = 5000;
 
 struct option {
   const char* name;
@@ -31,6 +33,8 @@ struct option {
 void options_init();
 bool option_table_ready();
 
+// A row of this name (any case) exists.
+bool option_exists(const char* name);
 // Fatal for an unknown name (only internal callers can cause it).
 const char* option_get(const char* name);
 bool option_read_bool(const char* name);

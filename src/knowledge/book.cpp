@@ -10,6 +10,7 @@
 #include "common/output.h"
 #include "common/random.h"
 #include "common/strings.h"
+#include "platform/file_type.h"
 
 namespace {
 
@@ -103,18 +104,22 @@ bool move_matches_code(move m, unsigned code) {
 
 }  // namespace
 
-void book_open(const char* file_name) {
+bool book_open(const char* file_name) {
   book_release();
-  if (string_names_nothing(file_name)) return;
+  // Only a regular file is a book: a FIFO would block the open, a directory fail the first read.
+  if (string_names_nothing(file_name) || !file_is_regular(file_name)) return false;
   book_file = std::fopen(file_name, "rb");
-  if (book_file == nullptr) return;
+  if (book_file == nullptr) return false;
   if (std::fseek(book_file, 0, SEEK_END) != 0) {
     fatal_error("book_open(): fseek(): %s\n", std::strerror(errno));
   }
   const long size = std::ftell(book_file);
   if (size < 0) fatal_error("book_open(): ftell(): %s\n", std::strerror(errno));
   entry_count = size / BOOK_ENTRY_BYTES;  // a trailing partial entry is ignored
+  return true;
 }
+
+bool book_is_open() { return book_file != nullptr; }
 
 void book_release() {
   if (book_file != nullptr) std::fclose(book_file);

@@ -17,8 +17,11 @@ struct book_entry {
   std::uint16_t learn_low;
 };
 
-// Opens the book; a file that cannot be opened (or a name naming nothing) leaves no book.
-void book_open(const char* file_name);
+// Opens the book; false, and no book, for a name naming nothing or anything but a regular file
+// that can be read (a directory or a FIFO is no book).
+bool book_open(const char* file_name);
+// A book file is open (it may still hold no entries).
+bool book_is_open();
 void book_release();
 std::int64_t book_entry_count();
 // Reads entry `index` (below book_entry_count()) from the file.

@@ -325,7 +325,7 @@ void report_unusable(table_entry& t) {
   while (state != TABLE_DROPPED) {
     if (t.state.compare_exchange_weak(state, TABLE_DROPPED, std::memory_order_relaxed)) {
       if (state == TABLE_CORRUPT) {
-        uci_send("Corrupted table.\n");
+        uci_send("Corrupted table.");
       } else {
         uci_send("Could not find %s.rtbw", t.name);
       }
@@ -370,7 +370,7 @@ int syzygy_init(const char* directories) {
   tb_init(library_list);
   load_every_table();
   stderr_restore(saved);
-  uci_send("info string Found %d tablebases with up to %d-man.\n", table_count, men);
+  uci_send("info string Found %d tablebases with up to %d-man.", table_count, men);
   return men;
 }
 

@@ -24,6 +24,7 @@
 #include "search/root_filter.h"
 #include "search/stats.h"
 #include "search/tt.h"
+#include "search/wdl.h"
 
 best_line best_lines[BEST_LINES_SIZE + 1];
 root_state root;
@@ -86,9 +87,12 @@ void print_line(int number, const best_line& line, bool exact_form) {
   const int mate = mate_distance(line.value);
   const char* kind = mate != 0 ? "mate" : "cp";
   const int shown = mate != 0 ? mate : line.value;
+  char wdl[WDL_TEXT_SIZE] = "";
+  if (root.show_wdl) wdl_text(line.value, wdl, sizeof wdl);
   uci_send(
-      "info multipv %d depth %d seldepth %d score %s %d%s time %.0f nodes %lld tbhits %lld pv %s",
-      number, line.depth, search_max_height(), kind, shown, bound_word, elapsed_ms(),
+      "info multipv %d depth %d seldepth %d score %s %d%s%s time %.0f nodes %lld tbhits %lld pv "
+      "%s",
+      number, line.depth, search_max_height(), kind, shown, bound_word, wdl, elapsed_ms(),
       static_cast<long long>(total_nodes()), tablebase_hits(), text);
 }
 
@@ -307,7 +311,9 @@ bool root_has_no_move(const board& b) {
   line.pv[0] = MOVE_NONE;
   root.root_move_count = 0;
   update_search_stats();
-  uci_send("info depth 0 score %s 0", mated ? "mate" : "cp");
+  // No model here: mated is lost, stalemate drawn.
+  const char* wdl = !root.show_wdl ? "" : mated ? " wdl 0 0 1000" : " wdl 0 1000 0";
+  uci_send("info depth 0 score %s 0%s", mated ? "mate" : "cp", wdl);
   return true;
 }
 
@@ -449,6 +455,7 @@ void search_start(board& b) {
   root.show_refutations = option_read_bool("UCI_ShowRefutations");
   root.strength_limited = option_read_bool("UCI_LimitStrength");
   root.analyse_mode = option_read_bool("UCI_AnalyseMode");
+  root.show_wdl = option_read_bool("UCI_ShowWDL");
   if (option_read_bool("OwnBook") && !search_limits.infinite && play_book_move(b)) return;
   generate_legal_moves(root_moves_all, b);
   // The line table has one slot per root move: a constructed position with more moves than

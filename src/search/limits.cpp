@@ -47,9 +47,11 @@ void search_poll_limits() {
       root.limit_reached = true;
   }
   // The first iteration is not bounded by the other limits, but once it has a best root move the
-  // hard limit ends it too: a huge first iteration must not overstep the clock.
+  // hard limit and the node limit end it too: a huge first iteration (a quiescence search
+  // exploding among promotions) must not overstep the clock or a client's node budget.
   const bool first_past_hard =
-      l.time_limited && elapsed >= l.time_hard && best_lines[0].move != MOVE_NONE;
+      best_lines[0].move != MOVE_NONE &&
+      ((l.time_limited && elapsed >= l.time_hard) || (l.nodes_limited && node_limit_passed()));
   if ((root.can_stop ? root.limit_reached : first_past_hard) &&
       !stop_request.load(std::memory_order_relaxed) && !l.infinite)
     stop_request.store(true, std::memory_order_relaxed);

@@ -25,6 +25,7 @@ struct root_state {
   int threads;  // "Threads" at the start of the search
   bool show_refutations;
   bool analyse_mode;
+  bool show_wdl;        // "UCI_ShowWDL": every score carries the win-rate model's W/D/L
   bool tb_root_filter;  // the root moves are limited to those keeping the tablebase result
 };
 extern root_state root;

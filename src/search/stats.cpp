@@ -11,7 +11,6 @@ search_statistics search_stats = {0.0, 0.0, 0.0, 0.0};
 
 namespace {
 
-constexpr double NPS_MIN_SECONDS = 1.0;
 int cpu_load_cap = 1;  // "Threads" at the start of the search
 
 }  // namespace
@@ -52,7 +51,7 @@ double timer_cpu_load() {
 void update_search_stats() {
   search_stats.elapsed = timer_real_seconds();
   search_stats.nodes_per_second =
-      search_stats.elapsed >= NPS_MIN_SECONDS ? total_nodes() / search_stats.elapsed : 0.0;
+      search_stats.elapsed > 0.0 ? total_nodes() / search_stats.elapsed : 0.0;
   search_stats.cpu_load = timer_cpu_load();
 }
 

@@ -14,7 +14,7 @@ struct search_timer {
 // Values refreshed by update_search_stats.
 struct search_statistics {
   double elapsed;           // seconds
-  double nodes_per_second;  // 0 during the first second
+  double nodes_per_second;  // 0 until the clock has moved
   double cpu_load;          // 1.0 = one processor fully busy
   double last_report;       // elapsed time of the last statistics line
 };

@@ -25,6 +25,7 @@
 #include "search/state.h"
 #include "search/stats.h"
 #include "search/tt.h"
+#include "shell/book_setup.h"
 #include "shell/go.h"
 #include "shell/position.h"
 #include "shell/setoption.h"
@@ -243,7 +244,7 @@ void process_pending_input() {
 void engine_prepare() {
   if (engine_ready) return;
   engine_ready = true;
-  if (option_read_bool("OwnBook")) book_open(option_get("BookFile"));
+  if (option_read_bool("OwnBook")) book_load();
   tt_alloc();
   if (option_read_bool("Learning")) {
     learn_clear();

@@ -16,6 +16,7 @@
 #include "search/report.h"
 #include "search/state.h"
 #include "search/stats.h"
+#include "shell/book_setup.h"
 #include "shell/go_perft.h"
 #include "shell/position.h"
 
@@ -153,7 +154,10 @@ void apply_go_words(const go_words& w) {
     search_limits.time_extended = search_limits.time_hard;
   } else if (clock >= 0) {
     search_limits.time_limited = true;
-    time_allocate(clock / MS_PER_SECOND, increment / MS_PER_SECOND, moves_to_go);
+    // The time every move loses outside the engine is never the engine's to spend.
+    const long long overhead = option_read_int_clamped("Move Overhead");
+    const long long usable = clock > overhead ? clock - overhead : 0;
+    time_allocate(usable / MS_PER_SECOND, increment / MS_PER_SECOND, moves_to_go);
   }
 }
 
@@ -204,6 +208,7 @@ void parse_go(const char* line) {
   } else {
     g.hold_bestmove = false;
   }
+  book_check_before_search();
   g.search_running = true;
   g.bestmove_pending = false;
   search_start(current_position);

@@ -19,6 +19,5 @@ void go_perft(int depth) {
       uci_send("%s: %llu", text, split.counts[i]);
     }
   }
-  uci_send("%s", "");
   uci_send("Nodes searched: %llu", total);
 }

@@ -1,5 +1,6 @@
 #include "shell/position.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "board/makemove.h"
@@ -7,6 +8,7 @@
 #include "board/movegen.h"
 #include "common/output.h"
 #include "platform/stdin_reader.h"
+#include "search/wdl.h"
 
 board current_position;
 
@@ -16,6 +18,10 @@ constexpr int MOVE_TEXT_MIN = 4;  // origin and destination
 constexpr int MOVE_TEXT_MAX = 5;  // and a promotion letter
 
 char fen_text[INPUT_BUFFER_SIZE];
+board fen_board;   // a FEN is read here first: a refused one leaves the current position as it was
+int game_ply = 0;  // of the current position, for the win-rate model
+constexpr int FULLMOVE_FIELD = 5;  // the FEN's sixth field: the move number
+constexpr long MAX_FULLMOVE = 100000;
 
 const char* skip_blanks(const char* p) {
   while (*p == ' ') ++p;
@@ -28,11 +34,23 @@ int token_length(const char* p) {
   return length;
 }
 
-// The FEN runs from after "fen " to the blank before "moves " (or to the end of the line).
-void set_position_fen(const char* fen_at, const char* moves_at) {
+// The game ply a FEN names: its move number (1 when missing or bad) and the side to move.
+int fen_game_ply(const char* fen, colour side) {
+  const char* p = skip_blanks(fen);
+  for (int field = 0; field < FULLMOVE_FIELD && *p != '\0'; ++field)
+    p = skip_blanks(p + token_length(p));
+  const long number = std::strtol(p, nullptr, 10);
+  const long moves_before = number >= 1 && number <= MAX_FULLMOVE ? number - 1 : 0;
+  return static_cast<int>(2 * moves_before) + (side == BLACK ? 1 : 0);
+}
+
+// The FEN runs from after "fen " to the blank before "moves " (or to the end of the line). A bad
+// FEN or an illegal position is refused with the reason; false then.
+bool set_position_fen(const char* fen_at, const char* moves_at) {
   if (fen_at == nullptr) {
     board_from_fen(current_position, START_FEN);
-    return;
+    game_ply = 0;
+    return true;
   }
   const char* from = fen_at + std::strlen("fen ");
   std::size_t length = std::strlen(from);
@@ -42,7 +60,16 @@ void set_position_fen(const char* fen_at, const char* moves_at) {
   if (length >= sizeof fen_text) length = sizeof fen_text - 1;
   std::memcpy(fen_text, from, length);
   fen_text[length] = '\0';
-  board_from_fen(current_position, fen_text);
+  fen_refusal refusal;
+  if (!board_read_fen(fen_board, fen_text, refusal)) {
+    char reason[FEN_REFUSAL_TEXT_SIZE];
+    fen_refusal_text(refusal, reason, sizeof reason);
+    uci_send("info string %s", reason);
+    return false;
+  }
+  board_copy(current_position, fen_board);
+  game_ply = fen_game_ply(fen_text, current_position.side_to_move);
+  return true;
 }
 
 // Plays the token on the current position when it names a legal move there.
@@ -57,6 +84,7 @@ bool play_if_legal(const char* token, int length) {
   if (!move_in_list(legal, m)) return false;
   undo_info undo;
   make_move(current_position, m, undo);
+  ++game_ply;
   return true;
 }
 
@@ -74,11 +102,14 @@ const char* walk_move_list(const char* text, bool (*play)(const char* token, int
 void handle_position(const char* line) {
   const char* fen_at = std::strstr(line, "fen ");
   const char* moves_at = std::strstr(line, "moves ");
-  set_position_fen(fen_at, moves_at);
-  if (moves_at == nullptr) return;
-  const char* refused = walk_move_list(moves_at + std::strlen("moves "), play_if_legal);
-  if (refused != nullptr) {
-    uci_send("info string illegal move %.*s: rest of the move list ignored", token_length(refused),
-             refused);
+  // A refused FEN refuses its move list too: the moves belong to the position it named.
+  if (!set_position_fen(fen_at, moves_at)) return;
+  if (moves_at != nullptr) {
+    const char* refused = walk_move_list(moves_at + std::strlen("moves "), play_if_legal);
+    if (refused != nullptr) {
+      uci_send("info string illegal move %.*s: rest of the move list ignored",
+               token_length(refused), refused);
+    }
   }
+  wdl_set_game_ply(game_ply);
 }

@@ -1,6 +1,7 @@
 // The "setoption" command: name/value split, button presses and the reaction of each option.
 #include "shell/setoption.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "common/options.h"
@@ -8,13 +9,13 @@
 #include "common/strings.h"
 #include "eval/caches.h"
 #include "eval/evaluate.h"
-#include "knowledge/book.h"
 #include "knowledge/learn.h"
 #include "knowledge/nalimov.h"
 #include "knowledge/syzygy.h"
 #include "platform/stdin_reader.h"
 #include "search/parallel.h"
 #include "search/tt.h"
+#include "shell/book_setup.h"
 #include "shell/engine.h"
 #include "shell/position.h"
 
@@ -23,6 +24,21 @@ namespace {
 char name_text[INPUT_BUFFER_SIZE];
 
 int weight_of(const char* name) { return option_read_int_clamped(name); }
+
+// An empty name names nothing to answer about.
+void say_no_such_option(const char* name) {
+  if (*name != '\0') uci_send("info string No such option: %s", name);
+}
+
+// "name MultiPV value" with nothing after the word: an empty value, which changes nothing.
+bool names_option_with_empty_value(const char* name) {
+  constexpr const char* EMPTY_VALUE_MARK = " value";
+  const std::size_t length = std::strlen(name);
+  const std::size_t mark = std::strlen(EMPTY_VALUE_MARK);
+  if (length < mark || std::strcmp(name + length - mark, EMPTY_VALUE_MARK) != 0) return false;
+  std::snprintf(name_text, sizeof name_text, "%.*s", static_cast<int>(length - mark), name);
+  return length == mark || option_exists(name_text);
+}
 
 void press_button(const char* name) {
   if (string_equal_nocase(name, "Clear Hash")) {
@@ -34,12 +50,6 @@ void press_button(const char* name) {
     engine_prepare();
     print_eval(current_position);
   }
-}
-
-void react_book_file() {
-  book_release();
-  book_open(option_get("BookFile"));
-  uci_send("info string Book %s loaded", option_get("BookFile"));
 }
 
 void react_hash() {
@@ -81,7 +91,7 @@ void react_analyse_mode() {
 
 // Reactions of a prepared engine, in order; every matching one runs.
 void react_prepared(const char* name) {
-  if (string_equal_nocase(name, "BookFile")) react_book_file();
+  if (string_equal_nocase(name, "BookFile")) book_load_reporting();
   if (string_equal_nocase(name, "Hash")) react_hash();
   if (string_equal_nocase(name, "Threads")) react_threads();
   if (names_learning(name)) react_learning();
@@ -159,6 +169,10 @@ void handle_setoption(const char* line) {
   if (name_at == nullptr) return;
   const char* name = name_at + NAME_MARK;
   if (value_at == nullptr) {
+    if (!option_exists(name) && !names_option_with_empty_value(name)) {
+      say_no_such_option(name);
+      return;
+    }
     press_button(name);
     return;
   }
@@ -168,6 +182,10 @@ void handle_setoption(const char* line) {
   if (length >= sizeof name_text) length = sizeof name_text - 1;
   std::memcpy(name_text, name, length);
   name_text[length] = '\0';
+  if (!option_exists(name_text)) {
+    say_no_such_option(name_text);
+    return;
+  }
   option_set_text(name_text, value_at + VALUE_MARK);
   if (engine_ready) {
     react_prepared(name_text);

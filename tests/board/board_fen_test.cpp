@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "board/attack.h"
@@ -120,7 +121,7 @@ TEST(BoardFen, SideToMoveMayBeInCheckOrDoubleCheck) {
   }
 }
 
-TEST(BoardFenDeath, MalformedTextFailsAtTheOffendingPosition) {
+TEST(BoardFen, MalformedTextIsRefusedAtTheOffendingPosition) {
   struct {
     const char* fen;
     int pos;
@@ -141,13 +142,21 @@ TEST(BoardFenDeath, MalformedTextFailsAtTheOffendingPosition) {
       {"8/8/8/8/8/8/8/4K2k w KQx - 0 1", 23},
   };
   for (const auto& c : cases) {
-    const std::string pattern =
-        "board_from_fen\\(\\): bad FEN \\(pos=" + std::to_string(c.pos) + "\\)";
-    EXPECT_EXIT(from_fen(c.fen), ::testing::ExitedWithCode(1), pattern) << c.fen;
+    const auto b = std::make_unique<board>();  // a board is too large for the stack
+    fen_refusal refusal{true, -1};
+    EXPECT_FALSE(board_read_fen(*b, c.fen, refusal)) << c.fen;
+    EXPECT_FALSE(refusal.illegal) << c.fen;
+    EXPECT_EQ(refusal.pos, c.pos) << c.fen;
+    char text[FEN_REFUSAL_TEXT_SIZE];
+    fen_refusal_text(refusal, text, sizeof text);
+    EXPECT_EQ(std::string(text), "board_from_fen(): bad FEN (pos=" + std::to_string(c.pos) + ")");
   }
+  // Where a FEN must be good, a bad one is fatal.
+  EXPECT_EXIT(from_fen("8/8/8/8/8/8/8/4K2k x - - 0 1"), ::testing::ExitedWithCode(1),
+              "board_from_fen\\(\\): bad FEN \\(pos=19\\)");
 }
 
-TEST(BoardFenDeath, IllegalPositionsFail) {
+TEST(BoardFen, IllegalPositionsAreRefused) {
   const char* cases[] = {
       "4k3/8/8/8/8/8/8/K3K3 w - - 0 1",               // two white kings
       "4k3/8/8/8/8/8/8/8 w - - 0 1",                  // no white king
@@ -159,10 +168,16 @@ TEST(BoardFenDeath, IllegalPositionsFail) {
       "4k3/8/8/8/NNNNNNNN/PPPPPPPP/8/4K3 w - - 0 1",  // seventeen white men
   };
   for (const char* fen : cases) {
-    EXPECT_EXIT(from_fen(fen), ::testing::ExitedWithCode(1),
-                "board_init_list\\(\\): illegal position")
-        << fen;
+    const auto b = std::make_unique<board>();
+    fen_refusal refusal{false, -1};
+    EXPECT_FALSE(board_read_fen(*b, fen, refusal)) << fen;
+    EXPECT_TRUE(refusal.illegal) << fen;
+    char text[FEN_REFUSAL_TEXT_SIZE];
+    fen_refusal_text(refusal, text, sizeof text);
+    EXPECT_EQ(std::string(text), "board_init_list(): illegal position") << fen;
   }
+  EXPECT_EXIT(from_fen(cases[0]), ::testing::ExitedWithCode(1),
+              "board_init_list\\(\\): illegal position");
   // An unknown code in squares is refused by the rebuild too.
   EXPECT_EXIT(
       {
@@ -198,9 +213,10 @@ TEST(BoardFen, DisplayPrintsFenGridAndSide) {
   ::testing::internal::CaptureStdout();
   board_disp(*b);
   const std::string out = ::testing::internal::GetCapturedStdout();
-  std::string expected = "4k3/8/8/8/8/8/8/4K2R b K - 0 1\n\n- - - - k - - - \n";
+  // No empty line: an interface reading the output takes one for a fault.
+  std::string expected = "4k3/8/8/8/8/8/8/4K2R b K - 0 1\n- - - - k - - - \n";
   for (int i = 0; i < 6; ++i) expected += "- - - - - - - - \n";
-  expected += "- - - - K - - R \n\nblack to play\n\n";
+  expected += "- - - - K - - R \nblack to play\n";
   EXPECT_EQ(out, expected);
 }
 

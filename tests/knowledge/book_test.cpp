@@ -3,6 +3,7 @@
 #include "knowledge/book.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <map>
 #include <string>
@@ -75,12 +76,23 @@ TEST_F(BookTest, EmptyFileHoldsNoEntryAndNeverAMove) {
   EXPECT_EQ(choose(START), "");
 }
 
-TEST_F(BookTest, MissingFileOrNoNameMeansNoBook) {
-  book_open(dir.file("absent.bin").c_str());
-  EXPECT_EQ(book_entry_count(), 0);
-  EXPECT_EQ(choose(START), "");
-  book_open("<EMPTY>");
-  EXPECT_EQ(choose(START), "");
+// Anything but a regular file is no book: opening a FIFO would wait for a writer, and a
+// directory opens on some systems only to fail the first read.
+TEST_F(BookTest, MissingFileDirectoryFifoOrNoNameMeansNoBook) {
+  const std::string fifo = dir.file("book.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& name :
+       {dir.file("absent.bin"), dir.path.string(), fifo, std::string("/dev/null"),
+        std::string("<EMPTY>"), std::string("")}) {
+    EXPECT_FALSE(book_open(name.c_str())) << name;
+    EXPECT_FALSE(book_is_open()) << name;
+    EXPECT_EQ(book_entry_count(), 0) << name;
+    EXPECT_EQ(choose(START), "") << name;
+  }
+  test_support::write_book(dir.file("book.bin"), {book_move(START, "d2d4", 1)});
+  EXPECT_TRUE(book_open(dir.file("book.bin").c_str()));
+  EXPECT_TRUE(book_is_open());
+  EXPECT_EQ(choose(START), "d2d4");
 }
 
 TEST_F(BookTest, TrailingPartialEntryIsIgnored) {

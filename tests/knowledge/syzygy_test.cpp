@@ -144,7 +144,7 @@ const wdl_case WDL_CASES[] = {
     {"3r3k/8/8/8/8/8/8/K2Q4 b - - 0 1", WDL_WIN, "Rxd1+ leaves king and rook"},
 };
 
-TEST_F(Syzygy, FoundLineCountsTheTablesAndTheirMenFollowedByAnEmptyLine) {
+TEST_F(Syzygy, FoundLineCountsTheTablesAndTheirMen) {
   REQUIRE_SHARED_DIR(shared, "syzygy");
   int count, men;
   count_tables(shared, count, men);
@@ -419,7 +419,7 @@ TEST_F(Syzygy, UnusableTablesReportOnceAndFailTheProbe) {
   EXPECT_EQ(captured_output([&dir] { syzygy_path(dir.path.c_str()); }), found_line(2, 3));
   const std::string rook = WDL_CASES[2].fen;
   bool success = true;
-  EXPECT_EQ(captured_output([&] { wdl_of(rook, success); }), "Corrupted table.\n\n");
+  EXPECT_EQ(captured_output([&] { wdl_of(rook, success); }), "Corrupted table.\n");
   EXPECT_FALSE(success);
   EXPECT_EQ(captured_output([&] { wdl_of(colour_mirror(rook), success); }), "");
   EXPECT_FALSE(success);

@@ -24,7 +24,7 @@ std::string captured_output(const std::function<void()>& action) {
 
 std::string found_line(int count, int men) {
   return "info string Found " + std::to_string(count) + " tablebases with up to " +
-         std::to_string(men) + "-man.\n\n";
+         std::to_string(men) + "-man.\n";
 }
 
 temp_dir::temp_dir(const char* name_part) {

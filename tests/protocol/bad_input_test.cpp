@@ -136,30 +136,46 @@ void expect_fatal_exit(const fatal_case& c) {
   EXPECT_EQ(engine.error_text(), c.message) << c.input.substr(0, 80);
 }
 
-TEST(BadInput, MalformedFensEndTheProcessWithTheirMessage) {
-  const std::string bad_fen = "board_from_fen(): bad FEN (pos=";
-  const std::string illegal = "board_init_list(): illegal position\n\n";
-  const fatal_case cases[] = {
-      {"position fen ", bad_fen + "0)\n\n"},
-      {"position fen 8/8/8 w - - 0 1", bad_fen + "5)\n\n"},
-      {"position fen rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
-       bad_fen + "18)\n\n"},
-      {"position fen rnbqkbnr/ppppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
-       bad_fen + "17)\n\n"},
-      {"position fen 4k3/8/8/8/8/8/8/4K3 x - - 0 1", bad_fen + "20)\n\n"},
-      {"position fen r3k2r/8/8/8/8/8/8/R3K2R w qkQK - 0 1", bad_fen + "27)\n\n"},
-      {"position fen 4k3/8/8/3pP3/8/8/8/4K3 b - e6 0 1", bad_fen + "28)\n\n"},
-      {"position fen 4k3/8/8/8/8/8/8/4K3 w - z9 0 1", bad_fen + "24)\n\n"},
-      {"position fen 4k3/8/8/8/8/8/8/4K3", bad_fen + "19)\n\n"},
-      {"position fen " + std::string(60000, 'q'), bad_fen + "8)\n\n"},
+struct refused_case {
+  std::string input;
+  std::string answer;  // the one line printed before "readyok"
+};
+
+// A bad FEN or an illegal position is refused with its reason, its move list with it; the
+// position before stands and the engine goes on.
+TEST(BadInput, MalformedFensAreRefusedAndThePositionBeforeStands) {
+  const std::string bad_fen = "info string board_from_fen(): bad FEN (pos=";
+  const std::string illegal = "info string board_init_list(): illegal position";
+  const refused_case cases[] = {
+      {"position fen ", bad_fen + "0)"},
+      {"position fen foo", bad_fen + "0)"},
+      {"position fen moves e7e5", bad_fen + "0)"},  // an empty FEN
+      {"position fen 8/8/8 w - - 0 1", bad_fen + "5)"},
+      {"position fen rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", bad_fen + "18)"},
+      {"position fen rnbqkbnr/ppppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", bad_fen + "17)"},
+      {"position fen 4k3/8/8/8/8/8/8/4K3 x - - 0 1", bad_fen + "20)"},
+      {"position fen r3k2r/8/8/8/8/8/8/R3K2R w qkQK - 0 1 moves e1g1", bad_fen + "27)"},
+      {"position fen 4k3/8/8/3pP3/8/8/8/4K3 b - e6 0 1", bad_fen + "28)"},
+      {"position fen 4k3/8/8/8/8/8/8/4K3 w - z9 0 1", bad_fen + "24)"},
+      {"position fen 4k3/8/8/8/8/8/8/4K3", bad_fen + "19)"},
+      {"position fen " + std::string(60000, 'q'), bad_fen + "8)"},
+      {"position fen 4k3\r/8/8/8/8/8/8/4K3 w - - 0 1", bad_fen + "3)"},
       {"position fen 8/8/8/8/8/8/8/8 w - - 0 1", illegal},
-      {"position fen 4k3/8/8/8/8/8/8/3KK3 w - - 0 1", illegal},
+      {"position fen 4k3/8/8/8/8/8/8/3KK3 w - - 0 1 moves e1e2", illegal},
       {"position fen 3Pk3/8/8/8/8/8/8/4K3 w - - 0 1", illegal},
       {"position fen 4k3/8/8/8/8/8/PPPPPPPP/P3K3 w - - 0 1", illegal},
       {"position fen 4k3/8/8/8/8/8/8/4K2r b - - 0 1", illegal},  // the side not to move in check
-      {"position fen 4k3\r/8/8/8/8/8/8/4K3 w - - 0 1", bad_fen + "3)\n\n"},
   };
-  for (const fatal_case& c : cases) expect_fatal_exit(c);
+  for (const refused_case& c : cases) {
+    engine_process engine;
+    ASSERT_TRUE(engine.started());
+    engine.send("position startpos moves e2e4");
+    engine.send(c.input);
+    const std::vector<std::string> lines = output_before_ready(engine);
+    EXPECT_EQ(lines, std::vector<std::string>{c.answer}) << c.input.substr(0, 80);
+    expect_still_answers(engine, AFTER_E4, c.input.substr(0, 80));
+    EXPECT_EQ(engine.error_text(), "") << c.input.substr(0, 80);
+  }
 }
 
 TEST(BadInput, MissingArgumentsEndTheProcessWithTheirMessage) {
@@ -251,8 +267,11 @@ struct option_case {
   std::vector<std::string> said{};  // lines printed before "readyok"
 };
 
+// Values out of range are quiet; an option the engine does not have is named as such.
 TEST(BadInput, OptionsAtBelowAndBeyondTheirRangesAreQuiet) {
   const std::string huge(60000, 'v');
+  // The answer naming the huge option, cut to the output buffer.
+  const std::string no_huge = ("info string No such option: " + huge).substr(0, 4095);
   const option_case cases[] = {
       {{"setoption name MultiPV value 0"}, 1},
       {{"setoption name MultiPV value -1"}, 1},
@@ -285,11 +304,18 @@ TEST(BadInput, OptionsAtBelowAndBeyondTheirRangesAreQuiet) {
       // at the preparation.
       {{"setoption name SyzygyPath value " + huge},
        1,
-       {"info string Found 0 tablebases with up to 0-man.", "",
-        "info string Found 0 tablebases with up to 0-man.", ""}},
+       {"info string Found 0 tablebases with up to 0-man.",
+        "info string Found 0 tablebases with up to 0-man."}},
       {{"setoption name NalimovPath value " + huge}, 1},
-      {{"setoption name " + huge + " value 1"}, 1},
-      {{"setoption name No Such Option value 1"}, 1},
+      {{"setoption name " + huge + " value 1"}, 1, {no_huge}},
+      {{"setoption name " + huge}, 1, {no_huge}},
+      {{"setoption name No Such Option value 1"},
+       1,
+       {"info string No such option: No Such Option"}},
+      {{"setoption name UCI_Opponent value none 2800 computer x"},
+       1,
+       {"info string No such option: UCI_Opponent"}},
+      {{"setoption name Foo value"}, 1, {"info string No such option: Foo value"}},
       {{"setoption name"}, 1},
       {{"setoption name  value"}, 1},
       {{"setoption value 3 name MultiPV"}, 1},

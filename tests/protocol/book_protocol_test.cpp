@@ -1,6 +1,8 @@
 // The opening book as an interface sees it: a book hit answers a timed "go" at once with one
 // line and "info string book move"; infinite and ponder searches never consult it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <regex>
@@ -86,17 +88,18 @@ TEST(BookProtocol, InfiniteAndPonderSearchesIgnoreTheBook) {
   }
 }
 
-TEST(BookProtocol, BookIsOpenedAtPreparationOnlyWhenOwnBookIsOn) {
+// "OwnBook" switched on after the preparation: the next search opens the book and plays from it.
+TEST(BookProtocol, OwnBookSwitchedOnLaterOpensTheBookAtTheNextSearch) {
   book_session s("h2h3");
   s.ready({"setoption name OwnBook value false"});
   s.engine.send("setoption name OwnBook value true");
   s.engine.send("go depth 3");
   const std::vector<std::string> lines = s.engine.read_until("bestmove");
-  EXPECT_EQ(count_prefix(lines, "info string book move"), 0) << "no book was opened";
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), "info depth 3"), 1) << "the search runs";
+  EXPECT_EQ(count_prefix(lines, "info string book move"), 1);
+  EXPECT_EQ(lines.back(), "bestmove h2h3");
 }
 
-TEST(BookProtocol, BookFileReactionOpensTheNamedBook) {
+TEST(BookProtocol, BookFileReactionSaysWhetherTheBookWasLoaded) {
   book_session s("d2d4");
   test_support::write_book(s.dir.file("other.bin"), {test_support::book_move(START, "c2c4", 1)});
   s.ready();
@@ -106,10 +109,64 @@ TEST(BookProtocol, BookFileReactionOpensTheNamedBook) {
   s.engine.send("go wtime 60000 btime 60000");
   EXPECT_EQ(s.engine.read_until("bestmove").back(), "bestmove c2c4");
   s.engine.send("setoption name BookFile value missing.bin");
-  EXPECT_EQ(s.engine.read_until("info string").back(), "info string Book missing.bin loaded");
+  EXPECT_EQ(s.engine.read_until("info string").back(), "info string Book missing.bin not found");
   s.engine.send("go depth 2");
   const std::vector<std::string> lines = s.engine.read_until("bestmove");
   EXPECT_EQ(count_prefix(lines, "info string book move"), 0) << "no book now";
+  EXPECT_EQ(count_prefix(lines, "info string Book"), 0) << "the absence was said already";
+}
+
+// Only a regular readable file is a book: a directory, a FIFO (whose opening would wait for a
+// writer) or a file without read permission is not found, and the engine goes on searching.
+TEST(BookProtocol, PathsThatAreNoReadableFileAreNotFound) {
+  test_support::scratch_dir dir;
+  const std::string fifo = dir.file("book.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string locked = dir.file("locked.bin");
+  test_support::write_book(locked, {test_support::book_move(START, "c2c4", 1)});
+  ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+  const bool reads_anything = access(locked.c_str(), R_OK) == 0;  // root reads it all the same
+  std::vector<std::string> paths = {dir.path.string(), fifo, dir.file("absent.bin"), "/dev/null"};
+  if (!reads_anything) paths.push_back(locked);
+  for (const std::string& path : paths) {
+    engine_process engine(dir.path.string());
+    engine.send("isready");
+    engine.read_until("readyok");
+    engine.send("setoption name BookFile value " + path);
+    engine.send("isready");
+    const std::vector<std::string> said = engine.read_until("readyok", 10.0);
+    EXPECT_EQ(said,
+              (std::vector<std::string>{"info string Book " + path + " not found", "readyok"}))
+        << path;
+    engine.send("position startpos");
+    engine.send("go depth 2");
+    const std::vector<std::string> lines = engine.read_until("bestmove", 10.0);
+    ASSERT_FALSE(lines.empty()) << path << ": " << engine.error_text();
+    EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u) << path << ": " << engine.error_text();
+    EXPECT_EQ(count_prefix(lines, "info string book move"), 0) << path;
+    engine.send("quit");
+    EXPECT_EQ(engine.wait(), 0) << path;
+  }
+}
+
+// With "OwnBook" on and no book file, the first search says so, once.
+TEST(BookProtocol, MissingDefaultBookIsSaidAtTheFirstSearchOnce) {
+  test_support::scratch_dir dir;  // no book_small.bin here
+  engine_process engine(dir.path.string());
+  engine.send("position startpos");
+  for (int search = 0; search < 2; ++search) {
+    engine.send("go depth 2");
+    const std::vector<std::string> lines = engine.read_until("bestmove", 10.0);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u) << lines.back();
+    EXPECT_EQ(count_prefix(lines, "info string Book book_small.bin not found"), search == 0 ? 1 : 0)
+        << "search " << search + 1;
+  }
+  engine.send("setoption name OwnBook value false");
+  engine.send("setoption name BookFile value absent.bin");
+  engine.send("go depth 1");
+  const std::vector<std::string> off = engine.read_until("bestmove", 10.0);
+  EXPECT_EQ(count_prefix(off, "info string Book"), 1) << "only the reaction to BookFile";
 }
 
 TEST(BookProtocol, SharedPerformanceBookAnswersTheStartPosition) {

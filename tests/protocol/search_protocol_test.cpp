@@ -61,10 +61,12 @@ int last_depth(const std::vector<std::string>& lines) {
   return depth;
 }
 
+// Every line in its format; nodes per second from the elapsed time whenever it is above 0, also
+// in the first second.
 TEST(SearchProtocol, DepthSearchPrintsEveryLineInItsFormat) {
   session s;
   s.engine.send("position startpos moves e2e4");
-  s.engine.send("go depth 5");
+  s.engine.send("go depth 8");
   const std::vector<std::string> lines = s.until_bestmove();
   ASSERT_TRUE(ends_with_bestmove(lines));
   int started = 0, pv_lines = 0, ended = 0;
@@ -84,9 +86,22 @@ TEST(SearchProtocol, DepthSearchPrintsEveryLineInItsFormat) {
     }
     if (std::regex_match(line, DEPTH_END)) ++ended;
   }
-  EXPECT_EQ(started, 5);
-  EXPECT_EQ(ended, 5);
-  EXPECT_GE(pv_lines, 5);
+  EXPECT_EQ(started, 8);
+  EXPECT_EQ(ended, 8);
+  EXPECT_GE(pv_lines, 8);
+  const std::regex figures(
+      "info (?:depth \\d+ seldepth \\d+ )?time (\\d+) nodes (\\d+) nps (\\d+) .*");
+  int timed = 0;
+  for (const std::string& line : lines) {
+    std::smatch m;
+    if (!std::regex_match(line, m, figures)) continue;
+    const double ms = std::stod(m[1]), nodes = std::stod(m[2]), nps = std::stod(m[3]);
+    if (ms < 2) continue;  // the printed time is rounded to the millisecond
+    ++timed;
+    EXPECT_LE(nps * (ms - 1) / 1000, nodes) << line;
+    EXPECT_GE(nps * (ms + 1) / 1000, nodes) << line;
+  }
+  EXPECT_GT(timed, 0) << "a depth-8 search takes some milliseconds";
   ASSERT_GE(lines.size(), 3u);
   EXPECT_TRUE(std::regex_match(lines[lines.size() - 3], FINAL_STATS)) << lines[lines.size() - 3];
   EXPECT_TRUE(std::regex_match(lines[lines.size() - 2], HASHFULL)) << lines[lines.size() - 2];
@@ -107,18 +122,76 @@ TEST(SearchProtocol, TimeAndNodeLimits) {
     EXPECT_GE(elapsed, 0.45) << "movetime 500 uses its half second";
     EXPECT_LT(elapsed, 3.0) << "movetime 500 answers in about half a second";
   }
-  {
+  // The limit is raised to 1000. It ends the first iteration too once that has a move: among
+  // promotions the quiescence search of depth 1 alone runs into millions of nodes.
+  const struct {
+    const char* position;
+    long long most;
+  } node_cases[] = {
+      {"position startpos", 60000},
+      {"position fen 7k/PPPPPP2/8/8/8/8/2pppppp/K7 w - - 0 1", 200000},
+  };
+  for (const auto& c : node_cases) {
     session s;
-    s.engine.send("position startpos");
+    s.engine.send(c.position);
     s.engine.send("go nodes 10");
     const std::vector<std::string> lines = s.until_bestmove();
-    ASSERT_TRUE(ends_with_bestmove(lines));
+    ASSERT_TRUE(ends_with_bestmove(lines)) << c.position;
     std::smatch m;
     long long nodes = -1;
     for (const std::string& line : lines)
       if (std::regex_match(line, m, FINAL_STATS)) nodes = std::stoll(m[1]);
-    EXPECT_GE(nodes, 1000) << "the limit is raised to 1000 and not applied in the first iteration";
-    EXPECT_LT(nodes, 60000) << "the search stops soon after 1000 nodes";
+    EXPECT_GE(nodes, 1000) << c.position;
+    EXPECT_LT(nodes, c.most) << c.position << ": the search stops soon after 1000 nodes";
+    EXPECT_NE(lines.back(), "bestmove 0000") << c.position;
+  }
+}
+
+// "UCI_ShowWDL": every score carries " wdl W D L" (per mille, summing to 1000), certain for mates
+// and a root without moves; off, no score carries one.
+TEST(SearchProtocol, ShowWdlFollowsEveryScore) {
+  const std::regex scored(
+      "info .*score (cp|mate) (-?\\d+)( lowerbound| upperbound)?( wdl (\\d+) (\\d+) (\\d+))?( "
+      ".*)?");
+  const struct {
+    const char* fen;
+    const char* go;
+    const char* certain;  // the shares of the mate lines and of a root without moves
+  } cases[] = {
+      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", "go depth 7", ""},
+      {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "go depth 4", "1000 0 0"},  // mate in one
+      {"R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", "go depth 4", "0 0 1000"},  // mated
+      {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go depth 4", "0 1000 0"},     // stalemate
+  };
+  for (const bool on : {true, false}) {
+    for (const auto& c : cases) {
+      session s({std::string("setoption name UCI_ShowWDL value ") + (on ? "true" : "false")});
+      s.engine.send(std::string("position fen ") + c.fen);
+      s.engine.send(c.go);
+      const std::vector<std::string> lines = s.until_bestmove();
+      ASSERT_TRUE(ends_with_bestmove(lines)) << c.fen;
+      int scores = 0, certain = 0;
+      for (const std::string& line : lines) {
+        if (line.find(" score ") == std::string::npos) continue;
+        ++scores;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(line, m, scored)) << line;
+        EXPECT_EQ(m[4].matched, on) << line;
+        if (!m[4].matched) continue;
+        const int w = std::stoi(m[5]), d = std::stoi(m[6]), l = std::stoi(m[7]);
+        EXPECT_EQ(w + d + l, 1000) << line;
+        if (*c.certain != '\0' && (m[1] == "mate" || line.rfind("info depth 0 ", 0) == 0)) {
+          ++certain;
+          EXPECT_EQ(std::string(m[4]), std::string(" wdl ") + c.certain) << line;
+        }
+        const int cp = m[1] == "cp" ? std::stoi(m[2]) : 0;
+        if (cp != 0) {
+          EXPECT_EQ(w > l, cp > 0) << line;
+        }
+      }
+      EXPECT_GT(scores, 0) << c.fen;
+      EXPECT_EQ(certain > 0, on && *c.certain != '\0') << c.fen;
+    }
   }
 }
 

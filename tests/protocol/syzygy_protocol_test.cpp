@@ -82,7 +82,7 @@ int wdl_after(const std::string& dir, const std::string& fen, const std::string&
   return v;
 }
 
-TEST(SyzygyProtocol, SyzygyPathPrintsTheFoundLineAndAnEmptyLine) {
+TEST(SyzygyProtocol, SyzygyPathPrintsTheFoundLineAndNoEmptyLine) {
   REQUIRE_SHARED_DIR(shared, "syzygy");
   engine_process engine;
   ASSERT_TRUE(engine.started());
@@ -94,9 +94,10 @@ TEST(SyzygyProtocol, SyzygyPathPrintsTheFoundLineAndAnEmptyLine) {
   std::smatch m;
   ASSERT_TRUE(std::regex_match(lines.back(), m, FOUND_LINE)) << lines.back();
   EXPECT_GT(std::stoi(m[1]), 0);
-  std::string next;
-  ASSERT_TRUE(engine.read_line(next));
-  EXPECT_EQ(next, "");
+  // An empty line after it is taken for a fault by interfaces reading the output. The
+  // preparation sets the path again: the same line once more.
+  engine.send("isready");
+  EXPECT_EQ(engine.read_until("readyok"), (std::vector<std::string>{lines.back(), "readyok"}));
   engine.send("quit");
   EXPECT_EQ(engine.wait(), 0);
 }

@@ -80,12 +80,15 @@ const announced_option ANNOUNCED[] = {
     {"UCI_EngineAbout", "string", "the Vornak Ascend developers", ""},
     {"UCI_ShowCurrLine", "check", "false", ""},
     {"UCI_ShowRefutations", "check", "false", ""},
+    {"UCI_AnalyseMode", "check", "false", ""},  // announced, so that interfaces send it
     {"UCI_LimitStrength", "check", "false", ""},
     {"UCI_Elo", "spin", "2600", "min 1000 max 2600"},
     {"BookFile", "string", "book_small.bin", ""},
     {"BookMode", "combo", "Normal", "var Normal var Tournament var Random"},
     {"Persistent Hash", "check", "false", ""},
     {"Time Allocation", "spin", "100", "min 0 max 400"},
+    {"Move Overhead", "spin", "10", "min 0 max 5000"},
+    {"UCI_ShowWDL", "check", "false", ""},
     {"Syzygy", "check", "true", ""},
     {"Syzygy Depth", "spin", "4", "min 0 max 20"},
     {"SyzygyPath", "string", "<empty>", ""},
@@ -138,7 +141,7 @@ TEST(UciProtocol, IdentityAndOptionListing) {
   EXPECT_EQ(r.lines.front(), BANNER);
   EXPECT_EQ(without_banner(r.lines), expected_uci_reply());
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(std::size(ANNOUNCED), 37u);
+  EXPECT_EQ(std::size(ANNOUNCED), 40u);
 }
 
 TEST(UciProtocol, ListingShowsTheCurrentValueAfterSetoption) {
@@ -352,21 +355,37 @@ TEST(UciProtocol, LongMoveListStaysWithinTheBoard) {
   EXPECT_EQ(r.status, 0);
 }
 
-TEST(UciProtocol, BadFenOrIllegalPositionEndsTheProcess) {
-  struct {
-    const char* command;
-    const char* message_start;
-  } cases[] = {
-      {"position fen nonsense", "board_from_fen(): bad FEN (pos="},
-      {"position fen moves e2e4", "board_from_fen(): bad FEN (pos="},  // an empty FEN
-      {"position fen 8/8/8/8/8/8/8/8 w - - 0 1", "board_init_list(): illegal position\n\n"},
+// Interfaces take an empty line for a fault: no command's answer holds one.
+TEST(UciProtocol, NoAnswerHoldsAnEmptyLine) {
+  scratch_dir dir;  // no default book here: the first search says so
+  engine_process engine(dir.path.string());
+  ASSERT_TRUE(engine.started());
+  const struct {
+    std::vector<std::string> commands;
+    const char* last;  // the start of the answer's last line
+  } steps[] = {
+      {{"uci"}, "uciok"},
+      {{"setoption name UCI_ShowWDL value true", "setoption name Foo value 1",
+        "position fen 8/8/8 w - - 0 1", "isready"},
+       "readyok"},
+      {{"go perft 2"}, "Nodes searched"},
+      {{"debug eval"}, "info string eval"},
+      {{"position startpos moves e2e4", "go depth 4"}, "bestmove"},
+      {{"setoption name BookFile value " + dir.path.string(), "isready"}, "readyok"},
+      {{"setoption name Evaluation"}, "info string eval"},
   };
-  for (const auto& c : cases) {
-    const run_result r = run_engine({c.command, "isready"});
-    EXPECT_EQ(r.status, 1) << c.command;
-    EXPECT_EQ(r.errors.rfind(c.message_start, 0), 0u) << c.command << ": " << r.errors;
-    EXPECT_EQ(without_banner(r.lines), std::vector<std::string>{}) << c.command;
+  int lines_read = 0;
+  for (const auto& step : steps) {
+    for (const std::string& command : step.commands) engine.send(command);
+    const std::vector<std::string> lines = engine.read_until(step.last);
+    ASSERT_FALSE(lines.empty()) << step.commands.back();
+    EXPECT_EQ(lines.back().rfind(step.last, 0), 0u) << step.commands.back();
+    for (const std::string& line : lines) EXPECT_NE(line, "") << "after " << step.commands.back();
+    lines_read += static_cast<int>(lines.size());
   }
+  EXPECT_GT(lines_read, 60);
+  engine.send("quit");
+  EXPECT_EQ(engine.wait(), 0);
 }
 
 TEST(UciProtocol, DebugEvalShowsTheBoardAndItsValue) {
@@ -518,7 +537,6 @@ TEST(UciProtocol, GoPerftCountsEachRootMoveAndSearchesNothing) {
     std::vector<std::string> expected = divided_counts(c.fen, c.depth);
     unsigned long long total = 0;
     for (const std::string& line : expected) total += std::stoull(line.substr(line.find(' ') + 1));
-    expected.push_back("");
     expected.push_back("Nodes searched: " + std::to_string(total));
     expected.push_back("readyok");
     ASSERT_GE(lines.size(), expected.size()) << c.go;
@@ -533,12 +551,11 @@ TEST(UciProtocol, GoPerftCountsEachRootMoveAndSearchesNothing) {
   // From the start position: 20 moves and the known count four plies deep.
   const run_result r = run_engine({"go perft 4"});
   const std::vector<std::string> lines = without_banner(r.lines);
-  ASSERT_EQ(lines.size(), 22u);
-  EXPECT_EQ(lines[20], "");
-  EXPECT_EQ(lines[21], "Nodes searched: 197281");
+  ASSERT_EQ(lines.size(), 21u);
+  EXPECT_EQ(lines[20], "Nodes searched: 197281");
   // Depth 0 counts the position itself.
   EXPECT_EQ(without_banner(run_engine({"go perft 0"}).lines),
-            (std::vector<std::string>{"", "Nodes searched: 1"}));
+            (std::vector<std::string>{"Nodes searched: 1"}));
 }
 
 TEST(UciProtocol, HeldSearchDropsCommandsUntilStop) {

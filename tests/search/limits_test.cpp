@@ -76,6 +76,49 @@ TEST_F(Limits, PollStopTests) {
   search_state_clear();
 }
 
+// Before the first iteration is complete only the hard time and the node limit may stop the
+// search, and only once a root move has a line to play.
+TEST_F(Limits, FirstIterationEndsAtTheHardTimeOrTheNodeLimitOnceItHasAMove) {
+  search_limits_record nodes{};
+  nodes.nodes_limited = true;
+  nodes.node_limit = 1000;
+  search_limits_record nodes_infinite = nodes;
+  nodes_infinite.infinite = true;
+  search_limits_record timed{};
+  timed.time_limited = true;
+  timed.time_soft = 1.0;
+  timed.time_hard = 5.0;
+  timed.time_extended = 2.0;
+  const struct {
+    const char* label;
+    search_limits_record limits;
+    double elapsed;
+    long long nodes;
+    bool has_move;
+    bool stop_expected;
+  } cases[] = {
+      {"nodes passed", nodes, 0.0, 1000, true, true},
+      {"nodes passed, no move yet", nodes, 0.0, 50000, false, false},
+      {"nodes below", nodes, 0.0, 999, true, false},
+      {"nodes passed, infinite", nodes_infinite, 0.0, 50000, true, false},
+      {"hard passed", timed, 5.0, 0, true, true},
+      {"hard passed, no move yet", timed, 5.0, 0, false, false},
+      {"soft and extended only", timed, 4.9, 0, true, false},
+  };
+  for (const auto& c : cases) {
+    search_state_clear();
+    search_limits = c.limits;
+    search_stats.elapsed = c.elapsed;
+    root.root_depth = 1;
+    root.root_failing = true;  // the extended limit would apply to a later iteration
+    best_lines[0].move = c.has_move ? 0x0C1C : MOVE_NONE;
+    main_thread().nodes.store(static_cast<std::uint64_t>(c.nodes));
+    search_poll_limits();
+    EXPECT_EQ(stop_request.load(), c.stop_expected) << c.label;
+  }
+  search_state_clear();
+}
+
 // Between iterations, with a soft limit of 10 s: the full soft limit unless the score dropped,
 // 20% of it for an easy move (even after a drop), 60% while the best move holds with no drop.
 // Each threshold is tested just below and just above, so a changed fraction or limit fails.

@@ -51,12 +51,13 @@ TEST(SearchTimer, NegativeTimesReadAsZeroAndARunningTimerAdvances) {
   EXPECT_GE(timer_cpu_seconds(), 0.5);
 }
 
-TEST(SearchStats, NodesPerSecondOnlyAfterTheFirstSecond) {
+TEST(SearchStats, NodesPerSecondFromAnyElapsedTime) {
   struct {
     double elapsed;
     std::uint64_t nodes;
     double nps;
-  } cases[] = {{0.5, 1000, 0.0}, {0.999, 5000, 0.0}, {1.0, 5000, 5000.0}, {4.0, 1000, 250.0}};
+  } cases[] = {{0.5, 1000, 2000.0}, {0.004, 5000, 1250000.0}, {1.0, 5000, 5000.0},
+               {4.0, 1000, 250.0},  {0.0, 5000, 0.0},         {0.0, 0, 0.0}};
   for (const auto& c : cases) {
     set_timer(1, c.elapsed, 0.0);
     main_thread().nodes.store(c.nodes);

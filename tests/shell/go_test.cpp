@@ -26,6 +26,7 @@ class Go : public ::testing::Test {
     option_set_text("Time Allocation", "100");
     option_set_text("Ponder", "false");
     option_set_text("UCI_LimitStrength", "false");
+    option_set_text("Move Overhead", "0");  // the worked examples read the clock as given
     board_from_fen(current_position, START_FEN);
   }
   void TearDown() override {
@@ -33,6 +34,7 @@ class Go : public ::testing::Test {
     option_set_text("Ponder", "false");
     option_set_text("UCI_LimitStrength", "false");
     option_set_text("UCI_Elo", "2600");
+    option_set_text("Move Overhead", "10");
   }
 };
 
@@ -133,6 +135,32 @@ TEST_F(Go, KeywordsFillTheLimits) {
     EXPECT_FALSE(go_state.search_running) << c.line;
     EXPECT_FALSE(go_state.bestmove_pending) << c.line;
     EXPECT_NE(best_lines[0].move, MOVE_NONE) << c.line << ": the search produced a move";
+  }
+}
+
+// "Move Overhead" comes off the clock before the allocation, never off a fixed move time.
+TEST_F(Go, MoveOverheadComesOffTheClock) {
+  const struct {
+    const char* overhead;
+    const char* line;
+    double soft, hard, extended;
+  } cases[] = {
+      // 59 s left: available 59 x 0.95 - 1 = 55.05.
+      {"1000", "go depth 1 wtime 60000", 55.05 / 30, 27.525, 13.7625},
+      {"10", "go depth 1 wtime 60000", 55.9905 / 30, 27.99525, 13.997625},
+      // Beyond its range the overhead is 5000 ms: 55 s left, available 51.25.
+      {"9999", "go depth 1 wtime 60000", 51.25 / 30, 25.625, 12.8125},
+      // More overhead than clock leaves nothing.
+      {"5000", "go depth 1 wtime 3000", 0, 0, 0},
+      {"1000", "go depth 1 movetime 5000 wtime 60000", 25, 5, 5},
+  };
+  for (const auto& c : cases) {
+    option_set_text("Move Overhead", c.overhead);
+    parse_go(c.line);
+    const std::string label = std::string(c.line) + " with overhead " + c.overhead;
+    EXPECT_NEAR(search_limits.time_soft, c.soft, TOLERANCE) << label;
+    EXPECT_NEAR(search_limits.time_hard, c.hard, TOLERANCE) << label;
+    EXPECT_NEAR(search_limits.time_extended, c.extended, TOLERANCE) << label;
   }
 }
 

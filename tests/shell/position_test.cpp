@@ -8,6 +8,7 @@
 
 #include "board/board.h"
 #include "common/options.h"
+#include "search/wdl.h"
 #include "shell/engine.h"
 #include "shell/position.h"
 
@@ -77,6 +78,38 @@ TEST(PositionCommand, OverLongFenTextIsBounded) {
     board_write_fen(current_position, written);
     EXPECT_STREQ(written, c.fen_after) << c.what;
   }
+}
+
+// The win-rate model reads the game ply of the position: the FEN's move number and side to move,
+// plus every move played after it; a refused FEN leaves it as it was.
+TEST(PositionCommand, GamePlyCountsFromTheFenMoveNumber) {
+  static const bool tables_built = (engine_tables_init(), true);
+  ASSERT_TRUE(tables_built);
+  options_init();
+  const struct {
+    const char* line;
+    int ply;
+  } cases[] = {
+      {"position startpos", 0},
+      {"position startpos moves e2e4 e7e5 g1f3", 3},
+      {"position fen 4k3/8/8/8/8/8/8/4K3 b - - 0 40", 79},
+      {"position fen 4k3/8/8/8/8/8/8/4K3 w - - 0 40 moves e1d1", 79},
+      {"position fen 4k3/8/8/8/8/8/8/4K3 w - - 0 1", 0},
+      {"position fen 4k3/8/8/8/8/8/8/4K3 w - -", 0},  // no move number: the first move
+      {"position fen 4k3/8/8/8/8/8/8/4K3 b - - 0 x", 1},
+      {"position fen 4k3/8/8/8/8/8/8/4K3 w - - 0 61", 120},
+      {"position fen 4k3/8/8/8/8/8/8/4K3 w - - 0 61 moves e1e2 e8e7 nonsense", 122},
+      {"position fen foo", 122},  // refused: the position and its ply stand
+  };
+  for (const auto& c : cases) {
+    handle_position(c.line);
+    const wdl_per_mille shown = wdl_of_value(120);
+    wdl_set_game_ply(c.ply);
+    const wdl_per_mille expected = wdl_of_value(120);
+    EXPECT_EQ(shown.win, expected.win) << c.line;
+    EXPECT_EQ(shown.draw, expected.draw) << c.line;
+  }
+  wdl_set_game_ply(0);
 }
 
 }  // namespace

@@ -1,0 +1,35 @@
+#include "shell/book_setup.h"
+
+#include "common/options.h"
+#include "common/output.h"
+#include "knowledge/book.h"
+
+namespace {
+
+bool absence_said = false;  // the missing "BookFile" has been named since it was last opened
+
+void say_missing() {
+  uci_send("info string Book %s not found", option_get("BookFile"));
+  absence_said = true;
+}
+
+}  // namespace
+
+void book_load() {
+  absence_said = false;
+  book_open(option_get("BookFile"));
+}
+
+void book_load_reporting() {
+  absence_said = false;
+  if (book_open(option_get("BookFile"))) {
+    uci_send("info string Book %s loaded", option_get("BookFile"));
+  } else {
+    say_missing();
+  }
+}
+
+void book_check_before_search() {
+  if (!option_read_bool("OwnBook") || book_is_open() || absence_said) return;
+  if (!book_open(option_get("BookFile"))) say_missing();
+}
