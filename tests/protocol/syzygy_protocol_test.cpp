@@ -1,7 +1,9 @@
-// Syzygy tables as an interface sees them: "SyzygyPath" and its found-tablebases line, and
-// searches of small endings that the tables decide right after a capture or a pawn move.
+// Syzygy tables as an interface sees them: "SyzygyPath" and its found-tablebases line, searches
+// of small endings that the tables decide right after a capture or a pawn move, and the root
+// moves the tables rule out, with and without the distance-to-zeroing tables.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "knowledge/syzygy.h"
 #include "support/egtb_fixture.h"
 #include "support/engine_process.h"
+#include "support/scratch_dir.h"
 #include "support/shared_data.h"
 
 namespace {
@@ -23,6 +26,7 @@ const std::regex PV_LINE(
     "info multipv 1 depth (\\d+) seldepth \\d+ score (cp|mate) (-?\\d+) time \\d+ nodes \\d+ "
     "tbhits (\\d+) pv .*");
 const std::regex BESTMOVE("bestmove (\\S+).*");
+const std::regex FIRST_PV_MOVE("info multipv .* pv (\\S+).*");
 
 struct search_result {
   int depth = -1;
@@ -80,6 +84,49 @@ int wdl_after(const std::string& dir, const std::string& fen, const std::string&
   const int v = -syzygy_probe_wdl(b, success);
   syzygy_startup();
   return v;
+}
+
+// A directory holding copies of the WDL tables alone: no distance-to-zeroing table.
+struct wdl_only_dir : test_support::scratch_dir {
+  explicit wdl_only_dir(const std::string& shared) {
+    for (const auto& entry : std::filesystem::directory_iterator(shared)) {
+      if (entry.path().extension() == ".rtbw")
+        std::filesystem::copy_file(entry.path(), path / entry.path().filename());
+    }
+  }
+};
+
+// The moves one engine reports and plays at each depth from 1 to `deepest`, each a new search.
+struct depth_moves {
+  std::vector<std::string> reported;  // the first move of every principal variation printed
+  std::string best;
+};
+
+std::vector<depth_moves> moves_by_depth(const std::string& dir, const std::string& fen,
+                                        int deepest) {
+  engine_process engine;
+  EXPECT_TRUE(engine.started());
+  engine.send("uci");
+  engine.read_until("uciok");
+  engine.send("setoption name SyzygyPath value " + dir);
+  engine.send("isready");
+  engine.read_until("readyok");
+  std::vector<depth_moves> result;
+  std::smatch m;
+  for (int depth = 1; depth <= deepest; ++depth) {
+    engine.send("ucinewgame");
+    engine.send("position fen " + fen);
+    engine.send("go depth " + std::to_string(depth));
+    depth_moves moves;
+    for (const std::string& line : engine.read_until("bestmove", 60.0)) {
+      if (std::regex_match(line, m, FIRST_PV_MOVE)) moves.reported.push_back(m[1]);
+      if (std::regex_match(line, m, BESTMOVE)) moves.best = m[1];
+    }
+    result.push_back(moves);
+  }
+  engine.send("quit");
+  EXPECT_EQ(engine.wait(), 0);
+  return result;
 }
 
 TEST(SyzygyProtocol, SyzygyPathPrintsTheFoundLineAndAnEmptyLine) {
@@ -165,6 +212,94 @@ TEST(SyzygyProtocol, AWinTheNalimovTablesCoverScoresLower) {
   EXPECT_GT(covered.score, 20000);
   EXPECT_EQ(covered.score, alone.score - 5000);
   EXPECT_EQ(covered.best, alone.best);
+}
+
+struct ruled_out_case {
+  const char* fen;
+  const char* losing;  // the move a search without the tables likes
+  const char* why;
+};
+
+// The first iteration searches every move and the later ones only those the tables keep: no
+// line of a move ruled out may be reported or played, whatever the depth, whether the tables
+// judge by distance to zeroing or by WDL alone.
+TEST(SyzygyProtocol, AMoveTheTablesRuleOutIsNeverReportedNorPlayed) {
+  REQUIRE_SHARED_DIR(shared, "syzygy");
+  const ruled_out_case cases[] = {
+      {"3k4/p7/2K5/1P6/8/8/8/8 b - - 0 1", "d8e7", "Kc8 holds the b-pawn off, Ke7 lets it run"},
+      {"3K4/5p2/8/6P1/8/8/4k3/8 b - - 0 1", "e2d3", "Ke3 reaches the g-pawn, Kd3 is a tempo short"},
+      {"8/1p6/4k3/P7/2K5/8/8/8 b - - 0 1", "e6e5",
+       "Kd6 stops the a-pawn, Ke5 is outside its square"},
+  };
+  const wdl_only_dir wdl_only(shared);
+  constexpr int DEEPEST = 4;
+  for (const std::string& dir : {shared, wdl_only.path.string()}) {
+    for (const ruled_out_case& c : cases) {
+      const std::vector<depth_moves> searches = moves_by_depth(dir, c.fen, DEEPEST);
+      ASSERT_EQ(searches.size(), static_cast<std::size_t>(DEEPEST));
+      for (int depth = 1; depth <= DEEPEST; ++depth) {
+        const depth_moves& d = searches[static_cast<std::size_t>(depth - 1)];
+        const std::string where = std::string(c.fen) + " depth " + std::to_string(depth) +
+                                  " tables " + dir + ": " + c.why;
+        EXPECT_FALSE(d.reported.empty()) << where;
+        std::vector<std::string> judged = d.reported;
+        judged.push_back(d.best);
+        for (const std::string& move_name : judged) {
+          EXPECT_NE(move_name, c.losing) << where;
+          bool success = false;
+          EXPECT_EQ(wdl_after(shared, c.fen, move_name, success), WDL_DRAW)
+              << where << ": " << move_name;
+          EXPECT_TRUE(success) << where;
+        }
+      }
+    }
+  }
+}
+
+struct root_score_case {
+  const char* fen;
+  int wdl;  // for the side to move, with the clock
+  const char* why;
+};
+
+// Where the distance-to-zeroing tables cover the root, the first iteration already reports the
+// tables' result, clock included, though the search sees no capture or pawn move.
+TEST(SyzygyProtocol, DistanceTablesScoreTheRootFromTheFirstIteration) {
+  REQUIRE_SHARED_DIR(shared, "syzygy");
+  const root_score_case cases[] = {
+      {"8/8/6k1/8/8/8/1K2Q3/7r w - - 0 1", WDL_WIN, "Qe4+ and Qxh1"},
+      {"8/8/6k1/8/8/8/1K2Q3/7r w - - 90 1", WDL_WIN, "Qe4+ and Qxh1 come well before the limit"},
+      {"8/8/8/8/8/2k5/8/KR6 w - - 0 1", WDL_WIN, "king and rook against king"},
+      {"8/8/8/8/8/2k5/8/KR6 w - - 90 1", WDL_DRAW, "no mate within the five moves left"},
+      {"8/8/8/8/8/2k5/8/KR6 b - - 0 1", WDL_LOSS, "the lone king cannot take the rook"},
+      {"8/8/8/8/3k4/8/3P4/3K4 b - - 0 1", WDL_DRAW, "the king in front of the pawn"},
+  };
+  for (const root_score_case& c : cases) {
+    engine_process engine;
+    ASSERT_TRUE(engine.started());
+    engine.send("setoption name SyzygyPath value " + shared);
+    engine.send("position fen " + std::string(c.fen));
+    engine.send("go depth 1");
+    std::smatch m;
+    std::string kind;
+    int score = 12345;
+    for (const std::string& line : engine.read_until("bestmove", 60.0)) {
+      if (std::regex_match(line, m, PV_LINE)) {
+        kind = m[2];
+        score = std::stoi(m[3]);
+      }
+    }
+    engine.send("quit");
+    EXPECT_EQ(engine.wait(), 0);
+    EXPECT_EQ(kind, "cp") << c.fen << ": a tablebase result is no mate";
+    if (c.wdl == WDL_WIN) {
+      EXPECT_GT(score, 20000) << c.fen << ": " << c.why;
+    } else if (c.wdl == WDL_LOSS) {
+      EXPECT_LT(score, -20000) << c.fen << ": " << c.why;
+    } else {
+      EXPECT_LE(std::abs(score), 2) << c.fen << ": " << c.why;
+    }
+  }
 }
 
 }  // namespace

@@ -89,6 +89,7 @@ const announced_option ANNOUNCED[] = {
     {"Syzygy", "check", "true", ""},
     {"Syzygy Depth", "spin", "4", "min 0 max 20"},
     {"SyzygyPath", "string", "<empty>", ""},
+    {"Syzygy50MoveRule", "check", "true", ""},
     {"EGTB", "check", "true", ""},
     {"EGTB Depth", "spin", "8", "min 0 max 20"},
     {"Learning", "check", "false", ""},
@@ -138,7 +139,7 @@ TEST(UciProtocol, IdentityAndOptionListing) {
   EXPECT_EQ(r.lines.front(), BANNER);
   EXPECT_EQ(without_banner(r.lines), expected_uci_reply());
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(std::size(ANNOUNCED), 37u);
+  EXPECT_EQ(std::size(ANNOUNCED), 38u);
 }
 
 TEST(UciProtocol, ListingShowsTheCurrentValueAfterSetoption) {
