@@ -121,8 +121,10 @@ bool outcome_after_move(board& b, move_outcome& out) {
     return true;
   }
   bool success;
+  probe_counter.fetch_add(1, std::memory_order_relaxed);
   const int dtz = -syzygy_probe_dtz(b, success);  // the mover's view
   if (!success) return false;
+  hit_counter.fetch_add(1, std::memory_order_relaxed);
   const int distance = dtz < 0 ? -dtz : dtz;
   const bool zeroed = b.halfmove_clock == 0;
   out.plies = zeroed && dtz > 0 ? 1 : distance + 1;
