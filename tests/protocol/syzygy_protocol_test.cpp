@@ -37,9 +37,9 @@ struct search_result {
 };
 
 // Starts the engine (with `environment` added to its own), sends the setup lines and searches
-// the position to depth 8.
+// the position to the depth.
 search_result search(const std::vector<std::string>& setup, const std::string& fen,
-                     const std::vector<std::string>& environment = {}) {
+                     const std::vector<std::string>& environment = {}, int depth = 8) {
   engine_process engine("", "", environment);
   EXPECT_TRUE(engine.started());
   engine.send("uci");
@@ -48,7 +48,7 @@ search_result search(const std::vector<std::string>& setup, const std::string& f
   engine.send("isready");
   engine.read_until("readyok");
   engine.send("position fen " + fen);
-  engine.send("go depth 8");
+  engine.send("go depth " + std::to_string(depth));
   search_result r;
   std::smatch m;
   for (const std::string& line : engine.read_until("bestmove", 60.0)) {
@@ -150,9 +150,22 @@ TEST(SyzygyProtocol, SyzygyPathPrintsTheFoundLineAndAnEmptyLine) {
 
 struct decided_case {
   const char* fen;
-  int wdl;  // for the side to move
+  int wdl;  // for the side to move (with the clock where distance tables judge the root)
   const char* why;
 };
+
+// A table result as the engine reports it: a win or a loss far beyond any evaluation, no mate;
+// the other results as they are.
+void expect_table_score(const search_result& r, int wdl, const std::string& where) {
+  EXPECT_EQ(r.kind, "cp") << where << ": a tablebase result is no mate";
+  if (wdl == WDL_WIN) {
+    EXPECT_GT(r.score, 20000) << where;
+  } else if (wdl == WDL_LOSS) {
+    EXPECT_LT(r.score, -20000) << where;
+  } else {
+    EXPECT_EQ(r.score, wdl) << where << ": a draw, or a result the fifty-move rule spoils";
+  }
+}
 
 TEST(SyzygyProtocol, TablesDecideSmallEndingsAfterACaptureOrAPawnMove) {
   REQUIRE_SHARED_DIR(shared, "syzygy");
@@ -165,14 +178,7 @@ TEST(SyzygyProtocol, TablesDecideSmallEndingsAfterACaptureOrAPawnMove) {
   for (const decided_case& c : cases) {
     const search_result r = search({"setoption name SyzygyPath value " + shared}, c.fen);
     ASSERT_EQ(r.depth, 8) << c.fen;
-    EXPECT_EQ(r.kind, "cp") << c.fen << ": a tablebase result is no mate";
-    if (c.wdl == WDL_WIN) {
-      EXPECT_GT(r.score, 20000) << c.fen;
-    } else if (c.wdl == WDL_LOSS) {
-      EXPECT_LT(r.score, -20000) << c.fen;
-    } else {
-      EXPECT_EQ(r.score, 0) << c.fen;
-    }
+    expect_table_score(r, c.wdl, c.fen);
     EXPECT_GT(r.tbhits, 0) << c.fen;
     bool success = false;
     EXPECT_EQ(wdl_after(shared, c.fen, r.best, success), c.wdl)
@@ -256,49 +262,22 @@ TEST(SyzygyProtocol, AMoveTheTablesRuleOutIsNeverReportedNorPlayed) {
   }
 }
 
-struct root_score_case {
-  const char* fen;
-  int wdl;  // for the side to move, with the clock
-  const char* why;
-};
-
 // Where the distance-to-zeroing tables cover the root, the first iteration already reports the
 // tables' result, clock included, though the search sees no capture or pawn move.
 TEST(SyzygyProtocol, DistanceTablesScoreTheRootFromTheFirstIteration) {
   REQUIRE_SHARED_DIR(shared, "syzygy");
-  const root_score_case cases[] = {
+  const decided_case cases[] = {
       {"8/8/6k1/8/8/8/1K2Q3/7r w - - 0 1", WDL_WIN, "Qe4+ and Qxh1"},
       {"8/8/6k1/8/8/8/1K2Q3/7r w - - 90 1", WDL_WIN, "Qe4+ and Qxh1 come well before the limit"},
       {"8/8/8/8/8/2k5/8/KR6 w - - 0 1", WDL_WIN, "king and rook against king"},
-      {"8/8/8/8/8/2k5/8/KR6 w - - 90 1", WDL_DRAW, "no mate within the five moves left"},
+      {"8/8/8/8/8/2k5/8/KR6 w - - 90 1", WDL_CURSED_WIN, "no mate within the five moves left"},
       {"8/8/8/8/8/2k5/8/KR6 b - - 0 1", WDL_LOSS, "the lone king cannot take the rook"},
       {"8/8/8/8/3k4/8/3P4/3K4 b - - 0 1", WDL_DRAW, "the king in front of the pawn"},
   };
-  for (const root_score_case& c : cases) {
-    engine_process engine;
-    ASSERT_TRUE(engine.started());
-    engine.send("setoption name SyzygyPath value " + shared);
-    engine.send("position fen " + std::string(c.fen));
-    engine.send("go depth 1");
-    std::smatch m;
-    std::string kind;
-    int score = 12345;
-    for (const std::string& line : engine.read_until("bestmove", 60.0)) {
-      if (std::regex_match(line, m, PV_LINE)) {
-        kind = m[2];
-        score = std::stoi(m[3]);
-      }
-    }
-    engine.send("quit");
-    EXPECT_EQ(engine.wait(), 0);
-    EXPECT_EQ(kind, "cp") << c.fen << ": a tablebase result is no mate";
-    if (c.wdl == WDL_WIN) {
-      EXPECT_GT(score, 20000) << c.fen << ": " << c.why;
-    } else if (c.wdl == WDL_LOSS) {
-      EXPECT_LT(score, -20000) << c.fen << ": " << c.why;
-    } else {
-      EXPECT_LE(std::abs(score), 2) << c.fen << ": " << c.why;
-    }
+  for (const decided_case& c : cases) {
+    const search_result r = search({"setoption name SyzygyPath value " + shared}, c.fen, {}, 1);
+    ASSERT_EQ(r.depth, 1) << c.fen;
+    expect_table_score(r, c.wdl, std::string(c.fen) + ": " + c.why);
   }
 }
 
