@@ -8,7 +8,8 @@ engine on the winning side count: every one should be won before the fifty-move 
 The games with stockfish on the winning side are printed as a reference.
 
     python3 scripts/syzygy_conversion.py [--engine build/vornak] [--tables ../shared/syzygy]
-        [--per-material 2] [--seed 1] [--tc 10+0.1] [--concurrency 4] [MATERIAL ...]
+        [--per-material 2] [--seed 1] [--distance 15-60] [--margin 2-6] [--tc 10+0.1]
+        [--concurrency 4] [MATERIAL ...]
 
 Exit status 0 when the engine converted every position, 1 otherwise, 2 on a setup error.
 """
@@ -35,6 +36,8 @@ def parse_arguments():
     parser.add_argument("--positions", default=os.path.join(ROOT, "build", "syzygy_positions"))
     parser.add_argument("--per-material", type=int, default=2)
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--distance", default="15-60", help="distances to zeroing, MIN-MAX plies")
+    parser.add_argument("--margin", default="2-6", help="plies to spare, MIN-MAX")
     parser.add_argument("--tc", default="10+0.1")
     parser.add_argument("--concurrency", type=int, default=4)
     parser.add_argument("materials", nargs="*", default=MATERIALS)
@@ -43,8 +46,13 @@ def parse_arguments():
 
 def generate(args, path):
     command = [args.positions, os.path.abspath(args.tables), "--per-material",
-               str(args.per_material), "--seed", str(args.seed)] + args.materials
-    text = subprocess.run(command, check=True, capture_output=True, text=True).stdout
+               str(args.per_material), "--seed", str(args.seed), "--distance", args.distance,
+               "--margin", args.margin] + args.materials
+    done = subprocess.run(command, capture_output=True, text=True)
+    if done.returncode != 0:
+        sys.stderr.write(done.stderr)
+        return None
+    text = done.stdout
     with open(path, "w") as out:
         out.write(text)
     comments = [line[2:] for line in text.splitlines() if line.startswith("# ")]
@@ -93,6 +101,8 @@ def main():
         openings = os.path.join(scratch, "openings.epd")
         pgn = os.path.join(scratch, "games.pgn")
         positions = generate(args, openings)
+        if positions is None:
+            return 2
         play(args, openings, pgn, 2 * len(positions))
         games = read_games(pgn)
 
