@@ -31,6 +31,7 @@ option option_table[] = {
     {"Syzygy", true, "true", "check", 0, 0, "", nullptr},
     {"Syzygy Depth", true, "4", "spin", 0, 20, "", nullptr},
     {"SyzygyPath", true, "<empty>", "string", 0, 0, "", nullptr},
+    {"Syzygy50MoveRule", true, "true", "check", 0, 0, "", nullptr},
     {"EGTB", true, "true", "check", 0, 0, "", nullptr},
     {"EGTB Depth", true, "8", "spin", 0, 20, "", nullptr},
     {"Learning", true, "false", "check", 0, 0, "", nullptr},

@@ -46,15 +46,30 @@ bool syzygy_table_probe(const syzygy_position& p, int& value);
 int syzygy_probe_ab(board& b, int alpha, int beta, int& success);
 // WDL value of the position (-2..2), en passant included; success tells whether to trust it.
 int syzygy_probe_wdl(board& b, bool& success);
+// Distance to zeroing in plies with Syzygy's convention: 0 draw; n > 0 the side to move wins and
+// with best play the next capture or pawn move comes n plies from here (1: the winning move itself
+// zeroes); n < 0 it loses. A win whose n plus the half-move clock exceeds 100 is drawn by the
+// fifty-move rule (cursed). success false when a needed table is missing or unusable.
+int syzygy_probe_dtz(board& b, bool& success);
 // True when the tables decide the root: `kept` then holds the moves that keep the best result.
 // The root list's values receive each move's WDL value; `root_score` a score for the root.
 bool syzygy_root_probe(board& b, int& root_score, move_list& root_list, move_list& kept);
 
-// Per-search settings ("Syzygy", "Syzygy Depth", the largest table), read at each search start.
+// Per-search settings ("Syzygy", "Syzygy Depth", "Syzygy50MoveRule", the largest table), read at
+// each search start.
 void syzygy_search_begin();
 // The root filter: true when the tables decide the root (probing on, few enough men, and the
-// root probe succeeded); `kept` holds the moves that keep the result.
-bool syzygy_root_filter(board& b, move_list& root_list, move_list& kept);
+// root probe succeeded); `kept` holds the moves that keep the best result. Where
+// distance-to-zeroing tables cover the root, the moves are judged by their distance and the
+// half-move clock (a win the fifty-move rule would spoil is no win while "Syzygy50MoveRule" holds),
+// a win keeps only the moves that still win in time, and `scores` receives every root move with its
+// table score (a win nearer its zeroing higher, a loss that lasts longer higher); otherwise the WDL
+// values decide and `scores` stays empty.
+bool syzygy_root_filter(board& b, move_list& root_list, int nalimov_largest, move_list& kept,
+                        move_list& scores);
+// The score shown for a root move the tables judged: the search's own when it found the same
+// decided result (a mate, or a table result it reached), else the table score.
+int syzygy_root_shown_score(int search_value, int table_score);
 // The node probe: true when the tables decide the node; `value` is its search score at this
 // height (a win is scored below every mate score).
 bool syzygy_search_probe(board& b, int depth, int height, int nalimov_largest, int& value);

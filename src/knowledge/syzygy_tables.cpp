@@ -389,3 +389,31 @@ bool syzygy_table_probe(const syzygy_position& p, int& value) {
   value = static_cast<int>(result) - TB_DRAW;
   return true;
 }
+
+// The library's root probe tells the distance of the position itself. It is not thread-safe
+// and loads DTZ tables on first use: only the root calls it, before the search's threads run.
+int syzygy_probe_dtz(board& b, bool& success) {
+  success = false;
+  if (b.man_count > syzygy_largest() || b.castle_flags != 0) return 0;
+  if (b.man_count == 2) {
+    success = true;
+    return 0;
+  }
+  const syzygy_position p = syzygy_position_of(b);
+  const key_slot* slot = slot_of(p.material_key);
+  if (slot->table < 0 || tables[slot->table].state.load(std::memory_order_relaxed) != TABLE_READY)
+    return 0;
+  const unsigned ep = b.ep_square != NO_SQUARE ? static_cast<unsigned>(index64_of[b.ep_square]) : 0;
+  const int saved = stderr_mute();
+  const unsigned result = tb_probe_root(
+      colour_set(p, WHITE), colour_set(p, BLACK), side_set(p, 6), side_set(p, 5), side_set(p, 4),
+      side_set(p, 3), side_set(p, 2), side_set(p, 1), 0, 0, ep, p.side == WHITE, nullptr);
+  stderr_restore(saved);
+  if (result == TB_RESULT_FAILED) return 0;
+  success = true;
+  if (result == TB_RESULT_CHECKMATE) return -1;
+  if (result == TB_RESULT_STALEMATE) return 0;
+  const int wdl = static_cast<int>(TB_GET_WDL(result)) - TB_DRAW;
+  const int dtz = static_cast<int>(TB_GET_DTZ(result));
+  return wdl > 0 ? dtz : wdl < 0 ? -dtz : 0;
+}

@@ -12,3 +12,8 @@ int syzygy_init(const char*) {
 }
 
 bool syzygy_table_probe(const syzygy_position&, int&) { return false; }
+
+int syzygy_probe_dtz(board&, bool& success) {
+  success = false;
+  return 0;
+}

@@ -44,7 +44,8 @@ constexpr int BOOK_VALUE = 1;
 
 move_list root_moves_all;
 move_list root_list;
-move_list tb_root_moves;  // the root moves that keep the tablebase result
+move_list tb_root_moves;   // the root moves that keep the tablebase result
+move_list tb_root_scores;  // every root move with its table score, when DTZ tables judged them
 board search_board;
 
 // Whether a principal-variation line went out since the search started or since "ponderhit",
@@ -71,6 +72,15 @@ void line_pv_text(const best_line& line, char* text) {
   pv_to_string(first, text);
 }
 
+// The value shown for a line: the tables' score of its move when they judged the root moves.
+int shown_value(const best_line& line) {
+  for (int i = 0; i < tb_root_scores.size; ++i) {
+    if (tb_root_scores.moves[i] == line.move)
+      return syzygy_root_shown_score(line.value, tb_root_scores.values[i]);
+  }
+  return line.value;
+}
+
 void print_line(int number, const best_line& line, bool exact_form) {
   line_shown_since_mark = true;
   last_line_exact_form = exact_form;
@@ -84,11 +94,12 @@ void print_line(int number, const best_line& line, bool exact_form) {
   const char* bound_word = bound == BOUND_LOWER   ? " lowerbound"
                            : bound == BOUND_UPPER ? " upperbound"
                                                   : "";
-  const int mate = mate_distance(line.value);
+  const int value = shown_value(line);
+  const int mate = mate_distance(value);
   const char* kind = mate != 0 ? "mate" : "cp";
-  const int shown = mate != 0 ? mate : line.value;
+  const int shown = mate != 0 ? mate : value;
   char wdl[WDL_TEXT_SIZE] = "";
-  if (root.show_wdl) wdl_text(line.value, wdl, sizeof wdl);
+  if (root.show_wdl) wdl_text(value, wdl, sizeof wdl);
   uci_send(
       "info multipv %d depth %d seldepth %d score %s %d%s%s time %.0f nodes %lld tbhits %lld pv "
       "%s",
@@ -139,13 +150,6 @@ void report_refutation(const best_line& line) {
            tablebase_hits(), search_stats.cpu_load * 1000.0, text);
 }
 
-// Moves the tablebase result rules out are skipped (a "searchmoves" list has already cut the
-// root list to the moves it names).
-bool root_move_filtered(move m, int mode) {
-  return !search_limits.searchmoves_given && root.tb_root_filter && mode == MODE_SINGLE &&
-         !move_in_list(tb_root_moves, m);
-}
-
 int root_search(move_list& list, board& b, int alpha, int beta, int depth, int mode) {
   search_thread& t = main_thread();
   root_count_node(t);
@@ -160,7 +164,6 @@ int root_search(move_list& list, board& b, int alpha, int beta, int depth, int m
   const bool checked = in_check(b);
   for (int i = 0; i < list.size; ++i) {
     const move m = list.moves[i];
-    if (root_move_filtered(m, mode)) continue;
     root.root_depth = depth;
     root.root_move = m;
     root.root_move_index = i;
@@ -286,6 +289,16 @@ int aspiration_search(move_list& list, board& b, int depth, int mode) {
   }
 }
 
+// Best table score first; moves of equal score keep their order.
+void root_order_by_table_scores(move_list& list) {
+  for (int i = 0; i < list.size; ++i) {
+    for (int j = 0; j < tb_root_scores.size; ++j) {
+      if (tb_root_scores.moves[j] == list.moves[i]) list.values[i] = tb_root_scores.values[j];
+    }
+  }
+  move_list_sort(list);
+}
+
 void search_init(move_list& list, board& b, bool strength_limited) {
   reduction_init();
   const int contempt = option_read_int_clamped("Contempt Factor");
@@ -293,11 +306,25 @@ void search_init(move_list& list, board& b, bool strength_limited) {
   draw_value[b.side_to_move ^ 1] = -contempt;
   nalimov_settings_copy();
   syzygy_search_begin();
-  root.tb_root_filter = syzygy_root_filter(b, list, tb_root_moves);
+  root.tb_root_filter =
+      syzygy_root_filter(b, list, nalimov_settings.largest, tb_root_moves, tb_root_scores);
   root.pv_lines = strength_limited ? strength_lines(read_elo()) : root.multipv;
   search_thread_count = configured_threads();
   if (option_read_bool("Learning")) learn_replay(tt_store);
   root_order(list, b);
+  if (tb_root_scores.size > 0) root_order_by_table_scores(list);
+}
+
+// The root moves the search may choose from: those a "searchmoves" list names (and the last),
+// or in a single-line search those that keep the tablebase result. Every line then belongs to a
+// move that may be played, from the first iteration on.
+void root_cut(move_list& list) {
+  if (search_limits.searchmoves_given) {
+    root_keep_moves(list, search_limits.searchmoves, true);
+  } else if (root.tb_root_filter && !root.strength_limited && root.multipv < 2) {
+    root_keep_moves(list, tb_root_moves, false);
+  }
+  root.root_move_count = list.size;
 }
 
 bool root_has_no_move(const board& b) {
@@ -443,6 +470,7 @@ void search_state_clear() {
     line.pv[0] = MOVE_NONE;
   }
   root = root_state{};
+  tb_root_scores.size = 0;
   search_limits = search_limits_record{};
   stop_request.store(false, std::memory_order_relaxed);
   search_stats_reset();
@@ -477,11 +505,7 @@ void search_start(board& b) {
   if (root_has_no_move(b)) return;
   threads_wake();
   search_init(root_list, search_board, root.strength_limited);
-  // Only the listed moves (and the last) form the root: every line then belongs to a searched move.
-  if (search_limits.searchmoves_given) {
-    root_keep_moves(root_list, search_limits.searchmoves);
-    root.root_move_count = root_list.size;
-  }
+  root_cut(root_list);
 
   for (int depth = 1; depth <= MAX_DEPTH; ++depth) {
     uci_send("info depth %d", depth);

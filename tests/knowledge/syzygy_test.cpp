@@ -111,6 +111,7 @@ class Syzygy : public testing::Test {
     syzygy_startup();
     option_set_text("Syzygy", "true");
     option_set_text("Syzygy Depth", "4");
+    option_set_text("Syzygy50MoveRule", "true");
   }
   // Tables of the shared directory registered and switched on; returns the directory.
   static void use_shared(const std::string& dir) {
@@ -300,13 +301,186 @@ TEST_F(Syzygy, RootFilterFollowsTheSearchSettings) {
   REQUIRE_SHARED_DIR(shared, "syzygy");
   use_shared(shared);
   board b = board_of("4k3/4P3/4K3/8/8/8/8/8 w - - 0 1");
-  move_list root_list, kept;
+  move_list root_list, kept, scores;
   generate_legal_moves(root_list, b);
   syzygy_search_begin();
-  EXPECT_TRUE(syzygy_root_filter(b, root_list, kept));
+  EXPECT_TRUE(syzygy_root_filter(b, root_list, 0, kept, scores));
   option_set_text("Syzygy", "false");
   syzygy_search_begin();
-  EXPECT_FALSE(syzygy_root_filter(b, root_list, kept));
+  EXPECT_FALSE(syzygy_root_filter(b, root_list, 0, kept, scores));
+  EXPECT_EQ(scores.size, 0);
+}
+
+struct distance_case {
+  const char* fen;
+  int dtz;
+  const char* why;
+};
+
+// The distances follow from a move or two of analysis; each case also runs colour-mirrored.
+TEST_F(Syzygy, DistanceToZeroingOfKnownPositions) {
+  REQUIRE_SHARED_DIR(shared, "syzygy");
+  use_shared(shared);
+  const distance_case cases[] = {
+      {"7k/8/6K1/8/8/8/8/R7 w - - 0 1", 1, "Ra8 mates"},
+      {"7k/8/6K1/8/8/8/8/R7 b - - 0 1", -2, "Kg8 and Ra8 mates"},
+      {"8/8/8/8/8/8/4P3/4K2k w - - 0 1", 1, "the pawn's step zeroes and keeps the win"},
+      {"8/8/8/8/3k4/8/3P4/3K4 b - - 0 1", 0, "the king in front of the pawn"},
+      {"4k3/8/8/8/8/8/8/1N2K3 w - - 0 1", 0, "a knight cannot mate"},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", 0, "bare kings"},
+  };
+  for (const distance_case& c : cases) {
+    for (const std::string& fen : {std::string(c.fen), colour_mirror(c.fen)}) {
+      board b = board_of(fen);
+      bool success = false;
+      EXPECT_EQ(syzygy_probe_dtz(b, success), c.dtz) << fen << ": " << c.why;
+      EXPECT_TRUE(success) << fen;
+    }
+  }
+  temp_dir wdl_only;
+  wdl_only.copy_table(shared, "KRvK");
+  use_shared(wdl_only.path);
+  board b = board_of(cases[0].fen);
+  bool success = true;
+  syzygy_probe_dtz(b, success);
+  EXPECT_FALSE(success) << "no distance table";
+}
+
+struct ranking_case {
+  const char* fen;  // with a %d for the half-move clock
+  int clock;
+  bool fifty_move_rule;
+  bool filtered;                  // false: every move keeps the best result, or every move loses
+  std::set<std::string> kept;     // among the moves kept
+  std::set<std::string> dropped;  // ruled out
+  int kept_count;                 // -1: any
+  int best_result;                // WDL class of the best moves, the clock applied
+  const char* why;
+};
+
+// With distance-to-zeroing tables the half-move clock decides which wins are still wins.
+TEST_F(Syzygy, DistanceRankingKeepsTheMovesThatHoldTheResultWithinTheClock) {
+  REQUIRE_SHARED_DIR(shared, "syzygy");
+  use_shared(shared);
+  const char* mate_in_one = "7k/8/6K1/8/8/8/8/R7 w - - %d 1";
+  const char* rook_attacked = "8/8/8/8/8/8/1k6/R3K3 w - - %d 1";  // Ra4 wins fastest (19 plies)
+  const char* corner = "1k6/8/1K6/8/8/8/8/7R b - - %d 1";
+  const ranking_case cases[] = {
+      {mate_in_one,
+       0,
+       true,
+       false,
+       {"a1a8", "a1b1", "g6f6"},
+       {},
+       -1,
+       WDL_WIN,
+       "every move wins in time"},
+      {mate_in_one,
+       99,
+       true,
+       true,
+       {"a1a8"},
+       {"a1b1", "g6f6"},
+       1,
+       WDL_WIN,
+       "only the mate comes before the fifty-move limit"},
+      {mate_in_one,
+       99,
+       false,
+       false,
+       {"a1a8", "a1b1", "g6f6"},
+       {},
+       -1,
+       WDL_WIN,
+       "without the rule every win counts"},
+      {rook_attacked,
+       99,
+       true,
+       true,
+       {"a1d1", "a1a8"},
+       {"a1a2", "a1b1", "e1d1", "e1f1"},
+       -1,
+       WDL_CURSED_WIN,
+       "every win comes too late: the moves that keep it, not those giving the rook"},
+      {rook_attacked,
+       60,
+       true,
+       true,
+       {"a1d1", "a1a4"},
+       {"a1a2", "a1b1", "e1d2"},
+       -1,
+       WDL_WIN,
+       "the rook's moves to safety win in time"},
+      {rook_attacked,
+       74,
+       true,
+       true,
+       {"a1a4"},
+       {"a1a5", "a1d1"},
+       1,
+       WDL_WIN,
+       "Ra5 wins a ply inside the limit, too close while Ra4 leaves room"},
+      {corner,
+       97,
+       true,
+       true,
+       {"b8c8"},
+       {"b8a8"},
+       1,
+       WDL_BLESSED_LOSS,
+       "Ka8 is mated at once, Kc8 lasts beyond the limit"},
+      {corner, 97, false, false, {"b8a8", "b8c8"}, {}, 2, WDL_LOSS, "without the rule both lose"},
+  };
+  for (const ranking_case& c : cases) {
+    char fen[96];
+    std::snprintf(fen, sizeof fen, c.fen, c.clock);
+    option_set_text("Syzygy50MoveRule", c.fifty_move_rule ? "true" : "false");
+    syzygy_search_begin();
+    board b = board_of(fen);
+    move_list root_list, kept, scores;
+    generate_legal_moves(root_list, b);
+    const std::string where = std::string(fen) + ": " + c.why;
+    EXPECT_EQ(syzygy_root_filter(b, root_list, 0, kept, scores), c.filtered) << where;
+    const std::set<std::string> names = names_of(kept);
+    for (const std::string& m : c.kept) EXPECT_TRUE(names.count(m)) << where << ": " << m;
+    for (const std::string& m : c.dropped) EXPECT_FALSE(names.count(m)) << where << ": " << m;
+    if (c.kept_count >= 0) {
+      EXPECT_EQ(kept.size, c.kept_count) << where;
+    }
+    ASSERT_EQ(scores.size, root_list.size) << where;
+    int best = -VALUE_MATE, best_kept = -VALUE_MATE;
+    for (int j = 0; j < scores.size; ++j) {
+      best = std::max(best, static_cast<int>(scores.values[j]));
+      if (names.count(move_name(scores.moves[j])))
+        best_kept = std::max(best_kept, static_cast<int>(scores.values[j]));
+    }
+    EXPECT_EQ(best_kept, best) << where << ": the best table score is kept";
+    if (c.best_result == WDL_WIN) {
+      EXPECT_GT(best, 20000) << where;
+    } else if (c.best_result == WDL_LOSS) {
+      EXPECT_LT(best, -20000) << where;
+    } else {
+      EXPECT_EQ(best, c.best_result) << where;
+    }
+  }
+}
+
+// Without distance tables the WDL values filter the root, clock or not, and no table scores
+// are given.
+TEST_F(Syzygy, WithoutDistanceTablesTheWdlValuesFilter) {
+  REQUIRE_SHARED_DIR(shared, "syzygy");
+  temp_dir wdl_only;
+  wdl_only.copy_table(shared, "KRvK");
+  use_shared(wdl_only.path);
+  syzygy_search_begin();
+  board b = board_of("8/8/8/8/8/8/1k6/R3K3 w - - 99 1");
+  move_list root_list, kept, scores;
+  generate_legal_moves(root_list, b);
+  EXPECT_TRUE(syzygy_root_filter(b, root_list, 0, kept, scores));
+  const std::set<std::string> names = names_of(kept);
+  EXPECT_TRUE(names.count("a1d1")) << "a win by WDL, though too late for the clock";
+  EXPECT_FALSE(names.count("e1f1")) << "gives the rook";
+  EXPECT_EQ(scores.size, 0);
 }
 
 struct node_case {
@@ -400,11 +574,11 @@ TEST_F(Syzygy, EmptyPathSwitchesProbingOffAndKeepsTheTables) {
   }
   syzygy_counters_reset();
   board b = board_of(WDL_CASES[0].fen);
-  move_list root_list, kept;
+  move_list root_list, kept, scores;
   generate_legal_moves(root_list, b);
   syzygy_search_begin();
   int value;
-  EXPECT_FALSE(syzygy_root_filter(b, root_list, kept));
+  EXPECT_FALSE(syzygy_root_filter(b, root_list, 0, kept, scores));
   EXPECT_FALSE(syzygy_search_probe(b, 9, 1, 0, value));
   EXPECT_EQ(syzygy_probe_count(), 0u);
 }

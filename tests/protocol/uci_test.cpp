@@ -92,6 +92,7 @@ const announced_option ANNOUNCED[] = {
     {"Syzygy", "check", "true", ""},
     {"Syzygy Depth", "spin", "4", "min 0 max 20"},
     {"SyzygyPath", "string", "<empty>", ""},
+    {"Syzygy50MoveRule", "check", "true", ""},
     {"EGTB", "check", "true", ""},
     {"EGTB Depth", "spin", "8", "min 0 max 20"},
     {"Learning", "check", "false", ""},
@@ -141,7 +142,7 @@ TEST(UciProtocol, IdentityAndOptionListing) {
   EXPECT_EQ(r.lines.front(), BANNER);
   EXPECT_EQ(without_banner(r.lines), expected_uci_reply());
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(std::size(ANNOUNCED), 40u);
+  EXPECT_EQ(std::size(ANNOUNCED), 41u);
 }
 
 TEST(UciProtocol, ListingShowsTheCurrentValueAfterSetoption) {
