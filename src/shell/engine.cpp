@@ -208,7 +208,6 @@ void engine_tables_init() {
   pawn_bit_tables_init();
   piece_values_init();
   attack_tables_init();
-  castle_masks_init();
   castle_keys_init();
 }
 

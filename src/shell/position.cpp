@@ -5,6 +5,7 @@
 #include "board/makemove.h"
 #include "board/move.h"
 #include "board/movegen.h"
+#include "common/options.h"
 #include "common/output.h"
 #include "platform/stdin_reader.h"
 #include "shell/engine.h"
@@ -29,8 +30,10 @@ int token_length(const char* p) {
 
 // The FEN runs from after "fen " to the blank before "moves " (or to the end of the line).
 void set_position_fen(const char* fen_at, const char* moves_at) {
+  const bool chess960 = option_read_bool("UCI_Chess960");
   if (fen_at == nullptr) {
     board_from_fen(current_position, START_FEN);
+    move_notation_set(chess960, current_position);
     return;
   }
   const char* from = fen_at + std::strlen("fen ");
@@ -41,7 +44,8 @@ void set_position_fen(const char* fen_at, const char* moves_at) {
   if (length >= sizeof fen_text) length = sizeof fen_text - 1;
   std::memcpy(fen_text, from, length);
   fen_text[length] = '\0';
-  board_from_fen(current_position, fen_text);
+  board_from_fen(current_position, fen_text, chess960);
+  move_notation_set(chess960, current_position);
 }
 
 // Plays the token on the current position when it names a legal move there.

@@ -80,6 +80,7 @@ const announced_option ANNOUNCED[] = {
     {"UCI_EngineAbout", "string", "the Vornak Ascend developers", ""},
     {"UCI_ShowCurrLine", "check", "false", ""},
     {"UCI_ShowRefutations", "check", "false", ""},
+    {"UCI_Chess960", "check", "false", ""},
     {"UCI_LimitStrength", "check", "false", ""},
     {"UCI_Elo", "spin", "2600", "min 1000 max 2600"},
     {"BookFile", "string", "book_small.bin", ""},
@@ -138,7 +139,7 @@ TEST(UciProtocol, IdentityAndOptionListing) {
   EXPECT_EQ(r.lines.front(), BANNER);
   EXPECT_EQ(without_banner(r.lines), expected_uci_reply());
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(std::size(ANNOUNCED), 37u);
+  EXPECT_EQ(std::size(ANNOUNCED), 38u);
 }
 
 TEST(UciProtocol, ListingShowsTheCurrentValueAfterSetoption) {
