@@ -223,11 +223,9 @@ void add_pawn_push(move_list& list, const board& b, square from, colour me) {
 }
 
 // A castle of the right: its squares empty but for the king and the rook, and the squares its
-// king crosses not attacked with that rook lifted (it may have hidden one of them).
-bool castle_is_open(const board& b, int right, colour enemy) {
-  if ((b.castle_flags & (1 << right)) == 0) return false;
-  const square_set occupied = b.men_bits[WHITE] | b.men_bits[BLACK];
-  if ((occupied & b.castle_empty[right]) != 0) return false;
+// king crosses not attacked by the enemy men with that rook lifted (it may have hidden one).
+bool castle_is_open(const board& b, int right, colour enemy, square_set occupied) {
+  if ((b.castle_flags & (1 << right)) == 0 || (occupied & b.castle_empty[right]) != 0) return false;
   const square_set lifted = occupied & ~set_of(b.castle_rook[right]);
   const attacker_kinds men = attacker_kinds_of(b, enemy);
   for (square_set guard = b.castle_guard[right]; guard != 0; guard &= guard - 1) {
@@ -252,13 +250,13 @@ void add_castles(move_list& list, board* checking, const board& b) {
         file_of(enemy_king) != FILE_D)
       return;
   }
-  const int short_right = castle_right_of(me, false), long_right = castle_right_of(me, true);
-  const move candidates[2] = {
-      castle_is_open(b, short_right, me ^ 1)
-          ? move_make(king, rank * 16 + FILE_G, MOVE_CASTLE)
-          : MOVE_NONE,
-      castle_is_open(b, long_right, me ^ 1) ? move_make(king, rank * 16 + FILE_C, MOVE_CASTLE)
-                                            : MOVE_NONE};
+  const square_set occupied = b.men_bits[WHITE] | b.men_bits[BLACK];
+  const move candidates[2] = {castle_is_open(b, castle_right_of(me, false), me ^ 1, occupied)
+                                  ? move_make(king, rank * 16 + FILE_G, MOVE_CASTLE)
+                                  : MOVE_NONE,
+                              castle_is_open(b, castle_right_of(me, true), me ^ 1, occupied)
+                                  ? move_make(king, rank * 16 + FILE_C, MOVE_CASTLE)
+                                  : MOVE_NONE};
   for (move m : candidates) {
     if (m == MOVE_NONE) continue;
     if (checking != nullptr) {
