@@ -224,8 +224,8 @@ bool castle_right_build(board& b, int right) {
   b.castle_rook[right] = rook;
   const square king_to = make_square(long_side ? 2 : 6, home_rank0(c));
   const square rook_to = king_to + (long_side ? 1 : -1);
-  b.castle_empty[right] = (rank_span(king, king_to) | rank_span(rook, rook_to)) &
-                          ~(bit_of(king) | bit_of(rook));
+  b.castle_empty[right] =
+      (rank_span(king, king_to) | rank_span(rook, rook_to)) & ~(bit_of(king) | bit_of(rook));
   // The king's start is safe (no castling out of check). Its destination is left to the king
   // move's legality test, except in Chess960, where the castling rook may be what hides it from
   // an enemy rook on the rank (a rook on b1 for a king going to c1): it is tested here, with the
@@ -421,7 +421,8 @@ void board_write_fen(const board& b, char* buffer, bool chess960) {
   if (b.castle_flags == 0) *out++ = '-';
   for (int right = 0; right < CASTLE_RIGHTS; ++right) {
     if ((b.castle_flags & (1 << right)) == 0) continue;
-    const char file_letter = static_cast<char>((right < 2 ? 'A' : 'a') + file_of(b.castle_rook[right]) - FILE_A);
+    const char file_letter =
+        static_cast<char>((right < 2 ? 'A' : 'a') + file_of(b.castle_rook[right]) - FILE_A);
     *out++ = chess960 ? file_letter : CASTLE_LETTERS[right];
   }
   *out++ = ' ';

@@ -157,8 +157,8 @@ inline void relocate_man(board& b, square from, square to, piece p) {
 // Castling moves the king and its rook at once: both are lifted, then both put down, so that
 // either may land where the other stood (Chess960) or stay where it is.
 template <bool update>
-[[gnu::noinline]] void castle_men(board& b, colour c, square king_from, square king_to, square rook_from,
-                square rook_to) {
+[[gnu::noinline]] void castle_men(board& b, colour c, square king_from, square king_to,
+                                  square rook_from, square rook_to) {
   const piece king = colour_flag(c) | KING_FLAG;
   const piece rook = colour_flag(c) | ROOK_FLAG;
   const int rook_slot = b.list_index[rook_from];

@@ -137,13 +137,20 @@ struct reaction {
 
 // Reactions that run prepared or not; the first matching name decides.
 constexpr reaction immediate_reactions[] = {
-    {"Piece Activity", term_activity}, {"King Safety", term_king},
-    {"Passed Pawns", term_passers},    {"Pawn Structure", term_pawns},
-    {"Material", material_all},        {"Pawn", material_pawn},
-    {"Knight", material_knight},       {"Bishop", material_bishop},
-    {"Rook", material_rook},           {"Queen", material_queen},
-    {"Bishop Pair", material_pair},    {"NalimovPath", nalimov_path},
-    {"NalimovCache", nalimov_cache},   {"SyzygyPath", syzygy_directories},
+    {"Piece Activity", term_activity},
+    {"King Safety", term_king},
+    {"Passed Pawns", term_passers},
+    {"Pawn Structure", term_pawns},
+    {"Material", material_all},
+    {"Pawn", material_pawn},
+    {"Knight", material_knight},
+    {"Bishop", material_bishop},
+    {"Rook", material_rook},
+    {"Queen", material_queen},
+    {"Bishop Pair", material_pair},
+    {"NalimovPath", nalimov_path},
+    {"NalimovCache", nalimov_cache},
+    {"SyzygyPath", syzygy_directories},
     {"UCI_Chess960", chess960_notation},
 };
 

@@ -211,9 +211,9 @@ TEST(BoardFen, CastlingFieldsInEveryFormAndTheirRookSquares) {
   constexpr const char* C960_0 = "bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w ";
   struct {
     std::string fen;
-    bool chess960;       // KQkq read as X-FEN
-    const char* rooks;   // the rook square of each right held, in the order K, Q, k, q
-    const char* field;   // written as KQkq
+    bool chess960;         // KQkq read as X-FEN
+    const char* rooks;     // the rook square of each right held, in the order K, Q, k, q
+    const char* field;     // written as KQkq
     const char* field960;  // written as Shredder-FEN
   } cases[] = {
       {START_FEN, false, "h1 a1 h8 a8", "KQkq", "HAha"},
@@ -275,7 +275,8 @@ TEST(BoardFen, CastlingIsStandardOnlyWithKingsAndRooksAtHome) {
       {"r3k2r/8/8/8/8/8/8/1R2K2R w Hq - 0 1", true},
       {"r3k2r/8/8/8/8/8/8/1R2K2R w HBq - 0 1", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(castling_is_standard(*from_fen(c.fen)), c.standard) << c.fen;
+  for (const auto& c : cases)
+    EXPECT_EQ(castling_is_standard(*from_fen(c.fen)), c.standard) << c.fen;
 }
 
 TEST(BoardFen, DisplayPrintsFenGridAndSide) {

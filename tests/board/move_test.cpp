@@ -159,7 +159,7 @@ TEST(MoveParse, OnlyTheKingOnItsOwnRookAlongTheRankIsCastling) {
       {"4k3/8/8/8/8/8/8/R3K3 w Q - 0 1", "e1a1", MOVE_CASTLE | 4 << 6 | 2},
       {"4k3/8/8/8/8/8/8/3RK3 w D - 0 1", "e1d1", MOVE_CASTLE | 4 << 6 | 2},
       {"k7/8/8/8/8/8/4R3/4K3 w - - 0 1", "e1e2", 4 << 6 | 12},  // up the file: no castle
-      {"4k3/8/8/8/8/8/8/4K2r w - - 0 1", "e1h1", 4 << 6 | 7},    // an enemy rook: a capture
+      {"4k3/8/8/8/8/8/8/4K2r w - - 0 1", "e1h1", 4 << 6 | 7},   // an enemy rook: a capture
       {"4k3/8/8/8/8/8/8/4KN1R w K - 0 1", "e1f1", 4 << 6 | 5},
   };
   for (const auto& c : cases) {
