@@ -436,9 +436,9 @@ void board_write_fen(const board& b, char* buffer, bool chess960) {
   std::snprintf(out, FEN_BUFFER_SIZE - (out - buffer), "%d 1", b.halfmove_clock);
 }
 
-void board_disp(const board& b) {
+void board_disp(const board& b, bool chess960) {
   char fen[FEN_BUFFER_SIZE];
-  board_write_fen(b, fen);
+  board_write_fen(b, fen, chess960);
   std::printf("%s\n", fen);
   std::printf("\n");
   for (int rank0 = 7; rank0 >= 0; --rank0) {

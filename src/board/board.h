@@ -121,4 +121,5 @@ void board_psq_sums(board& b);
 void board_copy(board& to, const board& from);
 // Castling rights as KQkq, or with chess960 as Shredder-FEN rook file letters ("HAha").
 void board_write_fen(const board& b, char* buffer, bool chess960 = false);  // FEN_BUFFER_SIZE
-void board_disp(const board& b);
+// Prints the FEN (castling written as board_write_fen does), the grid and the side to move.
+void board_disp(const board& b, bool chess960 = false);

@@ -308,7 +308,7 @@ void parse_debug(const char* line) {
 }
 
 void print_eval(const board& b) {
-  board_disp(b);
+  board_disp(b, option_read_bool("UCI_Chess960"));
   if (in_check(b)) {
     uci_send("Board is in check!");
     return;
