@@ -52,6 +52,7 @@ struct node_checker {
   int nodes = 0;
   int checked_nodes = 0;
   int quiet_check_moves = 0;
+  int castle_check_moves = 0;
   bool check_every_move_value = false;
 
   void check_node(board& b) {
@@ -127,6 +128,18 @@ struct node_checker {
       move_list& target = king_next_to_king ? *illegal_king_checks : *quiet_checks;
       target.moves[target.size++] = m;
     }
+    // Castles that give check: exactly those the castle-check generator finds.
+    auto castle_checks = new_list();
+    generate_castle_checks(*castle_checks, b);
+    std::vector<move> checking_castles;
+    for (int i = 0; i < all->size; ++i) {
+      const move m = all->moves[i];
+      if (move_is_castle(m) && king_attacked_after(b, m, me ^ 1)) checking_castles.push_back(m);
+    }
+    std::sort(checking_castles.begin(), checking_castles.end());
+    castle_check_moves += castle_checks->size;
+    ASSERT_EQ(sorted_moves(*castle_checks), checking_castles) << fen;
+
     auto generated_checks = new_list();
     generate_quiet_checks(*generated_checks, b);
     std::vector<move> expected = sorted_moves(*quiet_checks);
@@ -309,9 +322,11 @@ TEST_F(PerftProperties, EveryNodeOfShallowTreesKeepsTheInvariants) {
       {"rk5r/8/8/8/8/8/8/RK5R w HAha - 0 1", 2},
       {"4k3/8/8/8/8/8/8/6KR w H - 0 1", 3},
       {"2r1k2r/8/8/8/8/8/8/1R1K3R b HBhc - 0 1", 2},
+      {"3k4/8/8/8/8/8/8/1R2K3 w B - 0 1", 2},  // the castle checks along the d-file
   };
   int checked_nodes = 0;
   int quiet_checks = 0;
+  int castle_checks = 0;
   for (const auto& c : cases) {
     auto b = from_fen(c.fen);
     node_checker checker;
@@ -320,10 +335,12 @@ TEST_F(PerftProperties, EveryNodeOfShallowTreesKeepsTheInvariants) {
     EXPECT_GT(checker.nodes, 1) << c.fen;
     checked_nodes += checker.checked_nodes;
     quiet_checks += checker.quiet_check_moves;
+    castle_checks += checker.castle_check_moves;
   }
-  // The trees must reach positions in check and positions with quiet checks.
+  // The trees must reach positions in check and positions with quiet and castling checks.
   EXPECT_GT(checked_nodes, 0);
   EXPECT_GT(quiet_checks, 0);
+  EXPECT_GT(castle_checks, 0);
   std::printf("[ info ] %d nodes in check, %d quiet checks generated\n", checked_nodes,
               quiet_checks);
 }
