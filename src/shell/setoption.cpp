@@ -123,12 +123,10 @@ void material_pair(const char* name) {
 void syzygy_directories(const char* name) { syzygy_path(option_get(name)); }
 
 void nalimov_path(const char* name) { egtb_path(option_get(name)); }
+void nalimov_cache(const char* name) { nalimov_cache_alloc(option_read_int_clamped(name)); }
 // Castling is written in the new notation from the next line on (a GUI sets the mode before it
 // sends the position, whose KQkq the mode reads too).
-void chess960_notation(const char* name) {
-  move_notation_set(option_read_bool(name), current_position);
-}
-void nalimov_cache(const char* name) { nalimov_cache_alloc(option_read_int_clamped(name)); }
+void castle_text(const char* name) { move_notation_set(option_read_bool(name), current_position); }
 
 struct reaction {
   const char* name;
@@ -137,21 +135,14 @@ struct reaction {
 
 // Reactions that run prepared or not; the first matching name decides.
 constexpr reaction immediate_reactions[] = {
-    {"Piece Activity", term_activity},
-    {"King Safety", term_king},
-    {"Passed Pawns", term_passers},
-    {"Pawn Structure", term_pawns},
-    {"Material", material_all},
-    {"Pawn", material_pawn},
-    {"Knight", material_knight},
-    {"Bishop", material_bishop},
-    {"Rook", material_rook},
-    {"Queen", material_queen},
-    {"Bishop Pair", material_pair},
-    {"NalimovPath", nalimov_path},
-    {"NalimovCache", nalimov_cache},
-    {"SyzygyPath", syzygy_directories},
-    {"UCI_Chess960", chess960_notation},
+    {"Piece Activity", term_activity}, {"King Safety", term_king},
+    {"Passed Pawns", term_passers},    {"Pawn Structure", term_pawns},
+    {"Material", material_all},        {"Pawn", material_pawn},
+    {"Knight", material_knight},       {"Bishop", material_bishop},
+    {"Rook", material_rook},           {"Queen", material_queen},
+    {"Bishop Pair", material_pair},    {"NalimovPath", nalimov_path},
+    {"NalimovCache", nalimov_cache},   {"SyzygyPath", syzygy_directories},
+    {"UCI_Chess960", castle_text},
 };
 
 void react_immediately(const char* name) {

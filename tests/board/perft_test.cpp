@@ -399,6 +399,25 @@ TEST(Perft, ToolPrintsDividedCountsAndTotal) {
   EXPECT_NE(last.find("nps"), std::string::npos);
 }
 
+TEST(Perft, ToolWritesChess960CastlingAsTheKingTakingItsRook) {
+  const struct {
+    const char* flags;
+    const char* castle;
+  } cases[] = {{"--chess960 --divide", "b1c1: 1\n"}, {"--divide", "b1g1: 1\n"}};
+  for (const auto& c : cases) {
+    const std::string command =
+        std::string(VORNAK_BUILD_DIR) + "/perft " + c.flags + " 1 4k3/8/8/8/8/8/8/1KR5 w C - 0 1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char line[256];
+    while (std::fgets(line, sizeof line, pipe) != nullptr) output += line;
+    ASSERT_EQ(pclose(pipe), 0) << command;
+    EXPECT_NE(output.find(c.castle), std::string::npos) << command << "\n" << output;
+    EXPECT_NE(output.find("nodes 17 "), std::string::npos) << output;
+  }
+}
+
 TEST(Perft, DivideSplitsTheCountByRootMove) {
   for (const char* fen : {START_FEN, KIWIPETE, PROMOTIONS}) {
     auto b = from_fen(fen);
