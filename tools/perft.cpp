@@ -1,4 +1,4 @@
-// perft [--divide] DEPTH [FEN]: counts the leaf nodes of the legal move tree.
+// perft [--chess960] [--divide] DEPTH [FEN]: counts the leaf nodes of the legal move tree.
 #include "board/perft.h"
 
 #include <cstdio>
@@ -18,10 +18,12 @@ constexpr int MAX_PERFT_DEPTH = 32;
 constexpr int EXIT_USAGE = 2;
 
 constexpr const char* USAGE =
-    "usage: perft [--divide] DEPTH [FEN]\n"
+    "usage: perft [--chess960] [--divide] DEPTH [FEN]\n"
     "Counts the leaves of the legal move tree DEPTH plies (0-32) below FEN (default the start\n"
-    "position); --divide also prints each root move's count. Exit status: 0 done, 2 bad\n"
-    "arguments.\n";
+    "position); --divide also prints each root move's count. Castling rights may name the rooks\n"
+    "by file (Shredder-FEN, \"HAha\"); --chess960 reads KQkq as X-FEN (the outermost rook on\n"
+    "that side of the king) and writes castling as the king taking its rook (e1h1).\n"
+    "Exit status: 0 done, 2 bad arguments.\n";
 
 [[noreturn]] void usage_error(const std::string& message) {
   std::fprintf(stderr, "perft: %s\n%s", message.c_str(), USAGE);
@@ -38,12 +40,12 @@ int read_depth(const char* text) {
   return static_cast<int>(value);
 }
 
-unsigned long long divide(board& b, int depth) {
+unsigned long long divide(board& b, int depth, bool chess960) {
   static perft_split split;
   const unsigned long long total = perft_divide(b, depth, split);
   for (int i = 0; i < split.size; ++i) {
     char text[MOVE_TEXT_SIZE];
-    move_text(split.moves[i], text, sizeof text);
+    move_text_on(split.moves[i], b, chess960, text, sizeof text);
     std::printf("%s: %llu\n", text, split.counts[i]);
   }
   return total;
@@ -57,10 +59,15 @@ int main(int argc, char** argv) {
     std::fputs(USAGE, stdout);
     return 0;
   }
-  bool by_move = false;
-  if (arg < argc && std::strcmp(argv[arg], "--divide") == 0) {
-    by_move = true;
-    ++arg;
+  bool by_move = false, chess960 = false;
+  for (; arg < argc && std::strncmp(argv[arg], "--", 2) == 0; ++arg) {
+    if (std::strcmp(argv[arg], "--divide") == 0) {
+      by_move = true;
+    } else if (std::strcmp(argv[arg], "--chess960") == 0) {
+      chess960 = true;
+    } else {
+      usage_error(std::string("unknown flag '") + argv[arg] + "'");
+    }
   }
   if (arg >= argc) usage_error("DEPTH is missing");
   const int depth = read_depth(argv[arg++]);
@@ -71,17 +78,17 @@ int main(int argc, char** argv) {
   }
   if (fen.empty()) fen = START_FEN;
   std::string reason;
-  if (!fen_is_valid(fen, reason)) usage_error("bad FEN '" + fen + "': " + reason);
+  if (!fen_is_valid(fen, reason, chess960)) usage_error("bad FEN '" + fen + "': " + reason);
   fen = fen_complete(fen);
   if (fen.size() >= FEN_BUFFER_SIZE) usage_error("the FEN is too long");
 
   board_static_init();
   static board b;
-  board_from_fen(b, fen.c_str());
+  board_from_fen(b, fen.c_str(), chess960);
 
   const double start = tick_seconds();
   unsigned long long nodes = 1;
-  if (depth > 0) nodes = by_move ? divide(b, depth) : perft(b, depth);
+  if (depth > 0) nodes = by_move ? divide(b, depth, chess960) : perft(b, depth);
   const double elapsed = tick_seconds() - start;
   std::printf("nodes %llu time %.3f s nps %.0f\n", nodes, elapsed,
               elapsed > 0 ? static_cast<double>(nodes) / elapsed : 0.0);

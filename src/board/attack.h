@@ -66,11 +66,10 @@ inline void line_attacker(int index, square_set occupied, square_set sliders,
 
 }  // namespace attack_detail
 
-// The members of the sets that attack the real square sq directly on the board.
-inline square_set attackers_of(const board& b, square sq, const attacker_kinds& men) {
+// The members of the sets that attack the real square sq when the occupied squares are these.
+inline square_set attackers_with(square sq, const attacker_kinds& men, square_set occupied) {
   assert(square_is_real(sq));
   const int i = index_of_square(sq);
-  const square_set occupied = b.men_bits[WHITE] | b.men_bits[BLACK];
   square_set found =
       (knight_jumps_from_index(i) & men.knights) | (king_steps_from_index(i) & men.kings);
   if ((diagonal_reach_from_index(i) & men.diagonal) != 0) {
@@ -86,6 +85,11 @@ inline square_set attackers_of(const board& b, square sq, const attacker_kinds& 
     attack_detail::line_attacker<16>(i, occupied, men.straight, found);
   }
   return found;
+}
+
+// The members of the sets that attack the real square sq directly on the board.
+inline square_set attackers_of(const board& b, square sq, const attacker_kinds& men) {
+  return attackers_with(sq, men, b.men_bits[WHITE] | b.men_bits[BLACK]);
 }
 
 // Does a pawn of colour c attack the real square sq.

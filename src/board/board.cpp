@@ -123,40 +123,132 @@ int parse_placement(board& b, const char* fen) {
   return pos;
 }
 
-struct castle_right {
-  char letter;
-  int flag;
-  square king_square;
-  piece king;
-  square rook_square;
-  piece rook;
-};
-constexpr castle_right CASTLE_RIGHTS[4] = {{'K', 1, E1, WHITE_KING, H1, WHITE_ROOK},
-                                           {'Q', 2, E1, WHITE_KING, A1, WHITE_ROOK},
-                                           {'k', 4, E8, BLACK_KING, H8, BLACK_ROOK},
-                                           {'q', 8, E8, BLACK_KING, A8, BLACK_ROOK}};
+constexpr const char* CASTLE_LETTERS = "KQkq";
 
-int parse_castling(board& b, const char* fen, int pos) {
+constexpr int home_rank0(colour c) { return c == WHITE ? 0 : 7; }
+constexpr piece rook_of(colour c) { return c == WHITE ? WHITE_ROOK : BLACK_ROOK; }
+constexpr piece king_of(colour c) { return c == WHITE ? WHITE_KING : BLACK_KING; }
+square corner_of(int right) { return make_square(right & 1 ? 0 : 7, home_rank0(right >> 1)); }
+
+// Colour c's king on its first rank, or 0 when it stands elsewhere.
+square home_king(const board& b, colour c) {
+  for (int file0 = 0; file0 < 8; ++file0) {
+    const square sq = make_square(file0, home_rank0(c));
+    if (b.squares[sq] == king_of(c)) return sq;
+  }
+  return 0;
+}
+
+// Does the rook square lie on the wing of the right, seen from the king.
+bool on_wing(int right, square king, square rook) {
+  return right & 1 ? file_of(rook) < file_of(king) : file_of(rook) > file_of(king);
+}
+
+// The outermost rook of the right's colour on its wing of the king (X-FEN's KQkq), or 0.
+square outermost_rook(const board& b, int right, square king) {
+  const int step = right & 1 ? 1 : -1;
+  for (square sq = corner_of(right); sq != king; sq += step) {
+    if (b.squares[sq] == rook_of(right >> 1)) return sq;
+  }
+  return 0;
+}
+
+// The right a castling letter names (-1 for a character that is none) and the rook it grants,
+// 0 when the king and rook are not in place (the letter is then accepted and ignored).
+int castle_letter(const board& b, char letter, bool chess960, square& rook) {
+  rook = 0;
+  const char* hit = letter != '\0' ? std::strchr(CASTLE_LETTERS, letter) : nullptr;
+  if (hit != nullptr) {
+    const int right = static_cast<int>(hit - CASTLE_LETTERS);
+    const square king = home_king(b, right >> 1);
+    if (king == 0) return right;
+    if (chess960) {
+      rook = outermost_rook(b, right, king);
+    } else if (file_of(king) == FILE_E && b.squares[corner_of(right)] == rook_of(right >> 1)) {
+      rook = corner_of(right);
+    }
+    return right;
+  }
+  const bool white = letter >= 'A' && letter <= 'H';
+  if (!white && (letter < 'a' || letter > 'h')) return -1;
+  const colour c = white ? WHITE : BLACK;
+  const int file = (white ? letter - 'A' : letter - 'a') + FILE_A;
+  const square king = home_king(b, c);
+  const int right = castle_right_of(c, file < (king != 0 ? file_of(king) : FILE_E));
+  const square sq = make_square(file - FILE_A, home_rank0(c));
+  if (king != 0 && b.squares[sq] == rook_of(c) && on_wing(right, king, sq)) rook = sq;
+  return right;
+}
+
+// The rights must come in their order (White before Black, the short side first).
+int parse_castling(board& b, const char* fen, int pos, bool chess960) {
   if (fen[pos] == '-') {
     ++pos;
   } else {
     int next = 0;
     const int start = pos;
-    while (next < 4) {
-      int found = next;
-      while (found < 4 && CASTLE_RIGHTS[found].letter != fen[pos]) ++found;
-      if (found == 4) break;
-      const castle_right& r = CASTLE_RIGHTS[found];
-      if (b.squares[r.king_square] == r.king && b.squares[r.rook_square] == r.rook) {
-        b.castle_flags |= r.flag;
+    for (;;) {
+      square rook = 0;
+      const int right = castle_letter(b, fen[pos], chess960, rook);
+      if (right < next) break;
+      if (rook != 0) {
+        b.castle_flags |= 1 << right;
+        b.castle_rook[right] = rook;
       }
-      next = found + 1;
+      next = right + 1;
       ++pos;
     }
     if (pos == start) return bad_fen(pos);
   }
   if (fen[pos] != ' ') return bad_fen(pos);
   return pos + 1;
+}
+
+std::uint64_t bit_of(square sq) { return 1ULL << index64_of[sq]; }
+
+// The squares from a to b on one rank, both included.
+std::uint64_t rank_span(square a, square b) {
+  const square low = a < b ? a : b, high = a < b ? b : a;
+  std::uint64_t span = 0;
+  for (square sq = low; sq <= high; ++sq) span |= bit_of(sq);
+  return span;
+}
+
+// The tables of one held right; false when its king or rook is not in place.
+bool castle_right_build(board& b, int right) {
+  const colour c = right >> 1;
+  const bool long_side = (right & 1) != 0;
+  const square king = b.piece_list[c][0];
+  const square rook = b.castle_rook[right] != 0 ? b.castle_rook[right] : corner_of(right);
+  if (rank_of(king) - 4 != home_rank0(c) || !square_is_real(rook) ||
+      b.squares[rook] != rook_of(c) || !on_wing(right, king, rook))
+    return false;
+  b.castle_rook[right] = rook;
+  const square king_to = make_square(long_side ? 2 : 6, home_rank0(c));
+  const square rook_to = king_to + (long_side ? 1 : -1);
+  b.castle_empty[right] =
+      (rank_span(king, king_to) | rank_span(rook, rook_to)) & ~(bit_of(king) | bit_of(rook));
+  // The king's start is safe (no castling out of check). Its destination is left to the king
+  // move's legality test, except in Chess960, where the castling rook may be what hides it from
+  // an enemy rook on the rank (a rook on b1 for a king going to c1): it is tested here, with the
+  // rook lifted.
+  std::uint64_t guard = rank_span(king, king_to) & ~(bit_of(king) | bit_of(king_to));
+  if (file_of(king) != FILE_E || rook != corner_of(right)) guard |= bit_of(king_to);
+  b.castle_guard[right] = guard;
+  b.castle_keep[index64_of[king]] &= static_cast<std::uint8_t>(~(1 << right));
+  b.castle_keep[index64_of[rook]] &= static_cast<std::uint8_t>(~(1 << right));
+  return true;
+}
+
+void castle_tables_build(board& b) {
+  constexpr std::uint8_t ALL_RIGHTS = 15;
+  for (std::uint8_t& keep : b.castle_keep) keep = ALL_RIGHTS;
+  for (int right = 0; right < CASTLE_RIGHTS; ++right) {
+    b.castle_empty[right] = b.castle_guard[right] = 0;
+    if ((b.castle_flags & (1 << right)) != 0 && castle_right_build(b, right)) continue;
+    b.castle_flags &= ~(1 << right);
+    b.castle_rook[right] = 0;
+  }
 }
 
 int parse_en_passant(board& b, const char* fen, int pos) {
@@ -184,7 +276,7 @@ void parse_clock(board& b, const char* fen, int pos) {
 }
 
 // The fields up to the en-passant square; the position after them, or ~pos of the failure.
-int read_fields(board& b, const char* fen) {
+int read_fields(board& b, const char* fen, bool chess960) {
   int pos = parse_placement(b, fen);
   if (pos < 0) return pos;
   ++pos;
@@ -197,7 +289,7 @@ int read_fields(board& b, const char* fen) {
   }
   ++pos;
   if (fen[pos] != ' ') return bad_fen(pos);
-  pos = parse_castling(b, fen, pos + 1);
+  pos = parse_castling(b, fen, pos + 1, chess960);
   if (pos < 0) return pos;
   return parse_en_passant(b, fen, pos);
 }
@@ -244,7 +336,6 @@ void board_static_init() {
   board_tables_init();
   piece_values_init();
   attack_tables_init();
-  castle_masks_init();
   castle_keys_init();
 }
 
@@ -282,6 +373,9 @@ bool lists_build(board& b) {
     b.kind_bits[kind] = kind_bits_from_squares(b, kind);
   b.capture_square = 0;
   b.captured_piece = 0;
+  const colour me = b.side_to_move;
+  if (me != WHITE && me != BLACK) return false;
+  castle_tables_build(b);
   board_psq_sums(b);
   if (b.halfmove_clock < 0) b.halfmove_clock = 0;
   b.key_count = b.halfmove_clock < KEY_HISTORY_FEN_LIMIT ? b.halfmove_clock : KEY_HISTORY_FEN_LIMIT;
@@ -289,8 +383,6 @@ bool lists_build(board& b) {
   b.key = compute_key(b);
   b.pawn_key = compute_pawn_key(b);
   b.material_key = compute_material_key(b);
-  const colour me = b.side_to_move;
-  if (me != WHITE && me != BLACK) return false;
   return !square_attacked(b, b.piece_list[me ^ 1][0], me);
 }
 
@@ -300,17 +392,18 @@ void board_init_list(board& b) {
   if (!lists_build(b)) fatal_error("board_init_list(): illegal position\n");
 }
 
-bool board_read_fen(board& b, const char* fen, fen_refusal& refusal) {
+bool board_read_fen(board& b, const char* fen, fen_refusal& refusal, bool chess960) {
   for (int sq = 0; sq < BOARD_SIZE; ++sq) b.squares[sq] = EDGE;
   for (int i = 0; i < 64; ++i) b.squares[mailbox_of[i]] = EMPTY;
   b.pawn_bits[WHITE] = b.pawn_bits[BLACK] = 0;
   b.side_to_move = -1;
   b.castle_flags = 0;
+  for (square& rook : b.castle_rook) rook = 0;
   b.ep_square = 0;
   b.halfmove_clock = 0;
   refusal = fen_refusal{false, 0};
 
-  const int pos = read_fields(b, fen);
+  const int pos = read_fields(b, fen, chess960);
   if (pos < 0) {
     refusal.pos = ~pos;
     return false;
@@ -320,9 +413,9 @@ bool board_read_fen(board& b, const char* fen, fen_refusal& refusal) {
   return !refusal.illegal;
 }
 
-void board_from_fen(board& b, const char* fen) {
+void board_from_fen(board& b, const char* fen, bool chess960) {
   fen_refusal refusal;
-  if (board_read_fen(b, fen, refusal)) return;
+  if (board_read_fen(b, fen, refusal, chess960)) return;
   char text[FEN_REFUSAL_TEXT_SIZE];
   fen_refusal_text(refusal, text, sizeof text);
   fatal_error("%s\n", text);
@@ -336,7 +429,16 @@ void fen_refusal_text(const fen_refusal& refusal, char* text, std::size_t size) 
   }
 }
 
-void board_write_fen(const board& b, char* buffer) {
+bool castling_is_standard(const board& b) {
+  for (int right = 0; right < CASTLE_RIGHTS; ++right) {
+    if ((b.castle_flags & (1 << right)) == 0) continue;
+    if (b.castle_rook[right] != corner_of(right) || file_of(b.piece_list[right >> 1][0]) != FILE_E)
+      return false;
+  }
+  return true;
+}
+
+void board_write_fen(const board& b, char* buffer, bool chess960) {
   char* out = buffer;
   for (int rank0 = 7; rank0 >= 0; --rank0) {
     int run = 0;
@@ -357,8 +459,11 @@ void board_write_fen(const board& b, char* buffer) {
   *out++ = b.side_to_move == WHITE ? 'w' : 'b';
   *out++ = ' ';
   if (b.castle_flags == 0) *out++ = '-';
-  for (const castle_right& r : CASTLE_RIGHTS) {
-    if (b.castle_flags & r.flag) *out++ = r.letter;
+  for (int right = 0; right < CASTLE_RIGHTS; ++right) {
+    if ((b.castle_flags & (1 << right)) == 0) continue;
+    const char file_letter =
+        static_cast<char>((right < 2 ? 'A' : 'a') + file_of(b.castle_rook[right]) - FILE_A);
+    *out++ = chess960 ? file_letter : CASTLE_LETTERS[right];
   }
   *out++ = ' ';
   if (b.ep_square != 0) {
@@ -371,9 +476,9 @@ void board_write_fen(const board& b, char* buffer) {
   std::snprintf(out, FEN_BUFFER_SIZE - (out - buffer), "%d 1", b.halfmove_clock);
 }
 
-void board_disp(const board& b) {
+void board_disp(const board& b, bool chess960) {
   char fen[FEN_BUFFER_SIZE];
-  board_write_fen(b, fen);
+  board_write_fen(b, fen, chess960);
   std::printf("%s\n", fen);
   for (int rank0 = 7; rank0 >= 0; --rank0) {
     for (int file0 = 0; file0 < 8; ++file0) {

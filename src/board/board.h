@@ -16,6 +16,11 @@ inline constexpr int KEY_HISTORY_FEN_LIMIT = 1024;
 inline constexpr int FEN_BUFFER_SIZE = 256;
 inline constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
+// Castling rights by index: 0 White short (K), 1 White long (Q), 2 Black short (k), 3 Black long
+// (q); right r is bit 1 << r of castle_flags. Right 2c + w belongs to colour c, wing w (0 short).
+inline constexpr int CASTLE_RIGHTS = 4;
+constexpr int castle_right_of(colour c, bool long_side) { return 2 * c + (long_side ? 1 : 0); }
+
 // A plain value: copying its memory copies the position.
 struct board {
   int squares[BOARD_SIZE];
@@ -42,6 +47,14 @@ struct board {
   hash_key key;
   hash_key pawn_key;
   hash_key material_key;
+  // Castling as the FEN set it up, for standard chess and every Chess960 start array alike (never
+  // changed by moves): by right, the castling rook's start square (0 for a right not held), the
+  // squares that must be empty but for the king and that rook, and the squares the king crosses
+  // that must not be attacked; by 64-square index, the rights a move from or to it keeps.
+  square castle_rook[CASTLE_RIGHTS];
+  std::uint64_t castle_empty[CASTLE_RIGHTS];
+  std::uint64_t castle_guard[CASTLE_RIGHTS];
+  std::uint8_t castle_keep[64];
   hash_key key_history[KEY_HISTORY_SIZE];
 };
 
@@ -76,7 +89,6 @@ void board_tables_init();   // mailbox_of, index64_of, square_is_promote, piece_
                             // piece_rank_order
 void piece_values_init();   // piece_value (see.h) and king_distance
 void attack_tables_init();  // delta tables and king_approach (attack.h)
-void castle_masks_init();   // castle_keep_mask (makemove.h)
 void castle_keys_init();    // castle_keys (keys.h)
 void board_static_init();
 
@@ -87,15 +99,22 @@ struct fen_refusal {
 };
 inline constexpr int FEN_REFUSAL_TEXT_SIZE = 64;
 
+// The castling field is read in every form: "-", the letters KQkq, and rook file letters
+// (Shredder-FEN "HAha": upper case for White). KQkq mean the rooks in the corners beside a king on
+// the e-file; with chess960 they mean X-FEN's outermost rook on that side of the king.
 // Reads the FEN into b; false (b left unusable, refusal filled) for a malformed text or an
 // illegal position.
-bool board_read_fen(board& b, const char* fen, fen_refusal& refusal);
+bool board_read_fen(board& b, const char* fen, fen_refusal& refusal, bool chess960 = false);
 // The same for a FEN that must be good: a refusal is fatal.
-void board_from_fen(board& b, const char* fen);
+void board_from_fen(board& b, const char* fen, bool chess960 = false);
 // "board_from_fen(): bad FEN (pos=N)" or "board_init_list(): illegal position".
 void fen_refusal_text(const fen_refusal& refusal, char* text, std::size_t size);
-// Fatal for an illegal position.
+// Rebuilds the derived fields, the castling tables among them (from castle_flags and castle_rook,
+// a held right without a rook square meaning the rook in the corner); fatal for an illegal
+// position.
 void board_init_list(board& b);
+// Every castling right held has its king on the e-file and its rook in the corner.
+bool castling_is_standard(const board& b);
 // The set of c's men read from the squares (what make and unmake keep in men_bits).
 std::uint64_t men_bits_from_squares(const board& b, colour c);
 // The set of men of one piece_index read from the squares (what make and unmake keep in
@@ -115,5 +134,7 @@ void board_psq_sums(board& b);
 // to = from, copying of the key history only the keys in use (the rest of the history is never
 // read): a board is mostly its history, and threads hand positions over by copying them.
 void board_copy(board& to, const board& from);
-void board_write_fen(const board& b, char* buffer);  // buffer of FEN_BUFFER_SIZE
-void board_disp(const board& b);
+// Castling rights as KQkq, or with chess960 as Shredder-FEN rook file letters ("HAha").
+void board_write_fen(const board& b, char* buffer, bool chess960 = false);  // FEN_BUFFER_SIZE
+// Prints the FEN (castling written as board_write_fen does), the grid and the side to move.
+void board_disp(const board& b, bool chess960 = false);

@@ -8,22 +8,7 @@
 #include "board/move.h"
 #include "board/psq.h"
 
-int castle_keep_mask[BOARD_SIZE];
-
 namespace {
-
-struct rook_jump {
-  square king_to;
-  square rook_from;
-  square rook_to;
-};
-constexpr rook_jump ROOK_JUMPS[4] = {{G1, H1, F1}, {C1, A1, D1}, {G8, H8, F8}, {C8, A8, D8}};
-
-const rook_jump& rook_jump_for(square king_to) {
-  int i = 0;
-  while (ROOK_JUMPS[i].king_to != king_to && i < 3) ++i;
-  return ROOK_JUMPS[i];
-}
 
 int relative_rank_bit(square sq, colour c) {
   const int rank0 = rank_of(sq) - 4;
@@ -71,16 +56,6 @@ int promotion_slot(const board& b, colour c, piece p) {
 }
 
 }  // namespace
-
-void castle_masks_init() {
-  for (int sq = 0; sq < BOARD_SIZE; ++sq) castle_keep_mask[sq] = 15;
-  castle_keep_mask[E1] = 12;
-  castle_keep_mask[H1] = 14;
-  castle_keep_mask[A1] = 13;
-  castle_keep_mask[E8] = 3;
-  castle_keep_mask[H8] = 11;
-  castle_keep_mask[A8] = 7;
-}
 
 namespace {
 
@@ -179,6 +154,41 @@ inline void relocate_man(board& b, square from, square to, piece p) {
   relocate_man<update>(b, from, to, index64_of[from], index64_of[to], p);
 }
 
+// Castling moves the king and its rook at once: both are lifted, then both put down, so that
+// either may land where the other stood (Chess960) or stay where it is.
+template <bool update>
+[[gnu::noinline]] void castle_men(board& b, colour c, square king_from, square king_to,
+                                  square rook_from, square rook_to) {
+  const piece king = colour_flag(c) | KING_FLAG;
+  const piece rook = colour_flag(c) | ROOK_FLAG;
+  const int rook_slot = b.list_index[rook_from];
+  b.squares[king_from] = b.squares[rook_from] = EMPTY;
+  b.list_index[king_from] = b.list_index[rook_from] = -1;
+  b.squares[king_to] = king;
+  b.squares[rook_to] = rook;
+  b.list_index[king_to] = 0;
+  b.list_index[rook_to] = rook_slot;
+  b.piece_list[c][0] = king_to;
+  b.piece_list[c][rook_slot] = rook_to;
+  const int kf = index64_of[king_from], kt = index64_of[king_to];
+  const int rf = index64_of[rook_from], rt = index64_of[rook_to];
+  const std::uint64_t king_bits = (1ULL << kf) ^ (1ULL << kt);
+  const std::uint64_t rook_bits = (1ULL << rf) ^ (1ULL << rt);
+  b.men_bits[c] ^= king_bits ^ rook_bits;
+  b.kind_bits[piece_index[king]] ^= king_bits;
+  b.kind_bits[piece_index[rook]] ^= rook_bits;
+  if constexpr (update) {
+    const std::int16_t(&kings)[64][2] = piece_square_table[piece_index[king]];
+    const std::int16_t(&rooks)[64][2] = piece_square_table[piece_index[rook]];
+    b.opening_sum += kings[kt][STAGE_OPENING] - kings[kf][STAGE_OPENING] +
+                     rooks[rt][STAGE_OPENING] - rooks[rf][STAGE_OPENING];
+    b.endgame_sum += kings[kt][STAGE_ENDGAME] - kings[kf][STAGE_ENDGAME] +
+                     rooks[rt][STAGE_ENDGAME] - rooks[rf][STAGE_ENDGAME];
+    b.key ^= piece_index_key(king, kf) ^ piece_index_key(king, kt) ^ piece_index_key(rook, rf) ^
+             piece_index_key(rook, rt);
+  }
+}
+
 void save_state(const board& b, undo_info& undo) {
   std::memcpy(undo.state, reinterpret_cast<const unsigned char*>(&b) + SAVED_STATE_BEGIN,
               SAVED_STATE_BYTES);
@@ -204,7 +214,9 @@ void make_move(board& b, move m, undo_info& undo) {
   push_key(b);
 
   b.side_to_move = me ^ 1;
-  const int flags = b.castle_flags & castle_keep_mask[to] & castle_keep_mask[from];
+  const int from64 = move_from_index(m);
+  const int to64 = move_to_index(m);
+  const int flags = b.castle_flags & b.castle_keep[to64] & b.castle_keep[from64];
   b.key ^= castle_keys[b.castle_flags ^ flags] ^ random_table[RANDOM_TURN];
   b.castle_flags = flags;
   if (b.ep_square != 0) {
@@ -223,6 +235,12 @@ void make_move(board& b, move m, undo_info& undo) {
   b.capture_square = 0;
   b.captured_piece = 0;
 
+  if (move_is_castle(m)) {
+    // The king's destination may hold its own rook: castling captures nothing.
+    castle_men<true>(b, me, from, to, b.castle_rook[castle_right_of_move(m)], castle_rook_to(m));
+    assert(board_is_consistent(b));
+    return;
+  }
   const square c = move_is_en_passant(m) ? to ^ 16 : to;
   const piece victim = b.squares[c];
   if (victim != EMPTY) {
@@ -243,11 +261,7 @@ void make_move(board& b, move m, undo_info& undo) {
     put_man<true>(b, to, promoted, promotion_slot(b, me, promoted));
     b.capture_square = to;
   } else {
-    relocate_man<true>(b, from, to, move_from_index(m), move_to_index(m), p);
-  }
-  if (move_is_castle(m)) {
-    const rook_jump& r = rook_jump_for(to);
-    relocate_man<true>(b, r.rook_from, r.rook_to, colour_flag(me) | ROOK_FLAG);
+    relocate_man<true>(b, from, to, from64, to64, p);
   }
   assert(board_is_consistent(b));
 }
@@ -258,10 +272,8 @@ void unmake_move(board& b, move m, const undo_info& undo) {
   const square to = move_to(m);
   const piece p = b.squares[to];
   if (move_is_castle(m)) {
-    const rook_jump& r = rook_jump_for(to);
-    relocate_man<false>(b, r.rook_to, r.rook_from, colour_flag(side) | ROOK_FLAG);
-  }
-  if (move_is_promotion(m)) {
+    castle_men<false>(b, side, to, from, castle_rook_to(m), b.castle_rook[castle_right_of_move(m)]);
+  } else if (move_is_promotion(m)) {
     remove_man<false>(b, to, p);
     put_man<false>(b, from, pawn_of_colour[side], undo.pawn_slot);
   } else {
@@ -277,17 +289,17 @@ hash_key special_move_key(const board& b, move m, hash_key key) {
   const square from = move_from(m);
   const square to = move_to(m);
   const piece p = b.squares[from];
+  if (move_is_castle(m)) {
+    const piece rook = colour_flag(b.side_to_move) | ROOK_FLAG;
+    return key ^ piece_square_key(p, from) ^ piece_square_key(p, to) ^
+           piece_square_key(rook, b.castle_rook[castle_right_of_move(m)]) ^
+           piece_square_key(rook, castle_rook_to(m));
+  }
   const square taken = move_is_en_passant(m) ? to ^ 16 : to;
   const piece victim = b.squares[taken];
   if (victim != EMPTY) key ^= piece_square_key(victim, taken);
   const piece arriving = move_is_promotion(m) ? move_promote_piece(m) : p;
-  key ^= piece_square_key(p, from) ^ piece_square_key(arriving, to);
-  if (move_is_castle(m)) {
-    const rook_jump& r = rook_jump_for(to);
-    const piece rook = colour_flag(b.side_to_move) | ROOK_FLAG;
-    key ^= piece_square_key(rook, r.rook_from) ^ piece_square_key(rook, r.rook_to);
-  }
-  return key;
+  return key ^ piece_square_key(p, from) ^ piece_square_key(arriving, to);
 }
 
 void make_null_move(board& b, undo_info& undo) {

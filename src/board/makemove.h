@@ -27,7 +27,6 @@ struct undo_info {
   alignas(hash_key) unsigned char state[SAVED_STATE_BYTES];
 };
 
-extern int castle_keep_mask[BOARD_SIZE];
 
 void make_move(board& b, move m, undo_info& undo);
 void unmake_move(board& b, move m, const undo_info& undo);
@@ -43,7 +42,7 @@ inline hash_key key_after_move(const board& b, move m) {
   const square to = mailbox_of[to64];
   hash_key key = b.key ^ random_table[RANDOM_TURN];
   if (b.castle_flags != 0) {
-    const int flags = b.castle_flags & castle_keep_mask[to] & castle_keep_mask[from];
+    const int flags = b.castle_flags & b.castle_keep[to64] & b.castle_keep[from64];
     key ^= castle_keys[b.castle_flags ^ flags];
   }
   if (b.ep_square != 0) key ^= en_passant_key(b.ep_square);

@@ -10,6 +10,34 @@ constexpr const char* PROMOTION_LETTERS = "nbrq";
 char file_letter(int index64) { return static_cast<char>('a' + (index64 & 7)); }
 char rank_digit(int index64) { return static_cast<char>('1' + (index64 >> 3)); }
 
+// The engine's notation for castling.
+bool notation_chess960 = false;
+square notation_rooks[CASTLE_RIGHTS] = {};
+
+bool write_move(move m, int to, char* buffer, std::size_t size) {
+  if (size < MOVE_TEXT_SIZE) return false;
+  if (m == MOVE_NULL) {
+    std::strcpy(buffer, "0000");
+    return true;
+  }
+  const int from = move_from_index(m);
+  char* out = buffer;
+  *out++ = file_letter(from);
+  *out++ = rank_digit(from);
+  *out++ = file_letter(to);
+  *out++ = rank_digit(to);
+  if (move_is_promotion(m)) *out++ = PROMOTION_LETTERS[(m >> 12) & 3];
+  *out = '\0';
+  return true;
+}
+
+// Chess960 castling is written as the king taking its own rook.
+int written_destination(move m, bool chess960, const square* rooks) {
+  if (!chess960 || !move_is_castle(m)) return move_to_index(m);
+  const square rook = rooks[castle_right_of_move(m)];
+  return rook != 0 ? index64_of[rook] : move_to_index(m);
+}
+
 square parse_two(const char* text) {
   if (text[0] < 'a' || text[0] > 'h' || text[1] < '1' || text[1] > '8') return 0;
   return make_square(text[0] - 'a', text[1] - '1');
@@ -24,21 +52,16 @@ piece move_promote_piece(move m) {
 }
 
 bool move_text(move m, char* buffer, std::size_t size) {
-  if (size < MOVE_TEXT_SIZE) return false;
-  if (m == MOVE_NULL) {
-    std::strcpy(buffer, "0000");
-    return true;
-  }
-  const int from = move_from_index(m);
-  const int to = move_to_index(m);
-  char* out = buffer;
-  *out++ = file_letter(from);
-  *out++ = rank_digit(from);
-  *out++ = file_letter(to);
-  *out++ = rank_digit(to);
-  if (move_is_promotion(m)) *out++ = PROMOTION_LETTERS[(m >> 12) & 3];
-  *out = '\0';
-  return true;
+  return write_move(m, written_destination(m, notation_chess960, notation_rooks), buffer, size);
+}
+
+bool move_text_on(move m, const board& b, bool chess960, char* buffer, std::size_t size) {
+  return write_move(m, written_destination(m, chess960, b.castle_rook), buffer, size);
+}
+
+void move_notation_set(bool chess960, const board& b) {
+  notation_chess960 = chess960;
+  for (int right = 0; right < CASTLE_RIGHTS; ++right) notation_rooks[right] = b.castle_rook[right];
 }
 
 square square_parse(const char* text) {
@@ -61,7 +84,13 @@ move move_parse(const char* text, const board& b) {
   }
   const piece p = b.squares[from];
   if (piece_is_pawn(p) && to == b.ep_square) flags |= MOVE_EN_PASSANT;
-  if ((p & KING_FLAG) && (to - from == 2 || to - from == -2)) flags |= MOVE_CASTLE;
+  if ((p & KING_FLAG) == 0) return move_make(from, to, flags);
+  if (b.squares[to] == ((p & (WHITE_FLAG | BLACK_FLAG)) | ROOK_FLAG) &&
+      rank_of(to) == rank_of(from)) {
+    const square king_to = rank_of(from) * 16 + (file_of(to) > file_of(from) ? FILE_G : FILE_C);
+    return move_make(from, king_to, flags | MOVE_CASTLE);
+  }
+  if (to - from == 2 || to - from == -2) flags |= MOVE_CASTLE;
   return move_make(from, to, flags);
 }
 

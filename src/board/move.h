@@ -24,8 +24,27 @@ inline move move_make(square from, square to, int flags = 0) {
 }
 // The promoted piece's code: kind from bits 12-13, colour from the destination's last rank.
 piece move_promote_piece(move m);
+// A castle is the king's move to its g- or c-file square (from anywhere in Chess960); its right
+// (castle_right_of) and its rook's destination (the f- or d-file square) follow from that square.
+inline int castle_right_of_move(move m) {
+  const int to64 = move_to_index(m);
+  return castle_right_of(to64 >= 56 ? BLACK : WHITE, (to64 & 7) == 2);
+}
+inline square castle_rook_to(move m) {
+  const square king_to = move_to(m);
+  return (m & 7) == 2 ? king_to + 1 : king_to - 1;
+}
 
+// The text in the engine's notation (move_notation_set): standard castling as the king's move
+// (e1g1), Chess960 castling as the king taking its own rook (e1h1).
 bool move_text(move m, char* buffer, std::size_t size);
+// The text with Chess960 castling or not, the castling rooks taken from b.
+bool move_text_on(move m, const board& b, bool chess960, char* buffer, std::size_t size);
+// Sets the engine's notation: with chess960, castling as the king taking its own rook, on the
+// castling rook squares of b (those of the game: they never change). Standard at start-up.
+void move_notation_set(bool chess960, const board& b);
+// Reads castling in both forms in every mode: the king taking its own rook on its rank, or the
+// king moving two files.
 move move_parse(const char* text, const board& b);
 square square_parse(const char* text);
 // A zero-ended move sequence as text, moves separated by one blank, the null move as "0000";

@@ -222,36 +222,41 @@ void add_pawn_push(move_list& list, const board& b, square from, colour me) {
   }
 }
 
-bool castle_path_ok(const board& b, int flag, square pass, square empty1, square empty2,
-                    square empty3, colour enemy) {
-  if ((b.castle_flags & flag) == 0) return false;
-  if (b.squares[empty1] != EMPTY || b.squares[empty2] != EMPTY) return false;
-  if (empty3 != 0 && b.squares[empty3] != EMPTY) return false;
-  return !square_attacked(b, pass, enemy);
+// A castle of the right: its squares empty but for the king and the rook, and the squares its
+// king crosses not attacked by the enemy men with that rook lifted (it may have hidden one).
+bool castle_is_open(const board& b, int right, colour enemy, square_set occupied) {
+  if ((b.castle_flags & (1 << right)) == 0 || (occupied & b.castle_empty[right]) != 0) return false;
+  const square_set lifted = occupied & ~set_of(b.castle_rook[right]);
+  const attacker_kinds men = attacker_kinds_of(b, enemy);
+  for (square_set guard = b.castle_guard[right]; guard != 0; guard &= guard - 1) {
+    const square sq = square_of_index(__builtin_ctzll(guard));
+    if (pawn_attacks_square(b, sq, enemy) || attackers_with(sq, men, lifted) != 0) return false;
+  }
+  return true;
 }
 
-// Appends the pseudo-legal castles, optionally only those giving check.
+// Appends the pseudo-legal castles, short before long, optionally only those giving check.
 void add_castles(move_list& list, board* checking, const board& b) {
   const colour me = b.side_to_move;
-  const bool white = me == WHITE;
-  const square king = white ? E1 : E8;
-  const int short_flag = white ? 1 : 4;
-  const int long_flag = white ? 2 : 8;
-  const square f = white ? F1 : F8, g = white ? G1 : G8, d = white ? D1 : D8;
-  const square c = white ? C1 : C8, bb = white ? B1 : B8;
+  if ((b.castle_flags & (3 << castle_right_of(me, false))) == 0) return;
+  const square king = b.piece_list[me][0];
+  const int rank = rank_of(king);
   if (checking != nullptr) {
     // Castling gives check only through the rook on its new square (along the rank or up its
-    // file) or by uncovering the first rank: the enemy king must stand on one of those lines.
+    // file, f or d) or by uncovering the first rank: the enemy king must stand on one of those
+    // lines.
     const square enemy_king = b.piece_list[me ^ 1][0];
-    if (rank_of(enemy_king) != rank_of(king) && file_of(enemy_king) != file_of(f) &&
-        file_of(enemy_king) != file_of(d))
+    if (rank_of(enemy_king) != rank && file_of(enemy_king) != FILE_F &&
+        file_of(enemy_king) != FILE_D)
       return;
   }
-  const move candidates[2] = {
-      castle_path_ok(b, short_flag, f, f, g, 0, me ^ 1) ? move_make(king, g, MOVE_CASTLE)
-                                                        : MOVE_NONE,
-      castle_path_ok(b, long_flag, d, d, c, bb, me ^ 1) ? move_make(king, c, MOVE_CASTLE)
-                                                        : MOVE_NONE};
+  const square_set occupied = b.men_bits[WHITE] | b.men_bits[BLACK];
+  const move candidates[2] = {castle_is_open(b, castle_right_of(me, false), me ^ 1, occupied)
+                                  ? move_make(king, rank * 16 + FILE_G, MOVE_CASTLE)
+                                  : MOVE_NONE,
+                              castle_is_open(b, castle_right_of(me, true), me ^ 1, occupied)
+                                  ? move_make(king, rank * 16 + FILE_C, MOVE_CASTLE)
+                                  : MOVE_NONE};
   for (move m : candidates) {
     if (m == MOVE_NONE) continue;
     if (checking != nullptr) {

@@ -27,9 +27,10 @@ inline int capture_order_value(move m, const board& b) {
     return move_is_promotion(m) ? piece_rank_order[move_promote_piece(m)] - 5 : 0;
   return 6 * piece_rank_order[victim] - piece_rank_order[b.squares[move_from(m)]] + 5;
 }
-// Promotions and en passant carry bit 15; any other capture has an occupied destination.
+// Promotions and en passant carry bit 15; any other capture has an occupied destination, but for
+// a Chess960 castle, whose king may go where its own rook or itself stands.
 inline bool move_is_capture_or_promotion(move m, const board& b) {
-  return (m & MOVE_PROMOTE) != 0 || b.squares[mailbox_of[m & 63]] != EMPTY;
+  return (m & MOVE_PROMOTE) != 0 || (b.squares[mailbox_of[m & 63]] != EMPTY && !move_is_castle(m));
 }
 
 // Value of the man a capture takes (an en-passant capture takes a pawn).

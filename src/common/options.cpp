@@ -20,6 +20,7 @@ option option_table[] = {
     {"UCI_ShowCurrLine", true, "false", "check", 0, 0, "", nullptr},
     {"UCI_ShowRefutations", true, "false", "check", 0, 0, "", nullptr},
     {"UCI_AnalyseMode", true, "false", "check", 0, 0, "", nullptr},
+    {"UCI_Chess960", true, "false", "check", 0, 0, "", nullptr},
     {"UCI_LimitStrength", true, "false", "check", 0, 0, "", nullptr},
     {"UCI_Elo", true, "2600", "spin", 1000, 2600, "", nullptr},
     {"BookFile", true, "book_small.bin", "string", 0, 0, "", nullptr},

@@ -156,6 +156,9 @@ std::int64_t book_find_first(hash_key key) {
 
 move book_choose_move(board& b) {
   if (book_file == nullptr || entry_count == 0) return MOVE_NONE;
+  // The book is of standard chess: a Chess960 position with castling rooks elsewhere may share
+  // a book key but not its castling moves.
+  if (!castling_is_standard(b)) return MOVE_NONE;
   const unsigned code = choose_entry(b.key, mode_from_options());
   if (code == 0) return MOVE_NONE;
   move_list list;

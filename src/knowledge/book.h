@@ -28,5 +28,6 @@ std::int64_t book_entry_count();
 void read_entry(book_entry& entry, std::int64_t index);
 // Index of the first entry with this key, or book_entry_count() when the key is absent.
 std::int64_t book_find_first(hash_key key);
-// A legal move of the position chosen from the book under "BookMode", or MOVE_NONE.
+// A legal move of the position chosen from the book under "BookMode", or MOVE_NONE (always in a
+// position whose castling rooks or kings are not on the squares of standard chess).
 move book_choose_move(board& b);

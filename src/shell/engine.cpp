@@ -187,7 +187,6 @@ void engine_tables_init() {
   pawn_bit_tables_init();
   piece_values_init();
   attack_tables_init();
-  castle_masks_init();
   castle_keys_init();
 }
 
@@ -286,7 +285,7 @@ void parse_debug(const char* line) {
 }
 
 void print_eval(const board& b) {
-  board_disp(b);
+  board_disp(b, option_read_bool("UCI_Chess960"));
   if (in_check(b)) {
     uci_send("Board is in check!");
     return;

@@ -6,6 +6,7 @@
 #include "board/makemove.h"
 #include "board/move.h"
 #include "board/movegen.h"
+#include "common/options.h"
 #include "common/output.h"
 #include "platform/stdin_reader.h"
 #include "search/wdl.h"
@@ -47,8 +48,10 @@ int fen_game_ply(const char* fen, colour side) {
 // The FEN runs from after "fen " to the blank before "moves " (or to the end of the line). A bad
 // FEN or an illegal position is refused with the reason; false then.
 bool set_position_fen(const char* fen_at, const char* moves_at) {
+  const bool chess960 = option_read_bool("UCI_Chess960");
   if (fen_at == nullptr) {
     board_from_fen(current_position, START_FEN);
+    move_notation_set(chess960, current_position);
     game_ply = 0;
     return true;
   }
@@ -61,13 +64,14 @@ bool set_position_fen(const char* fen_at, const char* moves_at) {
   std::memcpy(fen_text, from, length);
   fen_text[length] = '\0';
   fen_refusal refusal;
-  if (!board_read_fen(fen_board, fen_text, refusal)) {
+  if (!board_read_fen(fen_board, fen_text, refusal, chess960)) {
     char reason[FEN_REFUSAL_TEXT_SIZE];
     fen_refusal_text(refusal, reason, sizeof reason);
     uci_send("info string %s", reason);
     return false;
   }
   board_copy(current_position, fen_board);
+  move_notation_set(chess960, current_position);
   game_ply = fen_game_ply(fen_text, current_position.side_to_move);
   return true;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "board/move.h"
 #include "common/options.h"
 #include "common/output.h"
 #include "common/strings.h"
@@ -134,6 +135,9 @@ void syzygy_directories(const char* name) { syzygy_path(option_get(name)); }
 
 void nalimov_path(const char* name) { egtb_path(option_get(name)); }
 void nalimov_cache(const char* name) { nalimov_cache_alloc(option_read_int_clamped(name)); }
+// Castling is written in the new notation from the next line on (a GUI sets the mode before it
+// sends the position, whose KQkq the mode reads too).
+void castle_text(const char* name) { move_notation_set(option_read_bool(name), current_position); }
 
 struct reaction {
   const char* name;
@@ -149,6 +153,7 @@ constexpr reaction immediate_reactions[] = {
     {"Rook", material_rook},           {"Queen", material_queen},
     {"Bishop Pair", material_pair},    {"NalimovPath", nalimov_path},
     {"NalimovCache", nalimov_cache},   {"SyzygyPath", syzygy_directories},
+    {"UCI_Chess960", castle_text},
 };
 
 void react_immediately(const char* name) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "board/attack.h"
@@ -129,6 +130,8 @@ TEST(BoardFen, MalformedTextIsRefusedAtTheOffendingPosition) {
       {"ppppppppp/8/8/8/8/8/8/4K2k w - - 0 1", 8},  // ninth square of a rank
       {"72/8/8/8/8/8/8/4K2k w - - 0 1", 1},         // 7 + 2 squares
       {"7/8/8/8/8/8/8/4K2k w - - 0 1", 1},          // short rank: the "/" read as a piece
+      {"4k3/8/8/8/8/8/8/R3K2R w AH - 0 1", 25},     // rook letters out of order
+      {"4k3/8/8/8/8/8/8/R3K2R w HK - 0 1", 25},     // one right twice
       {"8/8/8/8/8/8/8/4K2k", 18},                   // end of text after rank 1
       {"8/8/8/8/8/8/8/4K", 16},                     // end of text inside the placement
       {"8/8/8/8/8/8/8/4K2k w qkQK - 0 1", 22},      // castling letters out of order
@@ -206,6 +209,89 @@ TEST(BoardFen, WriteFenRoundTripsAndAlwaysWritesMoveOne) {
     auto b = from_fen(c.in);
     EXPECT_EQ(fen_of(*b), c.out);
   }
+}
+
+namespace {
+
+std::string castling_field(const std::string& fen) {
+  std::istringstream in(fen);
+  std::string field;
+  for (int i = 0; i < 3; ++i) in >> field;
+  return field;
+}
+
+}  // namespace
+
+TEST(BoardFen, CastlingFieldsInEveryFormAndTheirRookSquares) {
+  constexpr const char* C960_0 = "bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w ";
+  struct {
+    std::string fen;
+    bool chess960;         // KQkq read as X-FEN
+    const char* rooks;     // the rook square of each right held, in the order K, Q, k, q
+    const char* field;     // written as KQkq
+    const char* field960;  // written as Shredder-FEN
+  } cases[] = {
+      {START_FEN, false, "h1 a1 h8 a8", "KQkq", "HAha"},
+      {START_FEN, true, "h1 a1 h8 a8", "KQkq", "HAha"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1", false, "h1 a1 h8 a8", "KQkq",
+       "HAha"},
+      {std::string(C960_0) + "HFhf - 0 1", false, "h1 f1 h8 f8", "KQkq", "HFhf"},
+      {std::string(C960_0) + "KQkq - 0 1", true, "h1 f1 h8 f8", "KQkq", "HFhf"},
+      // Read as standard chess, KQkq need the king on the e-file.
+      {std::string(C960_0) + "KQkq - 0 1", false, "", "-", "-"},
+      {std::string(C960_0) + "Hf - 0 1", false, "h1 f8", "Kq", "Hf"},
+      // Two rooks on one wing: X-FEN's Q is the outer one, the other needs its file letter.
+      {"4k3/8/8/8/8/8/8/R2RK3 w Q - 0 1", true, "a1", "Q", "A"},
+      {"4k3/8/8/8/8/8/8/R2RK3 w D - 0 1", true, "d1", "Q", "D"},
+      {"4k3/8/8/8/8/8/8/R2RK3 w D - 0 1", false, "d1", "Q", "D"},
+      // Letters without their king and rook (or naming the king's own file) are dropped.
+      {"4k3/8/8/8/8/8/8/4K3 w HAha - 0 1", false, "", "-", "-"},
+      {"4k3/8/8/8/8/8/4K3/R6R w HA - 0 1", true, "", "-", "-"},
+      {"r3k3/8/8/8/8/8/8/R3K2R b Ka - 0 1", false, "h1 a8", "Kq", "Ha"},
+  };
+  for (const auto& c : cases) {
+    auto b = from_fen(c.fen.c_str(), c.chess960);
+    std::string rooks;
+    for (int right = 0; right < CASTLE_RIGHTS; ++right) {
+      if ((b->castle_flags & (1 << right)) == 0) {
+        EXPECT_EQ(b->castle_rook[right], 0) << c.fen;
+        continue;
+      }
+      char name[3] = {static_cast<char>('a' + file_of(b->castle_rook[right]) - FILE_A),
+                      static_cast<char>('1' + rank_of(b->castle_rook[right]) - RANK_1), '\0'};
+      if (!rooks.empty()) rooks += ' ';
+      rooks += name;
+    }
+    EXPECT_EQ(rooks, c.rooks) << c.fen;
+    const std::string standard = fen_of(*b), shredder = fen_of(*b, true);
+    EXPECT_EQ(castling_field(standard), c.field) << c.fen;
+    EXPECT_EQ(castling_field(shredder), c.field960) << c.fen;
+    // The Shredder-FEN reads back to the same rights and rooks in either mode.
+    for (bool mode : {false, true}) {
+      auto again = from_fen(shredder.c_str(), mode);
+      EXPECT_EQ(again->castle_flags, b->castle_flags) << shredder;
+      for (int right = 0; right < CASTLE_RIGHTS; ++right)
+        EXPECT_EQ(again->castle_rook[right], b->castle_rook[right]) << shredder;
+      EXPECT_EQ(fen_of(*again, true), shredder);
+      EXPECT_EQ(again->key, b->key) << shredder;
+    }
+  }
+}
+
+TEST(BoardFen, CastlingIsStandardOnlyWithKingsAndRooksAtHome) {
+  struct {
+    const char* fen;
+    bool standard;
+  } cases[] = {
+      {START_FEN, true},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", true},
+      {"bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf - 0 1", false},
+      {"bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w - - 0 1", true},
+      {"r3k2r/8/8/8/8/8/8/1R2K2R w Hq - 0 1", true},
+      {"r3k2r/8/8/8/8/8/8/1R2K2R w HBq - 0 1", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(castling_is_standard(*from_fen(c.fen)), c.standard) << c.fen;
 }
 
 TEST(BoardFen, DisplayPrintsFenGridAndSide) {

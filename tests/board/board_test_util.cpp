@@ -12,10 +12,10 @@ namespace board_test {
 
 void init_tables() { board_static_init(); }
 
-std::unique_ptr<board> from_fen(const char* fen) {
+std::unique_ptr<board> from_fen(const char* fen, bool chess960) {
   init_tables();
   auto b = std::make_unique<board>();
-  board_from_fen(*b, fen);
+  board_from_fen(*b, fen, chess960);
   return b;
 }
 
@@ -25,9 +25,9 @@ std::unique_ptr<move_list> new_list() {
   return list;
 }
 
-std::string fen_of(const board& b) {
+std::string fen_of(const board& b, bool chess960) {
   char buffer[FEN_BUFFER_SIZE];
-  board_write_fen(b, buffer);
+  board_write_fen(b, buffer, chess960);
   return buffer;
 }
 

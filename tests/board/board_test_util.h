@@ -14,10 +14,12 @@ namespace board_test {
 
 // Builds every board table (idempotent).
 void init_tables();
-// A heap board (so that the sanitizer sees any write past its end) set from FEN.
-std::unique_ptr<board> from_fen(const char* fen);
+// A heap board (so that the sanitizer sees any write past its end) set from FEN; chess960 reads
+// KQkq as X-FEN.
+std::unique_ptr<board> from_fen(const char* fen, bool chess960 = false);
 std::unique_ptr<move_list> new_list();
-std::string fen_of(const board& b);
+// The FEN, castling as KQkq or with chess960 as Shredder-FEN rook files.
+std::string fen_of(const board& b, bool chess960 = false);
 std::string text_of(move m);
 std::vector<std::string> texts_of(const move_list& list);
 // Finds the legal move with this text; fails the test when absent.

@@ -223,6 +223,9 @@ TEST(MakeMove, KeyAfterMoveMatchesTheMadeMove) {
       "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
       "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1",
       "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+      // Chess960: the king onto its rook's square, the rook onto the king's, the king staying.
+      "1r2k1r1/8/8/8/8/8/8/R4KR1 w GAgb - 0 1",
+      "2r3kr/8/8/8/8/8/8/RK5R b HAhc - 0 1",
   };
   for (const char* fen : fens) {
     SCOPED_TRACE(fen);

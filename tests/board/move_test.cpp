@@ -104,3 +104,66 @@ TEST(MoveAccessors, FieldsPromotionPieceAndValidity) {
   EXPECT_TRUE(move_is_promotion(MOVE_PROMOTE_BISHOP | 52 << 6 | 60));
   EXPECT_FALSE(move_is_promotion(MOVE_EN_PASSANT | 36 << 6 | 43));
 }
+
+TEST(MoveText, CastlingAsTheKingsMoveOrAsTheKingTakingItsRook) {
+  struct {
+    const char* fen;
+    const char* king_from;
+    const char* king_to;
+    const char* standard;
+    const char* chess960;
+    bool reads_back;  // the standard text reads as castling (two files, or onto the rook)
+  } cases[] = {
+      {START_FEN, "e1", "g1", "e1g1", "e1h1", true},
+      {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8", "c8", "e8c8", "e8a8", true},
+      {"4k3/8/8/8/8/8/8/6KR w H - 0 1", "g1", "g1", "g1g1", "g1h1", false},
+      {"4k3/8/8/8/8/8/8/5KR1 w G - 0 1", "f1", "g1", "f1g1", "f1g1", true},
+      {"rk5r/8/8/8/8/8/8/4K3 b ha - 0 1", "b8", "c8", "b8c8", "b8a8", false},
+      {"rk5r/8/8/8/8/8/8/4K3 b ha - 0 1", "b8", "g8", "b8g8", "b8h8", false},
+      {"1r2k3/8/8/8/8/8/8/4K3 b b - 0 1", "e8", "c8", "e8c8", "e8b8", true},
+  };
+  for (const auto& c : cases) {
+    auto b = from_fen(c.fen);
+    const move m = move_make(sq(c.king_from), sq(c.king_to), MOVE_CASTLE);
+    char text[MOVE_TEXT_SIZE];
+    ASSERT_TRUE(move_text_on(m, *b, false, text, sizeof text));
+    EXPECT_STREQ(text, c.standard) << c.fen;
+    ASSERT_TRUE(move_text_on(m, *b, true, text, sizeof text));
+    EXPECT_STREQ(text, c.chess960) << c.fen;
+    // The engine's notation follows the mode it is set to.
+    move_notation_set(true, *b);
+    EXPECT_EQ(text_of(m), c.chess960) << c.fen;
+    move_notation_set(false, *b);
+    EXPECT_EQ(text_of(m), c.standard) << c.fen;
+    // The king taking its rook reads back as the castle in every position, the king's move only
+    // when it crosses two files (f1g1 is also the king's step).
+    EXPECT_EQ(move_parse(c.chess960, *b), m) << c.fen << " " << c.chess960;
+    EXPECT_EQ(move_parse(c.standard, *b) == m, c.reads_back) << c.fen << " " << c.standard;
+  }
+  // Moves other than castling are written alike in both notations.
+  auto b = from_fen(START_FEN);
+  char text[MOVE_TEXT_SIZE];
+  ASSERT_TRUE(move_text_on(move_make(sq("g1"), sq("f3")), *b, true, text, sizeof text));
+  EXPECT_STREQ(text, "g1f3");
+  char small[5];
+  EXPECT_FALSE(move_text_on(move_make(sq("e1"), sq("g1"), MOVE_CASTLE), *b, true, small, 5));
+}
+
+TEST(MoveParse, OnlyTheKingOnItsOwnRookAlongTheRankIsCastling) {
+  struct {
+    const char* fen;
+    const char* text;
+    int expected;
+  } cases[] = {
+      {"4k3/8/8/8/8/8/8/4K2R w K - 0 1", "e1h1", MOVE_CASTLE | 4 << 6 | 6},
+      {"4k3/8/8/8/8/8/8/R3K3 w Q - 0 1", "e1a1", MOVE_CASTLE | 4 << 6 | 2},
+      {"4k3/8/8/8/8/8/8/3RK3 w D - 0 1", "e1d1", MOVE_CASTLE | 4 << 6 | 2},
+      {"k7/8/8/8/8/8/4R3/4K3 w - - 0 1", "e1e2", 4 << 6 | 12},  // up the file: no castle
+      {"4k3/8/8/8/8/8/8/4K2r w - - 0 1", "e1h1", 4 << 6 | 7},   // an enemy rook: a capture
+      {"4k3/8/8/8/8/8/8/4KN1R w K - 0 1", "e1f1", 4 << 6 | 5},
+  };
+  for (const auto& c : cases) {
+    auto b = from_fen(c.fen);
+    EXPECT_EQ(move_parse(c.text, *b), static_cast<move>(c.expected)) << c.fen << " " << c.text;
+  }
+}

@@ -286,6 +286,54 @@ TEST(MoveGeneration, SpecialMovesArePseudoLegalExactlyWhenGenerated) {
   EXPECT_GE(generated, 20);
 }
 
+// Chess960 castling (written as the king taking its rook): every square between the king and its
+// destination and between the rook and its destination empty but for those two, no square the
+// king stands on or crosses attacked, with the castling rook lifted (it may hide one). The
+// verdicts agree with another engine's move generator.
+TEST(MoveGeneration, Chess960CastlingLegality) {
+  struct {
+    const char* fen;
+    const char* castle;
+    bool legal;
+  } cases[] = {
+      {"4k3/8/8/8/8/8/8/rR1K4 w B - 0 1", "d1b1", false},
+      {"4k3/8/8/8/8/8/8/rRK5 w B - 0 1", "c1b1", false},
+      {"4k3/8/8/8/8/8/8/1RK5 w B - 0 1", "c1b1", true},
+      {"4k3/8/8/8/8/8/8/6KR w H - 0 1", "g1h1", true},
+      {"4k3/8/8/8/8/8/8/5KR1 w G - 0 1", "f1g1", true},
+      {"4k3/8/8/8/7b/8/8/1KR5 w C - 0 1", "b1c1", false},
+      {"4k3/8/8/8/8/8/8/1KR5 w C - 0 1", "b1c1", true},
+      {"4k3/8/8/8/8/8/8/RK1N4 w A - 0 1", "b1a1", false},
+      {"4k3/8/8/8/8/8/8/RKN5 w A - 0 1", "b1a1", false},
+      {"1r2k3/8/8/8/8/8/8/R2K4 w A - 0 1", "d1a1", true},
+      {"4k3/8/8/8/8/8/8/R2K3r w A - 0 1", "d1a1", false},
+      {"k4r2/8/8/8/8/8/8/6KR w H - 0 1", "g1h1", true},
+      {"k4r2/8/8/8/8/8/8/5K1R w H - 0 1", "f1h1", false},
+      {"rk5r/8/8/8/8/8/8/4K3 b ha - 0 1", "b8a8", true},
+      {"rk5r/8/8/8/8/8/8/4K3 b ha - 0 1", "b8h8", true},
+      {"rk5r/8/8/1B6/8/8/8/4K3 b ha - 0 1", "b8h8", false},
+  };
+  for (const auto& c : cases) {
+    auto b = from_fen(c.fen);
+    auto list = new_list();
+    generate_legal_moves(*list, *b);
+    bool found = false;
+    for (int i = 0; i < list->size; ++i) {
+      char text[MOVE_TEXT_SIZE];
+      move_text_on(list->moves[i], *b, true, text, sizeof text);
+      if (text == std::string(c.castle)) {
+        found = true;
+        EXPECT_TRUE(move_is_castle(list->moves[i])) << c.fen;
+      }
+    }
+    EXPECT_EQ(found, c.legal) << c.fen << " " << c.castle;
+    // The text reads as the castle, which a stored-move test accepts when it is legal.
+    const move m = move_parse(c.castle, *b);
+    ASSERT_TRUE(move_is_castle(m)) << c.fen;
+    EXPECT_TRUE(!c.legal || move_is_pseudo_legal(m, *b)) << c.fen;
+  }
+}
+
 TEST(MoveGeneration, CheckmateAndStalemate) {
   struct {
     const char* fen;

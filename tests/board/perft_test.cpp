@@ -52,6 +52,7 @@ struct node_checker {
   int nodes = 0;
   int checked_nodes = 0;
   int quiet_check_moves = 0;
+  int castle_check_moves = 0;
   bool check_every_move_value = false;
 
   void check_node(board& b) {
@@ -75,7 +76,9 @@ struct node_checker {
     generate_captures(*captures, b, false);
     std::vector<move> full_order;
     for (int i = 0; i < all->size; ++i) {
-      if (b.squares[move_to(all->moves[i])] != EMPTY) full_order.push_back(all->moves[i]);
+      const move m = all->moves[i];
+      // A Chess960 castle may go to its own rook's square: it captures nothing.
+      if (b.squares[move_to(m)] != EMPTY && !move_is_castle(m)) full_order.push_back(m);
     }
     ASSERT_EQ(std::vector<move>(captures->moves, captures->moves + captures->size), full_order)
         << fen;
@@ -125,6 +128,18 @@ struct node_checker {
       move_list& target = king_next_to_king ? *illegal_king_checks : *quiet_checks;
       target.moves[target.size++] = m;
     }
+    // Castles that give check: exactly those the castle-check generator finds.
+    auto castle_checks = new_list();
+    generate_castle_checks(*castle_checks, b);
+    std::vector<move> checking_castles;
+    for (int i = 0; i < all->size; ++i) {
+      const move m = all->moves[i];
+      if (move_is_castle(m) && king_attacked_after(b, m, me ^ 1)) checking_castles.push_back(m);
+    }
+    std::sort(checking_castles.begin(), checking_castles.end());
+    castle_check_moves += castle_checks->size;
+    ASSERT_EQ(sorted_moves(*castle_checks), checking_castles) << fen;
+
     auto generated_checks = new_list();
     generate_quiet_checks(*generated_checks, b);
     std::vector<move> expected = sorted_moves(*quiet_checks);
@@ -187,7 +202,87 @@ class PerftProperties : public ::testing::Test {
   std::int16_t saved_[PIECE_KINDS][64][2];
 };
 
+// Chess960 counts to depth 5, from a second implementation (another engine's perft in its
+// Chess960 mode): twelve start arrays (Scharnagl numbers 0, 959 and ten drawn at random), fourteen
+// positions reached by random play with castling rights still open, and twelve set up around
+// the castling rules (the rook hiding the king's destination, the king already on its
+// destination, the rook on it, the king's long way from b1 to g1, a crossed square attacked, a
+// destination blocked, a crossed square attacked only on the rook's path, both sides' rights).
+struct chess960_counts {
+  const char* fen;
+  std::vector<unsigned long long> counts;
+};
+const chess960_counts CHESS960_COUNTS[] = {
+    {"bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf - 0 1", {20, 400, 9006, 201143, 4975808}},
+    {"rkrnnqbb/pppppppp/8/8/8/8/PPPPPPPP/RKRNNQBB w CAca - 0 1", {20, 400, 9006, 201143, 4973573}},
+    {"qrnbnkbr/pppppppp/8/8/8/8/PPPPPPPP/QRNBNKBR w HBhb - 0 1", {20, 400, 8950, 198623, 4877156}},
+    {"rbbnknrq/pppppppp/8/8/8/8/PPPPPPPP/RBBNKNRQ w GAga - 0 1", {20, 400, 9032, 203045, 5054554}},
+    {"bnrbnkrq/pppppppp/8/8/8/8/PPPPPPPP/BNRBNKRQ w GCgc - 0 1", {21, 441, 10179, 233585, 5863166}},
+    {"rkrbqnbn/pppppppp/8/8/8/8/PPPPPPPP/RKRBQNBN w CAca - 0 1", {19, 361, 7729, 164162, 3904382}},
+    {"rkqrnbbn/pppppppp/8/8/8/8/PPPPPPPP/RKQRNBBN w DAda - 0 1", {19, 361, 7782, 166301, 3956472}},
+    {"nnqbrkbr/pppppppp/8/8/8/8/PPPPPPPP/NNQBRKBR w HEhe - 0 1", {19, 361, 7710, 163874, 3899268}},
+    {"qnrkbbrn/pppppppp/8/8/8/8/PPPPPPPP/QNRKBBRN w GCgc - 0 1", {20, 400, 8902, 197276, 4801330}},
+    {"rkrnbbqn/pppppppp/8/8/8/8/PPPPPPPP/RKRNBBQN w CAca - 0 1", {19, 361, 7803, 167148, 3988261}},
+    {"bbqrkrnn/pppppppp/8/8/8/8/PPPPPPPP/BBQRKRNN w FDfd - 0 1", {19, 361, 7706, 163770, 3922345}},
+    {"rbqkbnrn/pppppppp/8/8/8/8/PPPPPPPP/RBQKBNRN w GAga - 0 1", {19, 361, 7746, 165334, 3974144}},
+    {"1rkbbqnr/pp1ppppp/n7/2p5/6P1/4P1QN/PPPP1P1P/RNKBB1R1 b Ah - 3 8",
+     {21, 601, 13397, 411248, 10043041}},
+    {"n1rkbbr1/p1pppp1p/1p3q2/3n2p1/4P3/1N1N4/PPPPBPPP/1R1KBRQ1 w Bg - 4 7",
+     {30, 1059, 30625, 1037789, 30656622}},
+    {"1r1kb2q/ppppp1rp/n2n1ppb/8/8/P1PN1QP1/1P1PPPBP/RN1KB1R1 w GA - 6 8",
+     {32, 887, 31102, 887466, 32273637}},
+    {"br1nqkrb/1p1ppppp/2p5/p7/n4P2/1N2N3/PPPPP1PP/BR2QKRB b GBgb - 1 5",
+     {20, 567, 12403, 366907, 8674126}},
+    {"bb1qrk1r/pp1ppppp/1n6/2p5/5n2/3N4/PPPPPPPP/BB1QRNKR w HE - 6 6",
+     {21, 664, 14557, 457281, 11026916}},
+    {"qrb1k1nr/pppp2p1/4n2p/4pp2/2P5/b2P1N2/PP1BPPPP/Q1RNKBR1 b hb - 5 6",
+     {32, 920, 28783, 836847, 26318934}},
+    {"r1k1qbbr/pppppppp/4N3/8/nN2n3/2P5/PP1PPPPP/1RKQ1BBR w HBh - 15 9",
+     {31, 958, 30147, 901435, 28713721}},
+    {"rkbb2r1/pppp1ppp/4pn2/2q5/1Pn2N2/P2N4/2PPPPPP/RKBBQR2 w Aa - 1 9",
+     {24, 1039, 25670, 1049548, 27626900}},
+    {"nr2kr1b/p1pppppq/b1n4B/1p6/3P4/PNP3P1/1P2PPBP/1N1RKRQ1 w FDf - 5 9",
+     {34, 1124, 36996, 1241564, 40009675}},
+    {"2rb1krq/p1ppppp1/2nn3p/1p6/8/2N2b2/PPPPPPPP/BR1BKRQ1 b gc - 5 6",
+     {31, 614, 19765, 411532, 13555823}},
+    {"bbr1q1kr/pppppppp/3n1n2/2N5/4P3/8/PPPP1PPP/BBN1RQKR w Hh - 5 5",
+     {33, 795, 26460, 679399, 23317014}},
+    {"rkbr1b1q/pppppppp/8/8/5n1P/3nNPN1/PPPPP1PQ/RKBR1B2 b Aa - 2 8",
+     {32, 684, 21355, 503425, 15508242}},
+    {"bnrnkb1r/1ppppp1p/8/p6q/N7/8/PPPPPPPP/B1RK1BQR w hc - 2 6",
+     {18, 571, 11880, 401391, 9418311}},
+    {"rknq1r1b/pppppppb/2n5/2N4p/8/2N5/PPPPPPPP/1RKQ1RBB b fa - 3 8",
+     {28, 810, 21632, 623361, 17433135}},
+    {"4k3/8/8/8/8/8/8/rR1K4 w B - 0 1", {7, 84, 1190, 18483, 299776}},
+    {"1r2k3/8/8/8/8/8/8/R2K4 w A - 0 1", {15, 213, 3177, 51309, 826280}},
+    {"4k3/8/8/8/8/8/8/6KR w H - 0 1", {12, 53, 948, 5571, 102638}},
+    {"4k3/8/8/8/8/8/8/5KR1 w G - 0 1", {13, 58, 1033, 5689, 105989}},
+    {"4k3/8/8/8/7b/8/8/1KR5 w C - 0 1", {16, 171, 2916, 33108, 570206}},
+    {"4k3/8/8/8/8/8/8/1KR5 w C - 0 1", {17, 73, 1303, 7087, 130211}},
+    {"4k3/8/8/8/8/8/8/RK6 w A - 0 1", {12, 53, 945, 5549, 102165}},
+    {"4k3/8/8/8/8/8/8/RK1N4 w A - 0 1", {15, 70, 1370, 8280, 176794}},
+    {"4k3/8/8/8/8/8/8/rRK5 w B - 0 1", {5, 57, 821, 12489, 201102}},
+    {"1rk2r2/8/8/8/8/8/8/R1K2R2 b FAfb - 0 1", {24, 491, 11610, 257855, 6232488}},
+    {"rk5r/8/8/8/8/8/8/RK5R w HAha - 0 1", {24, 479, 11099, 242723, 5689344}},
+    {"1r4kr/8/8/8/8/8/8/1R4KR b HBhb - 0 1", {24, 479, 10954, 237166, 5499831}},
+};
+
+// The counts of the table up to a budget of nodes per depth.
+void expect_chess960_counts(unsigned long long budget) {
+  for (const auto& c : CHESS960_COUNTS) {
+    auto b = from_fen(c.fen);
+    for (size_t d = 0; d < c.counts.size() && c.counts[d] <= budget; ++d) {
+      EXPECT_EQ(perft(*b, static_cast<int>(d) + 1), c.counts[d]) << c.fen << " depth " << d + 1;
+    }
+  }
+}
+
 }  // namespace
+
+TEST(Perft, Chess960CountsToAHalfMillionNodes) { expect_chess960_counts(500000); }
+
+// Every depth of the table (about 370 million nodes): run with --gtest_also_run_disabled_tests.
+TEST(Perft, DISABLED_Chess960CountsToDepthFive) { expect_chess960_counts(~0ULL); }
 
 TEST(Perft, ShallowCountsOfTheReferencePositions) {
   struct {
@@ -222,9 +317,16 @@ TEST_F(PerftProperties, EveryNodeOfShallowTreesKeepsTheInvariants) {
       {"8/8/8/2k5/2pP4/8/B7/4K3 b - d3 0 1", 4},
       {"8/8/2b5/3pP3/4K3/8/8/7k w - d6 0 1", 3},
       {"3r4/6b1/8/8/r2K4/8/8/7k w - - 0 1", 2},
+      // Chess960 castling: the king onto its rook's square and back, the rook onto the king's.
+      {"1r2k1r1/8/8/8/8/8/8/R4KR1 w GAgb - 0 1", 3},
+      {"rk5r/8/8/8/8/8/8/RK5R w HAha - 0 1", 2},
+      {"4k3/8/8/8/8/8/8/6KR w H - 0 1", 3},
+      {"2r1k2r/8/8/8/8/8/8/1R1K3R b HBhc - 0 1", 2},
+      {"3k4/8/8/8/8/8/8/1R2K3 w B - 0 1", 2},  // the castle checks along the d-file
   };
   int checked_nodes = 0;
   int quiet_checks = 0;
+  int castle_checks = 0;
   for (const auto& c : cases) {
     auto b = from_fen(c.fen);
     node_checker checker;
@@ -233,10 +335,12 @@ TEST_F(PerftProperties, EveryNodeOfShallowTreesKeepsTheInvariants) {
     EXPECT_GT(checker.nodes, 1) << c.fen;
     checked_nodes += checker.checked_nodes;
     quiet_checks += checker.quiet_check_moves;
+    castle_checks += checker.castle_check_moves;
   }
-  // The trees must reach positions in check and positions with quiet checks.
+  // The trees must reach positions in check and positions with quiet and castling checks.
   EXPECT_GT(checked_nodes, 0);
   EXPECT_GT(quiet_checks, 0);
+  EXPECT_GT(castle_checks, 0);
   std::printf("[ info ] %d nodes in check, %d quiet checks generated\n", checked_nodes,
               quiet_checks);
 }
@@ -295,6 +399,25 @@ TEST(Perft, ToolPrintsDividedCountsAndTotal) {
   EXPECT_NE(last.find("nps"), std::string::npos);
 }
 
+TEST(Perft, ToolWritesChess960CastlingAsTheKingTakingItsRook) {
+  const struct {
+    const char* flags;
+    const char* castle;
+  } cases[] = {{"--chess960 --divide", "b1c1: 1\n"}, {"--divide", "b1g1: 1\n"}};
+  for (const auto& c : cases) {
+    const std::string command =
+        std::string(VORNAK_BUILD_DIR) + "/perft " + c.flags + " 1 4k3/8/8/8/8/8/8/1KR5 w C - 0 1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char line[256];
+    while (std::fgets(line, sizeof line, pipe) != nullptr) output += line;
+    ASSERT_EQ(pclose(pipe), 0) << command;
+    EXPECT_NE(output.find(c.castle), std::string::npos) << command << "\n" << output;
+    EXPECT_NE(output.find("nodes 17 "), std::string::npos) << output;
+  }
+}
+
 TEST(Perft, DivideSplitsTheCountByRootMove) {
   for (const char* fen : {START_FEN, KIWIPETE, PROMOTIONS}) {
     auto b = from_fen(fen);
@@ -323,7 +446,8 @@ TEST(Perft, ToolRejectsBadArgumentsWithItsUsage) {
     int status;
     const char* message;
   } cases[] = {
-      {"--help", 0, "usage: perft [--divide] DEPTH [FEN]"},
+      {"--help", 0, "usage: perft [--chess960] [--divide] DEPTH [FEN]"},
+      {"--chess 2", 2, "perft: unknown flag '--chess'"},
       {"", 2, "perft: DEPTH is missing"},
       {"abc", 2, "perft: DEPTH needs a whole number from 0 to 32, not 'abc'"},
       {"3x", 2, "not '3x'"},

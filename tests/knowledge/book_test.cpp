@@ -185,6 +185,26 @@ TEST_F(BookTest, CastlingEntryIsPlayedAsTheCastleOnlyWhenItIsLegal) {
   }
 }
 
+// The book is of standard chess: a position whose castling rooks stand elsewhere is never looked
+// up, whatever its key (which does not tell the rooks apart); once the rights are gone it is.
+TEST_F(BookTest, PositionWithChess960CastlingIsNotLookedUp) {
+  struct {
+    const char* fen;
+    const char* entry;
+    std::string expected;
+  } cases[] = {
+      {"1r2k2r/8/8/8/8/8/8/1R2K2R w HBhb - 0 1", "e1e2", ""},
+      {"1r2k2r/8/8/8/8/8/8/1R2K2R w Hh - 0 1", "e1e2", "e1e2"},
+      {"1r2k2r/8/8/8/8/8/8/1R2K2R w - - 0 1", "e1e2", "e1e2"},
+      {"bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf - 0 1", "e2e4", ""},
+      {"bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w - - 0 1", "e2e4", "e2e4"},
+  };
+  for (const auto& c : cases) {
+    open_book({book_move(c.fen, c.entry, 1)});
+    EXPECT_EQ(choose(c.fen), c.expected) << c.fen;
+  }
+}
+
 TEST_F(BookTest, PromotionEntryIsNeverPlayed) {
   board b;
   board_from_fen(b, PROMOTION);

@@ -81,6 +81,7 @@ const announced_option ANNOUNCED[] = {
     {"UCI_ShowCurrLine", "check", "false", ""},
     {"UCI_ShowRefutations", "check", "false", ""},
     {"UCI_AnalyseMode", "check", "false", ""},  // announced, so that interfaces send it
+    {"UCI_Chess960", "check", "false", ""},
     {"UCI_LimitStrength", "check", "false", ""},
     {"UCI_Elo", "spin", "2600", "min 1000 max 2600"},
     {"BookFile", "string", "book_small.bin", ""},
@@ -142,7 +143,7 @@ TEST(UciProtocol, IdentityAndOptionListing) {
   EXPECT_EQ(r.lines.front(), BANNER);
   EXPECT_EQ(without_banner(r.lines), expected_uci_reply());
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(std::size(ANNOUNCED), 41u);
+  EXPECT_EQ(std::size(ANNOUNCED), 42u);
 }
 
 TEST(UciProtocol, ListingShowsTheCurrentValueAfterSetoption) {
@@ -515,6 +516,34 @@ std::vector<std::string> divided_counts(const char* fen, int depth) {
     lines.push_back(std::string(text) + ": " + std::to_string(below));
   }
   return lines;
+}
+
+// With UCI_Chess960 a castle is read and written as the king taking its own rook, and the
+// castling field may name the rooks (counts from another engine's perft in its Chess960 mode).
+TEST(UciProtocol, Chess960CastlingInTheMoveListAndInPerft) {
+  const run_result r = run_engine({
+      "setoption name UCI_Chess960 value true",
+      "position fen rk5r/8/8/8/8/8/8/RK5R w HAha - 0 1 moves b1a1 b8h8",
+      "go perft 2",
+      "position fen 4k3/8/8/8/8/8/8/6KR w H - 0 1",
+      "go perft 1",
+      "setoption name UCI_Chess960 value false",
+      "go perft 1",
+      "position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 f8c5 e1g1",
+      "go perft 1",
+  });
+  const std::vector<std::string> lines = without_banner(r.lines);
+  auto has = [&](const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
+  // Both castles of the move list were played: 489 leaves two plies on.
+  EXPECT_TRUE(has("Nodes searched: 489"));
+  EXPECT_TRUE(has("g1h1: 1"));  // the king stays on g1, the rook goes to f1
+  EXPECT_TRUE(has("g1g1: 1"));  // the same castle written as the king's move
+  // Standard chess again: e1g1 is castling, after which Black has 36 replies.
+  EXPECT_TRUE(has("Nodes searched: 36"));
+  EXPECT_FALSE(has("info string illegal move b1a1: rest of the move list ignored"));
+  EXPECT_EQ(r.status, 0);
 }
 
 TEST(UciProtocol, GoPerftCountsEachRootMoveAndSearchesNothing) {

@@ -53,6 +53,34 @@ TEST(FenCheck, RefusesBrokenPositionsWithAReason) {
   }
 }
 
+// Rook file letters (Shredder-FEN) are read in every mode; KQkq need the king on the e-file and
+// the corner rook, unless Chess960 reads them as the outermost rook (X-FEN).
+TEST(FenCheck, ChessNineSixtyCastlingFields) {
+  const struct {
+    const char* fen;
+    bool chess960;
+    bool valid;
+    const char* reason;
+  } cases[] = {
+      {"bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf - 0 1", false, true, ""},
+      {"bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w KQkq - 0 1", true, true, ""},
+      {"bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w KQkq - 0 1", false, false, "'K'"},
+      {"bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w FHfh - 0 1", false, false, "order"},
+      {"bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HE - 0 1", false, false, "'E'"},
+      {"bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HG - 0 1", false, false, "'G'"},
+      {"4k3/8/8/8/8/8/8/R2RK3 w D - 0 1", false, true, ""},
+      {"4k3/8/8/8/8/8/4K3/R6R w A - 0 1", false, false, "'A'"},
+  };
+  for (const auto& c : cases) {
+    std::string reason;
+    EXPECT_EQ(fen_is_valid(c.fen, reason, c.chess960), c.valid) << c.fen;
+    EXPECT_NE(reason.find(c.reason), std::string::npos) << c.fen << " gave: " << reason;
+  }
+  EXPECT_TRUE(fen_is_chess960("bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf - 0 1"));
+  EXPECT_FALSE(fen_is_chess960("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
+  EXPECT_FALSE(fen_is_chess960("4k3/8/8/8/8/8/8/4K3 w - - 0 1"));
+}
+
 TEST(FenCheck, CompletesMissingCounters) {
   EXPECT_EQ(fen_complete("4k3/8/8/8/8/8/8/4K3 w - -"), "4k3/8/8/8/8/8/8/4K3 w - - 0 1");
   EXPECT_EQ(fen_complete("4k3/8/8/8/8/8/8/4K3 b - - 7"), "4k3/8/8/8/8/8/8/4K3 b - - 7 1");

@@ -210,6 +210,56 @@ TEST(MatchGame, OddGamesSwapColoursAndPlayTheOpeningFirst) {
   }
 }
 
+// A Chess960 game (an opening with Shredder-FEN castling, or any with the setting) tells both
+// engines and takes their castles as the king taking its rook; a standard game tells them nothing.
+TEST(MatchGame, ChessNineSixtyGamesSetTheOptionAndCastleAsTheKingTakingItsRook) {
+  const std::vector<std::string> needs = {"--needs", "name UCI_Chess960 value true"};
+  auto scripted = [&](const char* name, std::vector<std::string> moves) {
+    std::vector<std::string> args = needs;
+    args.insert(args.end(), moves.begin(), moves.end());
+    return fake::engine(name, args);
+  };
+  const struct {
+    const char* fen;
+    bool setting;
+    bool chess960;  // the game is played as Chess960
+    std::vector<std::string> white, black;
+    std::vector<std::string> san;
+    const char* reason;
+  } cases[] = {
+      {"rk5r/8/8/8/8/8/8/RK5R w HAha - 0 1",
+       false,
+       true,
+       {"b1a1", "h1h2"},
+       {"b8a8"},
+       {"O-O-O", "O-O-O", "Rh2"},
+       "Black makes an illegal move: 0000"},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1",
+       true,
+       true,
+       {"e1h1"},
+       {"e8g8"},
+       {"O-O"},
+       "Black makes an illegal move: e8g8"},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1",
+       false,
+       false,
+       {"e1g1"},
+       {},
+       {},
+       "White makes an illegal move: 0000"},
+  };
+  for (const auto& c : cases) {
+    match_settings s =
+        fake::settings(scripted("white", c.white), scripted("black", c.black), c.fen);
+    s.chess960 = c.setting;
+    const game_report r = play_game(s, 0);
+    EXPECT_EQ(r.record.san, c.san) << c.fen;
+    EXPECT_EQ(r.record.reason, c.reason) << c.fen;
+    EXPECT_EQ(r.record.variant, c.chess960 ? "Chess960" : "") << c.fen;
+  }
+}
+
 TEST(MatchGame, EnginesThatCannotStart) {
   engine_config ghost;
   ghost.name = "ghost";

@@ -49,6 +49,20 @@ TEST(Pgn, SetUpPositionWithBlackToMove) {
   }
 }
 
+// A Chess960 game names its variant and its start, the standard array's included.
+TEST(Pgn, ChessNineSixtyGameCarriesVariantAndFen) {
+  for (const char* fen : {START_FEN, "bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf - 0 1"}) {
+    game_record g;
+    g.start_fen = fen;
+    g.variant = "Chess960";
+    g.san = {"e4"};
+    g.notes = {""};
+    const std::string pgn = pgn_text(g);
+    EXPECT_TRUE(has(pgn, "[Result \"*\"]\n[Variant \"Chess960\"]\n[SetUp \"1\"]\n")) << pgn;
+    EXPECT_TRUE(has(pgn, std::string("[FEN \"") + fen + "\"]\n")) << pgn;
+  }
+}
+
 TEST(Pgn, LongMoveTextIsWrapped) {
   game_record g;
   g.start_fen = START_FEN;

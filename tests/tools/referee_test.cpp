@@ -119,6 +119,37 @@ TEST(Referee, WritesStandardAlgebraicNotation) {
   }
 }
 
+// A Chess960 game takes castling as the king taking its own rook, as the engines send it, and
+// refuses the king's two-file move that a standard game takes.
+TEST(Referee, ChessNineSixtyCastlesAsTheKingTakingItsRook) {
+  const struct {
+    const char* fen;
+    const char* refused;
+    const char* move;
+    const char* san;
+  } cases[] = {
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1g1", "e1h1", "O-O"},
+      {"rk5r/8/8/8/8/8/8/RK5R w HAha - 0 1", "b1g1", "b1a1", "O-O-O"},
+      {"rk5r/8/8/8/8/8/8/RK5R b HAha - 0 1", "b8g8", "b8h8", "O-O"},
+      {"4k3/8/8/8/8/8/8/6KR w H - 0 1", "g1g1", "g1h1", "O-O"},
+      {"4k3/8/8/8/8/8/8/1RK5 w B - 0 1", "c1c1", "c1b1", "O-O-O"},
+  };
+  for (const auto& c : cases) {
+    game_position game;
+    game_start(game, c.fen, true);
+    EXPECT_FALSE(game_play(game, c.refused)) << c.fen;
+    std::string san;
+    ASSERT_TRUE(game_play(game, c.move, &san)) << c.fen;
+    EXPECT_EQ(san, c.san) << c.fen;
+    EXPECT_EQ(game.moves.back(), c.move);
+    EXPECT_EQ(game_uci_position(game), std::string("position fen ") + c.fen + " moves " + c.move);
+  }
+  // KQkq of a Chess960 start array are the outermost rooks.
+  game_position game;
+  game_start(game, "bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w KQkq - 0 1", true);
+  EXPECT_EQ(game.b.castle_flags, 15);
+}
+
 TEST(Referee, OutcomeTextsAndLosers) {
   EXPECT_STREQ(outcome_text(game_outcome::white_wins), "1-0");
   EXPECT_STREQ(outcome_text(game_outcome::black_wins), "0-1");

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -129,26 +130,56 @@ bool king_attacked(const grid& g, int side) {
          slider_hits(g, kf, kr, straight, 4, enemy('r'), enemy('q'));
 }
 
-bool check_castling(const grid& g, const std::string& text, std::string& reason) {
+// The right a castling letter names: 0 White short, 1 White long, 2 Black short, 3 Black long;
+// -1 for a character that is none. A rook file letter (Shredder-FEN) is short or long by the
+// side of the king it stands on.
+int castling_right(char c, int king_file) {
+  const int side = std::islower(static_cast<unsigned char>(c)) ? 1 : 0;
+  const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lower == 'k') return 2 * side;
+  if (lower == 'q') return 2 * side + 1;
+  if (lower < 'a' || lower > 'h') return -1;
+  return 2 * side + (lower - 'a' < king_file ? 1 : 0);
+}
+
+// Is there a rook for the letter: KQkq the corner rook beside a king on the e-file (in Chess960
+// the outermost rook on that side of the king), a file letter a rook on that file.
+bool castling_rook_at_home(const grid& g, char c, int king_file, int rank, bool chess960) {
+  const bool white = std::isupper(static_cast<unsigned char>(c)) != 0;
+  const char rook = white ? 'R' : 'r';
+  const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lower == 'k' || lower == 'q') {
+    const int corner = lower == 'k' ? FILES - 1 : 0;
+    if (!chess960) return king_file == 4 && g[rank][corner] == rook;
+    const int step = lower == 'k' ? -1 : 1;
+    for (int f = corner; f != king_file; f += step)
+      if (g[rank][f] == rook) return true;
+    return false;
+  }
+  const int file = lower - 'a';
+  return file != king_file && g[rank][file] == rook;
+}
+
+bool check_castling(const grid& g, const std::string& text, bool chess960, std::string& reason) {
   if (text == "-") return true;
-  struct right {
-    char letter;
-    int king_rank;
-    char king, rook;
-    int rook_file;
-  };
-  static const right rights[4] = {
-      {'K', 0, 'K', 'R', 7}, {'Q', 0, 'K', 'R', 0}, {'k', 7, 'k', 'r', 7}, {'q', 7, 'k', 'r', 0}};
+  int next = 0;
   for (char c : text) {
-    const right* found = nullptr;
-    for (const right& r : rights)
-      if (r.letter == c) found = &r;
-    if (found == nullptr) {
+    const bool white = std::isupper(static_cast<unsigned char>(c)) != 0;
+    const int rank = white ? 0 : RANKS - 1;
+    int king_file = -1;
+    for (int f = 0; f < FILES; ++f)
+      if (g[rank][f] == (white ? 'K' : 'k')) king_file = f;
+    const int right = castling_right(c, king_file);
+    if (right < 0) {
       reason = std::string("unknown castling letter '") + c + "'";
       return false;
     }
-    if (g[found->king_rank][4] != found->king ||
-        g[found->king_rank][found->rook_file] != found->rook) {
+    if (right < next) {
+      reason = std::string("castling letter '") + c + "' out of order or repeated";
+      return false;
+    }
+    next = right + 1;
+    if (king_file < 0 || !castling_rook_at_home(g, c, king_file, rank, chess960)) {
       reason = std::string("castling right '") + c + "' without its king and rook at home";
       return false;
     }
@@ -192,7 +223,7 @@ std::vector<std::string> fields_of(const std::string& fen) {
 
 }  // namespace
 
-bool fen_is_valid(const std::string& fen, std::string& reason) {
+bool fen_is_valid(const std::string& fen, std::string& reason, bool chess960) {
   std::vector<std::string> fields = fields_of(fen);
   if (fields.size() < 4 || fields.size() > 6) {
     reason = "a FEN has 4 to 6 fields, this one has " + std::to_string(fields.size());
@@ -205,7 +236,7 @@ bool fen_is_valid(const std::string& fen, std::string& reason) {
     return false;
   }
   const bool white_to_move = fields[1] == "w";
-  if (!check_castling(g, fields[2], reason)) return false;
+  if (!check_castling(g, fields[2], chess960, reason)) return false;
   if (!check_en_passant(g, fields[3], white_to_move, reason)) return false;
   for (std::size_t i = 4; i < fields.size(); ++i) {
     if (!is_count(fields[i])) {
@@ -222,6 +253,14 @@ bool fen_is_valid(const std::string& fen, std::string& reason) {
     return false;
   }
   return true;
+}
+
+bool fen_is_chess960(const std::string& fen) {
+  const std::vector<std::string> fields = fields_of(fen);
+  if (fields.size() < 3) return false;
+  for (char c : fields[2])
+    if (std::strchr("KQkq-", c) == nullptr) return true;
+  return false;
 }
 
 std::string fen_complete(const std::string& fen) {

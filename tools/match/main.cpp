@@ -20,8 +20,11 @@ constexpr const char* USAGE =
     "             [--tc [MOVES/]SECONDS[+INC] | --st SECONDS | --nodes N | --depth N]\n"
     "             [--games N] [--concurrency K] [--openings FILE] [--pgn FILE]\n"
     "             [--timemargin SECONDS] [--hang-timeout SECONDS] [--start-timeout SECONDS]\n"
-    "             [--maxplies N] [--event TEXT]\n"
+    "             [--maxplies N] [--event TEXT] [--chess960]\n"
     "Each opening is played once with each colour; --games defaults to two per opening.\n"
+    "An opening whose castling rights name rook files (Shredder-FEN, \"HAha\") is played as\n"
+    "Chess960, and with --chess960 every opening is (KQkq then read as X-FEN): both engines get\n"
+    "UCI_Chess960 and castle as the king taking its own rook.\n"
     "A side that oversteps its clock or move time by more than --timemargin (default 0.1 s)\n"
     "loses on time.\n"
     "Exit status: 0 played, 1 an openings or PGN file cannot be used, 2 bad arguments, 3 an\n"
@@ -108,6 +111,11 @@ match_settings parse_arguments(int argc, char** argv) {
       std::fputs(USAGE, stdout);
       std::exit(0);
     }
+    if (flag == "--chess960") {
+      s.chess960 = true;
+      ++at;
+      continue;
+    }
     const std::string value = need_value(argc, argv, at);
     bool ok = true;
     if (flag == "--tc") {
@@ -154,7 +162,7 @@ match_settings parse_arguments(int argc, char** argv) {
   if (!have_limit && !parse_clock(DEFAULT_TIME_CONTROL, s.tc, error)) usage_error(error);
   if (openings_path.empty()) {
     s.openings = builtin_openings();
-  } else if (!read_openings_file(openings_path, s.openings, error)) {
+  } else if (!read_openings_file(openings_path, s.openings, error, s.chess960)) {
     std::fprintf(stderr, "match: %s\n", error.c_str());
     std::exit(EXIT_FILE);
   }

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "fen_check.h"
 #include "referee.h"
 #include "xboard_engine.h"
 
@@ -100,13 +101,14 @@ void close_engine(engine_handle& engine, double grace) {
 }
 
 // The engine of `side` failed to start or to get ready: it loses (or nobody plays).
-bool open_both(const match_settings& s, engine_handle engines[COLOURS], game_report& report) {
+bool open_both(const match_settings& s, const engine_config configs[2],
+               engine_handle engines[COLOURS], game_report& report) {
   std::string error;
   bool ok[COLOURS];
   std::string problems[COLOURS];
   for (colour side : {WHITE, BLACK}) {
     const engine_config& config =
-        s.engines[side == WHITE ? report.white_engine : 1 - report.white_engine];
+        configs[side == WHITE ? report.white_engine : 1 - report.white_engine];
     ok[side] = config.protocol == protocol_kind::xboard
                    ? xboard_open(engines[side], config, s.start_timeout, error) &&
                          xboard_new_game(engines[side], s.tc, report.record.start_fen,
@@ -217,6 +219,10 @@ void play_moves(const match_settings& s, engine_handle engines[COLOURS], game_po
 
 }  // namespace
 
+bool opening_is_chess960(const match_settings& s, const opening& start) {
+  return s.chess960 || fen_is_chess960(start.fen);
+}
+
 game_report play_game(const match_settings& s, int index) {
   referee_init();
   game_report report;
@@ -230,9 +236,11 @@ game_report play_game(const match_settings& s, int index) {
   record.black = s.engines[1 - report.white_engine].name;
   record.time_control = time_control_tag(s.tc);
   record.start_fen = start.fen;
+  const bool chess960 = opening_is_chess960(s, start);
+  record.variant = chess960 ? "Chess960" : "";
 
   game_position game;
-  game_start(game, start.fen);
+  game_start(game, start.fen, chess960);
   for (const std::string& m : start.moves) {
     std::string san;
     if (!game_play(game, m, &san)) {
@@ -244,8 +252,15 @@ game_report play_game(const match_settings& s, int index) {
     record.san.push_back(san);
     record.notes.push_back("");
   }
+  engine_config configs[2] = {s.engines[0], s.engines[1]};
+  if (chess960) {
+    for (engine_config& config : configs) {
+      if (config.protocol == protocol_kind::uci)
+        config.options.emplace_back("UCI_Chess960", "true");
+    }
+  }
   engine_handle engines[COLOURS];
-  if (open_both(s, engines, report)) play_moves(s, engines, game, report);
+  if (open_both(s, configs, engines, report)) play_moves(s, engines, game, report);
   for (engine_handle& e : engines) close_engine(e, s.quit_grace);
   return report;
 }

@@ -24,6 +24,7 @@ struct match_settings {
   double start_timeout = 10;  // longest wait for uciok and readyok
   double quit_grace = 1;      // wait for an engine to exit after "quit"
   int max_plies = 1000;       // a longer game is adjudicated a draw
+  bool chess960 = false;      // every game is Chess960 (else those whose FEN names rook files)
 };
 
 struct game_report {
@@ -33,7 +34,10 @@ struct game_report {
   std::string problem;   // what went wrong, for standard error; empty for a normal game
 };
 
-// Plays game `index` (0-based): opening index / 2, engine 0 white on even indexes.
+// Is the game of this opening played as Chess960: by the setting or by its Shredder-FEN castling.
+bool opening_is_chess960(const match_settings& settings, const opening& start);
+// Plays game `index` (0-based): opening index / 2, engine 0 white on even indexes. In a Chess960
+// game both UCI engines are sent "setoption name UCI_Chess960 value true" after their own options.
 game_report play_game(const match_settings& settings, int index);
 // The score of engine 0 after the game.
 void tally_add(match_tally& tally, const game_report& report);

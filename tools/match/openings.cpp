@@ -76,7 +76,8 @@ std::string fen_from_line(const std::string& line) {
   return fen;
 }
 
-bool read_openings_file(const std::string& path, std::vector<opening>& out, std::string& error) {
+bool read_openings_file(const std::string& path, std::vector<opening>& out, std::string& error,
+                        bool chess960) {
   std::ifstream in(path);
   if (!in) {
     error = path + ": cannot open the openings file";
@@ -92,7 +93,7 @@ bool read_openings_file(const std::string& path, std::vector<opening>& out, std:
     if (words.empty() || words[0][0] == '#') continue;
     std::string fen = fen_from_line(line);
     std::string reason;
-    if (!fen_is_valid(fen, reason)) {
+    if (!fen_is_valid(fen, reason, chess960)) {
       error = path + ":" + std::to_string(number) + ": bad FEN '" + line + "': " + reason;
       return false;
     }

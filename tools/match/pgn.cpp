@@ -83,7 +83,8 @@ std::string pgn_text(const game_record& game) {
   out += tag("White", game.white);
   out += tag("Black", game.black);
   out += tag("Result", result);
-  if (game.start_fen != START_FEN) {
+  if (!game.variant.empty()) out += tag("Variant", game.variant);
+  if (game.start_fen != START_FEN || !game.variant.empty()) {
     out += tag("SetUp", "1");
     out += tag("FEN", game.start_fen);
   }

@@ -17,6 +17,7 @@ struct game_record {
   std::string white, black;
   std::string time_control = "-";
   std::string start_fen;           // the position the game started from
+  std::string variant;             // "Chess960", or empty for standard chess
   std::vector<std::string> san;    // every move, opening included
   std::vector<std::string> notes;  // per move: "" or a comment such as "+0.31/12 0.50s"
   game_outcome outcome = game_outcome::ongoing;
@@ -25,7 +26,8 @@ struct game_record {
 };
 
 const char* termination_text(termination t);
-// Seven-tag roster, SetUp/FEN when the start is not the initial position, TimeControl, PlyCount,
+// Seven-tag roster, Variant when there is one, SetUp/FEN when the start is not the initial
+// position, TimeControl, PlyCount,
 // Termination; the move text wrapped at 80 columns and closed by the reason and the result.
 std::string pgn_text(const game_record& game);
 // Today's date in PGN form.

@@ -15,9 +15,9 @@ namespace {
 constexpr int FIFTY_MOVE_PLIES = 100;
 constexpr int REPETITIONS_FOR_DRAW = 3;
 
-std::string text_of(move m) {
+std::string text_of(const game_position& game, move m) {
   char buffer[MOVE_TEXT_SIZE] = {};
-  move_text(m, buffer, sizeof buffer);
+  move_text_on(m, game.b, game.chess960, buffer, sizeof buffer);
   return buffer;
 }
 
@@ -28,12 +28,12 @@ std::string lower(const std::string& s) {
 }
 
 // Legal move with this coordinate text, or MOVE_NONE.
-move find_legal(board& b, const std::string& text) {
+move find_legal(game_position& game, const std::string& text) {
   move_list list;
-  generate_legal_moves(list, b);
+  generate_legal_moves(list, game.b);
   const std::string wanted = lower(text);
   for (int i = 0; i < list.size; ++i)
-    if (text_of(list.moves[i]) == wanted) return list.moves[i];
+    if (text_of(game, list.moves[i]) == wanted) return list.moves[i];
   return MOVE_NONE;
 }
 
@@ -93,21 +93,22 @@ void referee_init() {
   std::call_once(once, [] { board_static_init(); });
 }
 
-void game_start(game_position& game, const std::string& fen) {
+void game_start(game_position& game, const std::string& fen, bool chess960) {
   referee_init();
   game.start_fen = fen;
-  board_from_fen(game.b, fen.c_str());
+  game.chess960 = chess960;
+  board_from_fen(game.b, fen.c_str(), chess960);
   game.moves.clear();
   game.keys.assign(1, game.b.key);
 }
 
 bool game_play(game_position& game, const std::string& text, std::string* san) {
-  move m = find_legal(game.b, text);
+  move m = find_legal(game, text);
   if (m == MOVE_NONE) return false;
   if (san != nullptr) *san = move_san(game.b, m);
   undo_info undo;
   make_move(game.b, m, undo);
-  game.moves.push_back(text_of(m));
+  game.moves.push_back(text_of(game, m));
   game.keys.push_back(game.b.key);
   return true;
 }
@@ -167,7 +168,8 @@ std::string move_san(board& b, move m) {
   const piece mover = b.squares[from];
   std::string san;
   if (move_is_castle(m)) {
-    san = file_of(to) > file_of(from) ? "O-O" : "O-O-O";
+    // The king's destination tells the side (in Chess960 the king may not move at all).
+    san = file_of(to) == FILE_G ? "O-O" : "O-O-O";
   } else {
     const bool capture = b.squares[to] != EMPTY || move_is_en_passant(m);
     const char letter = piece_letter(mover);

@@ -16,6 +16,7 @@ struct verdict {
 
 struct game_position {
   board b;
+  bool chess960 = false;  // castling written and read as the king taking its rook
   std::string start_fen;
   std::vector<std::string> moves;  // as played, in coordinate notation
   std::vector<hash_key> keys;      // keys[0] the start, keys[i] after move i
@@ -23,8 +24,9 @@ struct game_position {
 
 // Builds the board tables once; safe to call from several threads.
 void referee_init();
-// The FEN must have passed fen_is_valid.
-void game_start(game_position& game, const std::string& fen);
+// The FEN must have passed fen_is_valid (with the same chess960). A Chess960 game reads KQkq as
+// X-FEN and writes castling as the king taking its own rook (e1h1), as UCI_Chess960 engines do.
+void game_start(game_position& game, const std::string& fen, bool chess960 = false);
 // Plays the move if it is legal here (coordinate notation, promotion letter in either case).
 // False and the position unchanged otherwise. `san`, when given, receives the move's SAN.
 bool game_play(game_position& game, const std::string& text, std::string* san = nullptr);
