@@ -86,6 +86,85 @@ bool other_legal_move(board& b) {
   return false;
 }
 
+// A capture (en passant included) or a pawn move: the fifty-move count starts again.
+bool move_zeroes(move m, const board& b) {
+  return move_is_en_passant(m) || b.squares[move_to(m)] != EMPTY ||
+         piece_is_pawn(b.squares[move_from(m)]);
+}
+
+constexpr int DTZ_UNKNOWN = 0xFFFF;
+constexpr int CURSED_DTZ = 100;  // added to a distance the fifty-move rule spoils
+constexpr int DTZ_OF_WDL[5] = {-1, -101, 0, 101, 1};  // by WDL + 2, a zeroing move just played
+
+// DTZ of the position as if no en-passant capture existed; success false when a table fails.
+int dtz_without_en_passant(board& b, bool& success) {
+  int found = 1;
+  const int wdl = syzygy_probe_ab(b, WDL_LOSS, WDL_WIN, found);
+  if (found == 0) {
+    success = false;
+    return 0;
+  }
+  if (wdl == WDL_DRAW) return 0;
+  if (found == 2) return DTZ_OF_WDL[wdl + 2];  // a capture wins: it zeroes at once
+  move_list list;
+  generate_legal_moves(list, b);
+  if (wdl > 0) {
+    // So does a pawn move that keeps the win.
+    for (int i = 0; i < list.size; ++i) {
+      const move m = list.moves[i];
+      const bool push = piece_is_pawn(b.squares[move_from(m)]) && !move_is_en_passant(m) &&
+                        b.squares[move_to(m)] == EMPTY;
+      if (!push) continue;
+      undo_info undo;
+      make_move(b, m, undo);
+      const int v = -syzygy_probe_ab(b, WDL_LOSS, -wdl + 1, found);
+      unmake_move(b, m, undo);
+      if (found == 0) {
+        success = false;
+        return 0;
+      }
+      if (v == wdl) return DTZ_OF_WDL[wdl + 2];
+    }
+  }
+  int stored = 0;
+  const int result = syzygy_table_dtz(syzygy_position_of(b), wdl, stored);
+  if (result == SYZYGY_DTZ_MISSING) {
+    success = false;
+    return 0;
+  }
+  if (result == SYZYGY_DTZ_FOUND) {
+    const int dtz = 1 + stored + ((wdl & 1) ? CURSED_DTZ : 0);
+    return wdl > 0 ? dtz : -dtz;
+  }
+  // The file holds the other side to move: one ply further.
+  int best = wdl > 0 ? DTZ_UNKNOWN : -1;
+  for (int i = 0; i < list.size; ++i) {
+    const move m = list.moves[i];
+    const bool zeroing = move_zeroes(m, b);
+    if (wdl > 0 && zeroing) continue;  // tried above
+    undo_info undo;
+    make_move(b, m, undo);
+    int v;
+    if (!zeroing) {
+      v = -syzygy_probe_dtz(b, success);
+    } else if (wdl == WDL_LOSS) {
+      v = -1;
+    } else {
+      v = syzygy_probe_ab(b, WDL_CURSED_WIN, WDL_WIN, found) == WDL_WIN ? 0 : -101;
+      success = found != 0;
+    }
+    unmake_move(b, m, undo);
+    if (!success) return 0;
+    if (wdl > 0) {
+      if (v > 0 && v + 1 < best) best = v + 1;
+    } else {
+      if (!zeroing) v -= 1;
+      if (v < best) best = v;
+    }
+  }
+  return best;
+}
+
 int root_score_of(int wdl) {
   if (wdl == WDL_LOSS) return -ROOT_WIN_SCORE;
   if (wdl == WDL_WIN) return ROOT_WIN_SCORE;
@@ -186,6 +265,46 @@ int syzygy_probe_wdl(board& b, bool& success) {
   if (found == 0) return 0;
   success = true;
   hit_counter.fetch_add(1, std::memory_order_relaxed);
+  return v;
+}
+
+int syzygy_probe_dtz(board& b, bool& success) {
+  success = largest > 0;
+  if (!success) return 0;
+  int v = dtz_without_en_passant(b, success);
+  if (!success) return 0;
+  if (b.ep_square == NO_SQUARE) return v;
+  move_list list;
+  resolution_moves(b, list, true);
+  if (list.size == 0) return v;
+  int best = WDL_LOSS;
+  int found = 1;
+  for (int i = 0; i < list.size; ++i) {
+    const move m = list.moves[i];
+    undo_info undo;
+    make_move(b, m, undo);
+    const int x = -syzygy_probe_ab(b, WDL_LOSS, WDL_WIN, found);
+    unmake_move(b, m, undo);
+    if (found == 0) {
+      success = false;
+      return 0;
+    }
+    if (x > best) best = x;
+  }
+  // The tables know nothing of en passant: the capture's own result where it does better, or
+  // where it is forced.
+  const int capture = DTZ_OF_WDL[best + 2];
+  if (v < -CURSED_DTZ) {
+    if (capture >= 0) v = capture;
+  } else if (v < 0) {
+    if (capture >= 0 || capture < -CURSED_DTZ) v = capture;
+  } else if (v > CURSED_DTZ) {
+    if (capture > 0) v = capture;
+  } else if (v > 0) {
+    if (capture == 1) v = capture;
+  } else if (capture >= 0 || !other_legal_move(b)) {
+    v = capture;
+  }
   return v;
 }
 

@@ -46,6 +46,11 @@ bool syzygy_table_probe(const syzygy_position& p, int& value);
 int syzygy_probe_ab(board& b, int alpha, int beta, int& success);
 // WDL value of the position (-2..2), en passant included; success tells whether to trust it.
 int syzygy_probe_wdl(board& b, bool& success);
+// Distance to zeroing in plies with Syzygy's convention: 0 draw; n > 0 the side to move wins and
+// with best play the next capture or pawn move comes n plies from here (1: the winning move itself
+// zeroes); n < 0 it loses. A win whose n plus the half-move clock exceeds 100 is drawn by the
+// fifty-move rule (cursed). success false when a needed table is missing or unusable.
+int syzygy_probe_dtz(board& b, bool& success);
 // True when the tables decide the root: `kept` then holds the moves that keep the best result.
 // The root list's values receive each move's WDL value; `root_score` a score for the root.
 bool syzygy_root_probe(board& b, int& root_score, move_list& root_list, move_list& kept);
