@@ -35,14 +35,6 @@ std::atomic<std::uint64_t> probe_counter{0};
 std::atomic<std::uint64_t> hit_counter{0};
 search_settings settings;
 
-int kind_slot(piece p) {
-  if (p & KING_FLAG) return 6;
-  if ((p & QUEEN_FLAGS) == QUEEN_FLAGS) return 5;
-  if (p & ROOK_FLAG) return 4;
-  if (p & BISHOP_FLAG) return 3;
-  return 2;
-}
-
 // Keeps the moves that pass the test, in order.
 template <typename Test>
 void keep_moves(move_list& list, Test test) {
@@ -58,7 +50,8 @@ void keep_moves(move_list& list, Test test) {
 void resolution_moves(board& b, move_list& list, bool en_passant) {
   list.size = 0;
   check_info checks;
-  compute_checks(b, checks);
+  checks.count = 0;
+  if (in_check(b)) compute_checks(b, checks);
   if (checks.count > 0) {
     generate_evasions(list, b, checks, true, false);
     if (en_passant) {
@@ -199,9 +192,11 @@ syzygy_position syzygy_position_of(const board& b) {
   p.material_key = b.material_key;
   for (colour c = WHITE; c <= BLACK; ++c) {
     p.piece_sets[c][1] = b.pawn_bits[c];
-    for (const int* pl = b.piece_list[c]; *pl != 0; ++pl) {
-      p.piece_sets[c][kind_slot(b.squares[*pl])] |= 1ULL << index64_of[*pl];
-    }
+    p.piece_sets[c][2] = b.kind_bits[KNIGHT_KIND + c];
+    p.piece_sets[c][3] = b.kind_bits[BISHOP_KIND + c];
+    p.piece_sets[c][4] = b.kind_bits[ROOK_KIND + c];
+    p.piece_sets[c][5] = b.kind_bits[QUEEN_KIND + c];
+    p.piece_sets[c][6] = b.kind_bits[KING_KIND + c];
   }
   return p;
 }

@@ -23,7 +23,7 @@ constexpr std::uint8_t DTZ_WIDE_MAP = 16;  // map entries of two bytes
 constexpr int NO_ORDER = 0x0F;
 constexpr int LEAF_SYMBOL = 0xFFF;
 constexpr int SYMBOLS_MAX = 4096;
-constexpr std::uint32_t SYMBOL_LENGTH_LIMIT = 1u << 24;
+constexpr std::uint32_t SYMBOL_LENGTH_LIMIT = 0xFFFF;  // a symbol lies within one block
 constexpr int BLOCK_BITS_MAX = 30;
 constexpr int INDEX_BITS_MAX = 48;
 constexpr int DATA_ALIGNMENT = 64;
@@ -254,7 +254,7 @@ std::uint64_t set_factors(const syzygy_layout& t, syzygy_part& part, int order, 
 }
 
 // Symbol lengths over the pair tree, without recursion; false on a cycle or a child out of range.
-bool symbol_lengths(const std::uint8_t* symbols, int count, std::uint32_t* lengths) {
+bool symbol_lengths(const std::uint8_t* symbols, int count, std::uint16_t* lengths) {
   enum : std::uint8_t { UNSEEN, OPEN, DONE };
   std::unique_ptr<std::uint8_t[]> state(new std::uint8_t[static_cast<std::size_t>(count)]());
   std::unique_ptr<int[]> stack(new int[2 * static_cast<std::size_t>(count) + 1]);
@@ -285,7 +285,7 @@ bool symbol_lengths(const std::uint8_t* symbols, int count, std::uint32_t* lengt
         if (state[left] != DONE || state[right] != DONE) return false;
         const std::uint64_t length = std::uint64_t{lengths[left]} + lengths[right] + 1;
         if (length > SYMBOL_LENGTH_LIMIT) return false;
-        lengths[s] = static_cast<std::uint32_t>(length);
+        lengths[s] = static_cast<std::uint16_t>(length);
         state[s] = DONE;
         --top;
       }
@@ -297,7 +297,7 @@ bool symbol_lengths(const std::uint8_t* symbols, int count, std::uint32_t* lengt
 // The value table's header at the cursor: its code lengths, symbols and the sizes of its
 // index, size and data sections (set later).
 bool read_pairs(cursor& in, std::uint64_t positions, syzygy_pairs& d, std::uint64_t sizes[3],
-                std::unique_ptr<std::uint32_t[]>& lengths_store) {
+                std::unique_ptr<std::uint16_t[]>& lengths_store) {
   d = syzygy_pairs{};
   d.size = positions;
   if (!in.has(2)) return false;
@@ -332,7 +332,7 @@ bool read_pairs(cursor& in, std::uint64_t positions, syzygy_pairs& d, std::uint6
   d.symbols = h + 12 + 2 * lengths;
   in.skip(header);
 
-  lengths_store.reset(new std::uint32_t[static_cast<std::size_t>(d.symbol_count)]);
+  lengths_store.reset(new std::uint16_t[static_cast<std::size_t>(d.symbol_count)]);
   if (!symbol_lengths(d.symbols, d.symbol_count, lengths_store.get())) return false;
   d.symbol_lengths = lengths_store.get();
 
@@ -340,8 +340,18 @@ bool read_pairs(cursor& in, std::uint64_t positions, syzygy_pairs& d, std::uint6
   std::uint64_t base[SYZYGY_CODE_LENGTH_MAX + 1] = {};
   for (int i = lengths - 2; i >= 0; --i)
     base[i] = (base[i + 1] + le16(d.offsets + 2 * i) - le16(d.offsets + 2 * (i + 1))) / 2;
-  for (int i = 0; i < lengths; ++i)
+  for (int i = 0; i < lengths; ++i) {
     d.bases[d.min_length + i] = base[i] << (64 - (d.min_length + i));
+    d.first_symbol[d.min_length + i] = le16(d.offsets + 2 * i);
+  }
+  // A code's length is the least whose base it reaches: the first byte gives a start.
+  for (int byte = 0; byte < 256; ++byte) {
+    const std::uint64_t highest =
+        (static_cast<std::uint64_t>(byte) << 56) | ((std::uint64_t{1} << 56) - 1);
+    int length = d.min_length;
+    while (highest < d.bases[length]) ++length;
+    d.shortest[byte] = static_cast<std::uint8_t>(length);
+  }
 
   const std::uint64_t indices =
       (positions >> d.index_bits) + ((positions & ((std::uint64_t{1} << d.index_bits) - 1)) != 0);
@@ -414,15 +424,17 @@ bool pairs_value(const syzygy_pairs& d, std::uint64_t index, int& value) {
   p += 8;
   int consumed = 0;
   int symbol;
-  const std::uint32_t* lengths = d.symbol_lengths;
+  const std::uint16_t* lengths = d.symbol_lengths;
+  const std::uint64_t* bases = d.bases;
+  const std::uint16_t* first_symbol = d.first_symbol;
   for (;;) {
-    int length = d.min_length;
-    while (code < d.bases[length]) ++length;  // the longest length's base is 0
-    symbol = le16(d.offsets + 2 * (length - d.min_length)) +
-             static_cast<int>((code - d.bases[length]) >> (64 - length));
+    int length = d.shortest[code >> 56];
+    while (code < bases[length]) ++length;  // the longest length's base is 0
+    symbol = first_symbol[length] + static_cast<int>((code - bases[length]) >> (64 - length));
     if (symbol >= d.symbol_count) return false;
-    if (offset <= static_cast<std::int64_t>(lengths[symbol])) break;
-    offset -= static_cast<std::int64_t>(lengths[symbol]) + 1;
+    const int run = lengths[symbol];
+    if (offset <= run) break;
+    offset -= run + 1;
     code <<= length;
     consumed += length;
     if (consumed >= 32) {

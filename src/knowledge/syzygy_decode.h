@@ -41,7 +41,9 @@ struct syzygy_pairs {
   const std::uint8_t* size_table;
   const std::uint8_t* blocks;
   const std::uint8_t* blocks_end;
-  const std::uint32_t* symbol_lengths;              // values a symbol stands for, minus one
+  const std::uint16_t* symbol_lengths;                     // values a symbol stands for, minus one
+  std::uint16_t first_symbol[SYZYGY_CODE_LENGTH_MAX + 1];  // by code length
+  std::uint8_t shortest[256];  // by a code's first byte: no code starting so is shorter
   std::uint64_t bases[SYZYGY_CODE_LENGTH_MAX + 1];  // lowest left-aligned code of each length
 };
 
@@ -53,7 +55,7 @@ struct syzygy_part {
   syzygy_pairs pairs;
   int map_offsets[SYZYGY_DTZ_MAPS];  // DTZ value maps, from the layout's map start
   int map_lengths[SYZYGY_DTZ_MAPS];
-  std::unique_ptr<std::uint32_t[]> symbol_lengths;  // the pairs' symbol lengths
+  std::unique_ptr<std::uint16_t[]> symbol_lengths;  // the pairs' symbol lengths
 };
 
 struct syzygy_layout {

@@ -36,7 +36,8 @@ std::vector<std::uint8_t> read_file(const fs::path& path) {
 
 void write_file(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 syzygy_material material_of(const std::string& name) {
@@ -57,7 +58,8 @@ std::vector<std::uint8_t> damaged(const std::vector<std::uint8_t>& original, std
       break;
     case 1:  // a few bytes of the header and the tables after it
       for (int n = 1 + static_cast<int>(next_random(seed) % 8); n > 0; --n)
-        bytes[next_random(seed) % std::min<std::size_t>(size, 1024)] = static_cast<std::uint8_t>(next_random(seed));
+        bytes[next_random(seed) % std::min<std::size_t>(size, 1024)] =
+            static_cast<std::uint8_t>(next_random(seed));
       break;
     case 2:  // bytes anywhere
       for (int n = 1 + static_cast<int>(next_random(seed) % 64); n > 0; --n)
@@ -174,7 +176,8 @@ TEST_F(SyzygyDamage, AChangedFlagsByteIsACorruptedTable) {
   board b;
   board_from_fen(b, "8/8/8/4k3/8/8/4P3/4K3 w - - 0 1");
   bool success = true;
-  EXPECT_EQ(syzygy_test::captured_output([&] { syzygy_probe_wdl(b, success); }), "Corrupted table.\n\n");
+  EXPECT_EQ(syzygy_test::captured_output([&] { syzygy_probe_wdl(b, success); }),
+            "Corrupted table.\n\n");
   EXPECT_FALSE(success);
 }
 
