@@ -65,8 +65,9 @@ ln -sf vornak build-linux32/run-engine
 ln -sf perft build-linux32/run-perft
 
 # The protocol tests that speak only UCI (the read-error test drives this build's binary by
-# itself, and the thread-count test reads the process's threads from /proc).
-protocol_tests='UciProtocol.*:SearchProtocol.*:ParallelProtocol.*:-UciProtocol.ReadErrorOnStandardInputIsFatal:ParallelProtocol.ProcessThreadsFollowTheThreadsOption'
+# itself, the thread-count test reads the process's threads from /proc, and the Nalimov-covered
+# Syzygy win needs the native tablebase library), the Syzygy ones on the shared tables included.
+protocol_tests='UciProtocol.*:SearchProtocol.*:ParallelProtocol.*:SyzygyProtocol.*:-UciProtocol.ReadErrorOnStandardInputIsFatal:ParallelProtocol.ProcessThreadsFollowTheThreadsOption:SyzygyProtocol.AWinTheNalimovTablesCoverScoresLower'
 status=0
 for dir in build-win64 build-win32 build-linux32; do
   echo "== $dir"
