@@ -1,7 +1,10 @@
 // Syzygy WDL probes per second: the engine's prober beside Debian's probing library (the
 // oracle) on the same positions, random legal positions of every table in ../shared/syzygy
 // (or VORNAK_SHARED/syzygy), every table already loaded. Both resolve captures before the
-// table lookup; the engine's table lookup alone is measured too.
+// table lookup; the engine's table lookup alone is measured too. The set is small enough that
+// the positions stay in the cache, as the one board of a search does: the engine's board
+// record is some 20 KB, the library's position a few words, and thousands of boards would
+// measure the cache misses of the benchmark's own array.
 #include <benchmark/benchmark.h>
 #include <tbprobe.h>
 
@@ -18,7 +21,7 @@
 
 namespace {
 
-constexpr int PER_TABLE = 200;
+constexpr int PER_TABLE = 10;
 
 struct probe_set {
   std::vector<board> boards;

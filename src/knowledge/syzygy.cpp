@@ -35,6 +35,11 @@ std::atomic<std::uint64_t> probe_counter{0};
 std::atomic<std::uint64_t> hit_counter{0};
 search_settings settings;
 
+// Statistics only: threads may lose an increment, none waits for another.
+void count(std::atomic<std::uint64_t>& counter) {
+  counter.store(counter.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
 // Keeps the moves that pass the test, in order.
 template <typename Test>
 void keep_moves(move_list& list, Test test) {
@@ -235,7 +240,7 @@ int syzygy_probe_ab(board& b, int alpha, int beta, int& success) {
 int syzygy_probe_wdl(board& b, bool& success) {
   success = false;
   if (largest == 0) return 0;
-  probe_counter.fetch_add(1, std::memory_order_relaxed);
+  count(probe_counter);
   int found = 1;
   int v = syzygy_probe_ab(b, WDL_LOSS, WDL_WIN, found);
   if (b.ep_square != NO_SQUARE && found != 0) {
@@ -259,7 +264,7 @@ int syzygy_probe_wdl(board& b, bool& success) {
   }
   if (found == 0) return 0;
   success = true;
-  hit_counter.fetch_add(1, std::memory_order_relaxed);
+  count(hit_counter);
   return v;
 }
 

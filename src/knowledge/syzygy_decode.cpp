@@ -352,6 +352,23 @@ bool read_pairs(cursor& in, std::uint64_t positions, syzygy_pairs& d, std::uint6
     while (highest < d.bases[length]) ++length;
     d.shortest[byte] = static_cast<std::uint8_t>(length);
   }
+  for (int byte = 0; byte < 256; ++byte) {
+    int bits = 0;
+    std::uint32_t values = 0;
+    for (;;) {
+      const std::uint64_t code = (static_cast<std::uint64_t>(byte) << 56) << bits;
+      int length = d.min_length;
+      while (code < d.bases[length]) ++length;
+      if (bits + length > 8) break;
+      const int symbol =
+          d.first_symbol[length] + static_cast<int>((code - d.bases[length]) >> (64 - length));
+      if (symbol >= d.symbol_count) break;
+      values += d.symbol_lengths[symbol] + 1u;
+      bits += length;
+    }
+    d.skip_values[byte] = values;
+    d.skip_bits[byte] = static_cast<std::uint8_t>(bits);
+  }
 
   const std::uint64_t indices =
       (positions >> d.index_bits) + ((positions & ((std::uint64_t{1} << d.index_bits) - 1)) != 0);
@@ -428,13 +445,21 @@ bool pairs_value(const syzygy_pairs& d, std::uint64_t index, int& value) {
   const std::uint64_t* bases = d.bases;
   const std::uint16_t* first_symbol = d.first_symbol;
   for (;;) {
-    int length = d.shortest[code >> 56];
-    while (code < bases[length]) ++length;  // the longest length's base is 0
-    symbol = first_symbol[length] + static_cast<int>((code - bases[length]) >> (64 - length));
-    if (symbol >= d.symbol_count) return false;
-    const int run = lengths[symbol];
-    if (offset <= run) break;
-    offset -= run + 1;
+    const int byte = static_cast<int>(code >> 56);
+    const int skip = d.skip_bits[byte];
+    int length;
+    if (skip != 0 && offset >= d.skip_values[byte]) {
+      offset -= d.skip_values[byte];  // the target lies beyond the codes of this byte
+      length = skip;
+    } else {
+      length = d.shortest[byte];
+      while (code < bases[length]) ++length;  // the longest length's base is 0
+      symbol = first_symbol[length] + static_cast<int>((code - bases[length]) >> (64 - length));
+      if (symbol >= d.symbol_count) return false;
+      const int run = lengths[symbol];
+      if (offset <= run) break;
+      offset -= run + 1;
+    }
     code <<= length;
     consumed += length;
     if (consumed >= 32) {

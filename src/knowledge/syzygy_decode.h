@@ -44,6 +44,9 @@ struct syzygy_pairs {
   const std::uint16_t* symbol_lengths;                     // values a symbol stands for, minus one
   std::uint16_t first_symbol[SYZYGY_CODE_LENGTH_MAX + 1];  // by code length
   std::uint8_t shortest[256];  // by a code's first byte: no code starting so is shorter
+  // By the next byte: the values of the whole codes it holds and their bits, skipped at once.
+  std::uint32_t skip_values[256];
+  std::uint8_t skip_bits[256];
   std::uint64_t bases[SYZYGY_CODE_LENGTH_MAX + 1];  // lowest left-aligned code of each length
 };
 
