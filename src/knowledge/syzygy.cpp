@@ -84,6 +84,30 @@ bool other_legal_move(board& b) {
   return false;
 }
 
+// WDL value after resolving captures, en passant included; found becomes 0 when a table fails.
+int wdl_with_en_passant(board& b, int& found) {
+  int v = syzygy_probe_ab(b, WDL_LOSS, WDL_WIN, found);
+  if (b.ep_square == NO_SQUARE || found == 0) return v;
+  move_list list;
+  resolution_moves(b, list, true);
+  int best = WDL_LOSS - 1;
+  for (int i = 0; i < list.size; ++i) {
+    const move m = list.moves[i];
+    undo_info undo;
+    make_move(b, m, undo);
+    const int x = -syzygy_probe_ab(b, WDL_LOSS, WDL_WIN, found);
+    unmake_move(b, m, undo);
+    if (found == 0) return 0;
+    if (x > best) best = x;
+  }
+  if (list.size > 0) {
+    // The table knows nothing of en passant: a better capture counts, and so does a worse
+    // one the side to move cannot avoid.
+    if (best >= v || (v == WDL_DRAW && !other_legal_move(b))) v = best;
+  }
+  return v;
+}
+
 // A capture (en passant included) or a pawn move: the fifty-move count starts again.
 bool move_zeroes(move m, const board& b) {
   return move_is_en_passant(m) || b.squares[move_to(m)] != EMPTY ||
@@ -115,7 +139,7 @@ int dtz_without_en_passant(board& b, bool& success) {
       if (!push) continue;
       undo_info undo;
       make_move(b, m, undo);
-      const int v = -syzygy_probe_ab(b, WDL_LOSS, -wdl + 1, found);
+      const int v = -wdl_with_en_passant(b, found);  // a double step may be taken en passant
       unmake_move(b, m, undo);
       if (found == 0) {
         success = false;
@@ -148,7 +172,7 @@ int dtz_without_en_passant(board& b, bool& success) {
     } else if (wdl == WDL_LOSS) {
       v = -1;
     } else {
-      v = syzygy_probe_ab(b, WDL_CURSED_WIN, WDL_WIN, found) == WDL_WIN ? 0 : -101;
+      v = wdl_with_en_passant(b, found) == WDL_WIN ? 0 : -101;
       success = found != 0;
     }
     unmake_move(b, m, undo);
@@ -242,26 +266,7 @@ int syzygy_probe_wdl(board& b, bool& success) {
   if (largest == 0) return 0;
   count(probe_counter);
   int found = 1;
-  int v = syzygy_probe_ab(b, WDL_LOSS, WDL_WIN, found);
-  if (b.ep_square != NO_SQUARE && found != 0) {
-    move_list list;
-    resolution_moves(b, list, true);
-    int best = WDL_LOSS - 1;
-    for (int i = 0; i < list.size; ++i) {
-      const move m = list.moves[i];
-      undo_info undo;
-      make_move(b, m, undo);
-      const int x = -syzygy_probe_ab(b, WDL_LOSS, WDL_WIN, found);
-      unmake_move(b, m, undo);
-      if (found == 0) return 0;
-      if (x > best) best = x;
-    }
-    if (list.size > 0) {
-      // The table knows nothing of en passant: a better capture counts, and so does a worse
-      // one the side to move cannot avoid.
-      if (best >= v || (v == WDL_DRAW && !other_legal_move(b))) v = best;
-    }
-  }
+  const int v = wdl_with_en_passant(b, found);
   if (found == 0) return 0;
   success = true;
   count(hit_counter);
