@@ -234,6 +234,25 @@ TEST_F(SyzygyOracle, WholeTablesAgreeOnWdlAndDtz) {
   }
 }
 
+// The winning pawn move's double step can be taken en passant (b4xa3, b4xc3, a4xb3): only the
+// single step zeroes at once and keeps the win, or neither does.
+TEST_F(SyzygyOracle, APawnMoveThatAllowsEnPassantIsNotAnImmediateZeroing) {
+  const char* const fens[] = {
+      "8/8/8/8/1p6/8/P7/K4k2 w - - 0 1", "8/8/8/8/p7/8/1P6/K6k w - - 0 1",
+      "8/8/8/8/2p5/8/1P5k/K7 w - - 0 1", "7k/8/8/8/2p5/8/1P6/K7 w - - 0 1",
+      "8/8/8/8/1p6/8/2P5/K6k w - - 0 1", "k7/6p1/8/5P2/8/8/8/7K b - - 0 1",
+  };
+  for (const char* fen : fens) {
+    tally t;
+    board b;
+    board_from_fen(b, fen);
+    compare(b, true, t);
+    EXPECT_EQ(t.dtz_compared, 1) << fen;
+    EXPECT_EQ(t.wdl_wrong + t.dtz_wrong, 0)
+        << fen << (t.examples.empty() ? "" : ": " + t.examples[0]);
+  }
+}
+
 TEST_F(SyzygyOracle, RandomPositionsOfEveryTableAgree) {
   const std::vector<std::string> names = table_names(dir_);
   ASSERT_EQ(names.size(), 35u);
