@@ -1,6 +1,6 @@
-// Syzygy WDL tablebases, the engine's side: the directory option, the capture and en-passant
-// resolution before a table lookup, the root filter and the search's probe and scores. The
-// tables themselves are looked up through knowledge/syzygy_tables.
+// Syzygy tablebases, the engine's side: the directory option, the capture and en-passant
+// resolution before a table lookup, the DTZ probe on top of it, the root filter and the search's
+// probe and scores. The tables themselves are looked up through knowledge/syzygy_tables.
 #include "knowledge/syzygy.h"
 
 #include <atomic>
