@@ -40,15 +40,20 @@ std::uint64_t colour_set(const syzygy_position& p, int c) {
   return set;
 }
 
-unsigned oracle_wdl(const syzygy_position& p) {
+// The en-passant square as the library takes it (a1 = 0; 0 for none).
+unsigned ep_index(const board& b) {
+  return b.ep_square == NO_SQUARE ? 0 : static_cast<unsigned>(index64_of[b.ep_square]);
+}
+
+unsigned oracle_wdl(const syzygy_position& p, unsigned ep) {
   return tb_probe_wdl(colour_set(p, 0), colour_set(p, 1), kind_set(p, 6), kind_set(p, 5),
-                      kind_set(p, 4), kind_set(p, 3), kind_set(p, 2), kind_set(p, 1), 0, 0, 0,
+                      kind_set(p, 4), kind_set(p, 3), kind_set(p, 2), kind_set(p, 1), 0, 0, ep,
                       p.side == 0);
 }
 
-unsigned oracle_root(const syzygy_position& p) {
+unsigned oracle_root(const syzygy_position& p, unsigned ep) {
   return tb_probe_root(colour_set(p, 0), colour_set(p, 1), kind_set(p, 6), kind_set(p, 5),
-                       kind_set(p, 4), kind_set(p, 3), kind_set(p, 2), kind_set(p, 1), 0, 0, 0,
+                       kind_set(p, 4), kind_set(p, 3), kind_set(p, 2), kind_set(p, 1), 0, 0, ep,
                        p.side == 0, nullptr);
 }
 
@@ -84,7 +89,7 @@ bool mate_in_one(board& b) {
 void compare(board& b, bool with_dtz, tally& t) {
   ++t.positions;
   const syzygy_position p = syzygy_position_of(b);
-  const unsigned expected = oracle_wdl(p);
+  const unsigned expected = oracle_wdl(p, ep_index(b));
   bool success = false;
   const int wdl = syzygy_probe_wdl(b, success);
   if (expected == TB_RESULT_FAILED || !success || wdl != static_cast<int>(expected) - TB_DRAW) {
@@ -96,7 +101,7 @@ void compare(board& b, bool with_dtz, tally& t) {
     return;
   }
   if (!with_dtz) return;
-  const unsigned root = oracle_root(p);
+  const unsigned root = oracle_root(p, ep_index(b));
   if (root == TB_RESULT_FAILED || root == TB_RESULT_CHECKMATE || root == TB_RESULT_STALEMATE)
     return;
   ++t.dtz_compared;
@@ -251,6 +256,48 @@ TEST_F(SyzygyOracle, APawnMoveThatAllowsEnPassantIsNotAnImmediateZeroing) {
     EXPECT_EQ(t.wdl_wrong + t.dtz_wrong, 0)
         << fen << (t.examples.empty() ? "" : ": " + t.examples[0]);
   }
+}
+
+// Positions just after a double step that can be taken en passant, both colours: the capture
+// the tables know nothing of, against the library told of the en-passant square.
+TEST_F(SyzygyOracle, EnPassantPositionsAgree) {
+  std::uint64_t state = 0x51ED2701ULL;
+  tally t;
+  long changed = 0;
+  const std::vector<man> men = men_of("KPvKP");  // white king, white pawn, black king, black pawn
+  while (t.positions < (full_run() ? 200000 : 2000)) {
+    const int side = static_cast<int>(next_random(state) & 1);  // the side to capture
+    const int file = static_cast<int>(next_random(state) % 8);
+    const int beside = file == 0 ? 1 : file == 7 ? 6 : file + ((next_random(state) & 1) ? 1 : -1);
+    // The pawn that just stepped twice stands on its fourth rank, the capturer beside it.
+    const int rank = side == 1 ? 3 : 4;
+    int squares[4];
+    squares[side == 1 ? 1 : 3] = rank * 8 + file;
+    squares[side == 1 ? 3 : 1] = rank * 8 + beside;
+    squares[0] = static_cast<int>(next_random(state) % 64);
+    squares[2] = static_cast<int>(next_random(state) % 64);
+    const int passed = side == 1 ? file + 16 : file + 40;  // the square it crossed
+    const int from = side == 1 ? file + 8 : file + 48;
+    bool ok = true;
+    for (int i = 0; i < 4; ++i)
+      for (int k = 0; k < i; ++k) ok = ok && squares[i] != squares[k];
+    for (int king : {squares[0], squares[2]}) ok = ok && king != passed && king != from;
+    if (!ok || !legal(men, squares, side)) continue;
+    const std::string plain = fen_of(men, squares, side);
+    std::string fen = plain;
+    const char ep[3] = {static_cast<char>('a' + file), static_cast<char>('1' + passed / 8), 0};
+    fen.replace(fen.find(" - - "), 5, std::string(" - ") + ep + " ");
+    board b, without;
+    board_from_fen(b, fen.c_str());
+    board_from_fen(without, plain.c_str());
+    compare(b, true, t);
+    bool success;
+    changed += syzygy_probe_dtz(b, success) != syzygy_probe_dtz(without, success);
+  }
+  report("KPvKP en passant", t);
+  EXPECT_GT(changed, t.positions / 20) << "the right to take en passant changes the result";
+  EXPECT_EQ(t.wdl_wrong, 0);
+  EXPECT_EQ(t.dtz_wrong, 0);
 }
 
 TEST_F(SyzygyOracle, RandomPositionsOfEveryTableAgree) {
