@@ -184,13 +184,12 @@ void register_directory(int dir, const side_men* sides, int side_count) {
       table_entry t;
       name_table(t, sides[s], sides[w]);
       if (registered(t)) continue;
-      if (!file_exists(directories[dir], t.name, EXTENSIONS[0]) && s != w) {
+      bool found = file_exists(directories[dir], t.name, EXTENSIONS[0]);
+      if (!found && s != w) {
         name_table(t, sides[w], sides[s]);
-        if (!file_exists(directories[dir], t.name, EXTENSIONS[0])) continue;
-      } else if (!file_exists(directories[dir], t.name, EXTENSIONS[0])) {
-        continue;
+        found = file_exists(directories[dir], t.name, EXTENSIONS[0]);
       }
-      register_table(t, dir);
+      if (found) register_table(t, dir);
     }
   }
 }

@@ -450,6 +450,18 @@ TEST_F(Syzygy, UnusableTablesReportOnceAndFailTheProbe) {
   EXPECT_FALSE(success);
 }
 
+// A file's men must be the material its name gives: KRvK's file under the name KvKR (the lone
+// king's side named first, so White's in the index) is refused, not read with colours mixed up.
+TEST_F(Syzygy, AFileUnderAnotherMaterialsNameIsCorrupted) {
+  REQUIRE_SHARED_DIR(shared, "syzygy");
+  temp_dir dir;
+  fs::copy_file(fs::path(shared) / "KRvK.rtbw", fs::path(dir.path) / "KvKR.rtbw");
+  EXPECT_EQ(captured_output([&dir] { syzygy_path(dir.path.c_str()); }), found_line(1, 3));
+  bool success = true;
+  EXPECT_EQ(captured_output([&] { wdl_of(WDL_CASES[2].fen, success); }), "Corrupted table.\n\n");
+  EXPECT_FALSE(success);
+}
+
 // Directory names are split at ';' only: a ':' belongs to the name.
 TEST_F(Syzygy, ADirectoryNameMayHoldAColon) {
   REQUIRE_SHARED_DIR(shared, "syzygy");
