@@ -10,11 +10,13 @@ cd "$(dirname "$0")/.."
 repo=$(pwd)
 jobs=${VORNAK_JOBS:-$(nproc)}
 
-# The protocol tests that speak only UCI (the read-error test drives this build's binary by
-# itself, and the thread-count test reads the process's threads from /proc).
-protocol_tests='UciProtocol.*:SearchProtocol.*:ParallelProtocol.*'
+# The protocol tests that speak only UCI, the Syzygy ones on the shared tables included (the
+# read-error test drives this build's binary by itself, the thread-count test reads the process's
+# threads from /proc, and the Nalimov-covered Syzygy win needs the native tablebase library).
+protocol_tests='UciProtocol.*:SearchProtocol.*:ParallelProtocol.*:SyzygyProtocol.*'
 protocol_tests+=':-UciProtocol.ReadErrorOnStandardInputIsFatal'
 protocol_tests+=':ParallelProtocol.ProcessThreadsFollowTheThreadsOption'
+protocol_tests+=':SyzygyProtocol.AWinTheNalimovTablesCoverScoresLower'
 # Left out on Windows, and named in the output: appends from several processes are not atomic
 # there (the C library seeks to the end, then writes; under wine even a handle opened for
 # appending only is not), so engines sharing one log can cut each other's long lines.

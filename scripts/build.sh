@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Configures and builds; prints the build directory.
-#   build.sh --engine     only build/vornak (Release); needs cmake, a C++ compiler and the Syzygy
-#                         probing library
+#   build.sh --engine     only build/vornak (Release); needs cmake and a C++ compiler
 #   build.sh              everything in build/ (Release): engine, tools, tests, benchmarks
 #   build.sh --sanitize   everything in build-sanitize/ (Debug with assertions, AddressSanitizer and
 #                         UndefinedBehaviorSanitizer)

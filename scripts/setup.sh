@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # Installs missing build dependencies on a Debian machine (as root, with apt-get).
-#   setup.sh --engine   only what the engine needs: cmake, make, a C++ compiler, and the Syzygy
-#                       probing library when it can be installed (without it the engine builds
-#                       with no Syzygy tables)
-#   setup.sh            also the test and benchmark libraries (GoogleTest/GoogleMock, Google Benchmark)
-#                       and the Gaviota probing library with its 3-man tables (tablebase library)
+#   setup.sh --engine   only what the engine needs: cmake, make and a C++ compiler
+#   setup.sh            also the test and benchmark libraries (GoogleTest/GoogleMock, Google Benchmark),
+#                       the Gaviota probing library with its 3-man tables (tablebase library) and
+#                       Debian's Syzygy probing library, the oracle of the Syzygy tests
 set -euo pipefail
 
 need=()
@@ -13,14 +12,6 @@ command -v cmake >/dev/null 2>&1 || need+=(cmake)
 command -v c++ >/dev/null 2>&1 || command -v g++ >/dev/null 2>&1 ||
   command -v clang++ >/dev/null 2>&1 || need+=(g++)
 command -v make >/dev/null 2>&1 || need+=(make)
-# The Syzygy probing library, linked into the engine where it exists.
-syzygy=()
-[ -f /usr/include/tbprobe.h ] || syzygy=(libfathom-dev)
-if [ "${1:-}" = "--engine" ] && [ "$(id -u)" -ne 0 ] && [ ${#syzygy[@]} -gt 0 ]; then
-  echo "setup: libfathom-dev is missing: the engine is built without Syzygy tables" >&2
-  syzygy=()
-fi
-need+=("${syzygy[@]}")
 if [ "${1:-}" != "--engine" ]; then
   [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
   [ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
@@ -28,6 +19,8 @@ if [ "${1:-}" != "--engine" ]; then
   # The tablebase access library (tools/egtb) probes Gaviota tables; its tests use the 3-man set.
   [ -f /usr/include/gtb-probe.h ] || need+=(libgaviotatb-dev)
   [ -d /usr/share/gaviotatb/gtb4 ] || need+=(gaviotatb)
+  # The Syzygy tests and benchmark compare the engine's own prober with this library.
+  [ -f /usr/include/tbprobe.h ] || need+=(libfathom-dev)
 fi
 
 if [ ${#need[@]} -gt 0 ]; then

@@ -1,6 +1,6 @@
-// Syzygy WDL tablebases, the engine's side: the directory option, the capture and en-passant
-// resolution before a table lookup, the root filter and the search's probe and scores. The
-// tables themselves are looked up through knowledge/syzygy_tables.
+// Syzygy tablebases, the engine's side: the directory option, the capture and en-passant
+// resolution before a table lookup, the DTZ probe on top of it, the root filter and the search's
+// probe and scores. The tables themselves are looked up through knowledge/syzygy_tables.
 #include "knowledge/syzygy.h"
 
 #include <algorithm>
@@ -49,12 +49,9 @@ std::atomic<std::uint64_t> probe_counter{0};
 std::atomic<std::uint64_t> hit_counter{0};
 search_settings settings;
 
-int kind_slot(piece p) {
-  if (p & KING_FLAG) return 6;
-  if ((p & QUEEN_FLAGS) == QUEEN_FLAGS) return 5;
-  if (p & ROOK_FLAG) return 4;
-  if (p & BISHOP_FLAG) return 3;
-  return 2;
+// Statistics only: threads may lose an increment, none waits for another.
+void count(std::atomic<std::uint64_t>& counter) {
+  counter.store(counter.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
 // Keeps the moves that pass the test, in order.
@@ -72,7 +69,8 @@ void keep_moves(move_list& list, Test test) {
 void resolution_moves(board& b, move_list& list, bool en_passant) {
   list.size = 0;
   check_info checks;
-  compute_checks(b, checks);
+  checks.count = 0;
+  if (in_check(b)) compute_checks(b, checks);
   if (checks.count > 0) {
     generate_evasions(list, b, checks, true, false);
     if (en_passant) {
@@ -98,6 +96,109 @@ bool other_legal_move(board& b) {
     if (!move_is_en_passant(list.moves[i])) return true;
   }
   return false;
+}
+
+// WDL value after resolving captures, en passant included; found becomes 0 when a table fails.
+int wdl_with_en_passant(board& b, int& found) {
+  int v = syzygy_probe_ab(b, WDL_LOSS, WDL_WIN, found);
+  if (b.ep_square == NO_SQUARE || found == 0) return v;
+  move_list list;
+  resolution_moves(b, list, true);
+  int best = WDL_LOSS - 1;
+  for (int i = 0; i < list.size; ++i) {
+    const move m = list.moves[i];
+    undo_info undo;
+    make_move(b, m, undo);
+    const int x = -syzygy_probe_ab(b, WDL_LOSS, WDL_WIN, found);
+    unmake_move(b, m, undo);
+    if (found == 0) return 0;
+    if (x > best) best = x;
+  }
+  if (list.size > 0) {
+    // The table knows nothing of en passant: a better capture counts, and so does a worse
+    // one the side to move cannot avoid.
+    if (best >= v || (v == WDL_DRAW && !other_legal_move(b))) v = best;
+  }
+  return v;
+}
+
+// A capture (en passant included) or a pawn move: the fifty-move count starts again.
+bool move_zeroes(move m, const board& b) {
+  return move_is_en_passant(m) || b.squares[move_to(m)] != EMPTY ||
+         piece_is_pawn(b.squares[move_from(m)]);
+}
+
+constexpr int DTZ_UNKNOWN = 0xFFFF;
+constexpr int CURSED_DTZ = 100;  // added to a distance the fifty-move rule spoils
+constexpr int DTZ_OF_WDL[5] = {-1, -101, 0, 101, 1};  // by WDL + 2, a zeroing move just played
+
+// DTZ of the position as if no en-passant capture existed; success false when a table fails.
+int dtz_without_en_passant(board& b, bool& success) {
+  int found = 1;
+  const int wdl = syzygy_probe_ab(b, WDL_LOSS, WDL_WIN, found);
+  if (found == 0) {
+    success = false;
+    return 0;
+  }
+  if (wdl == WDL_DRAW) return 0;
+  if (found == 2) return DTZ_OF_WDL[wdl + 2];  // a capture wins: it zeroes at once
+  move_list list;
+  generate_legal_moves(list, b);
+  if (wdl > 0) {
+    // So does a pawn move that keeps the win.
+    for (int i = 0; i < list.size; ++i) {
+      const move m = list.moves[i];
+      const bool push = piece_is_pawn(b.squares[move_from(m)]) && !move_is_en_passant(m) &&
+                        b.squares[move_to(m)] == EMPTY;
+      if (!push) continue;
+      undo_info undo;
+      make_move(b, m, undo);
+      const int v = -wdl_with_en_passant(b, found);  // a double step may be taken en passant
+      unmake_move(b, m, undo);
+      if (found == 0) {
+        success = false;
+        return 0;
+      }
+      if (v == wdl) return DTZ_OF_WDL[wdl + 2];
+    }
+  }
+  int stored = 0;
+  const int result = syzygy_table_dtz(syzygy_position_of(b), wdl, stored);
+  if (result == SYZYGY_DTZ_MISSING) {
+    success = false;
+    return 0;
+  }
+  if (result == SYZYGY_DTZ_FOUND) {
+    const int dtz = 1 + stored + ((wdl & 1) ? CURSED_DTZ : 0);
+    return wdl > 0 ? dtz : -dtz;
+  }
+  // The file holds the other side to move: one ply further.
+  int best = wdl > 0 ? DTZ_UNKNOWN : -1;
+  for (int i = 0; i < list.size; ++i) {
+    const move m = list.moves[i];
+    const bool zeroing = move_zeroes(m, b);
+    if (wdl > 0 && zeroing) continue;  // tried above
+    undo_info undo;
+    make_move(b, m, undo);
+    int v;
+    if (!zeroing) {
+      v = -syzygy_probe_dtz(b, success);
+    } else if (wdl == WDL_LOSS) {
+      v = -1;
+    } else {
+      v = wdl_with_en_passant(b, found) == WDL_WIN ? 0 : -101;
+      success = found != 0;
+    }
+    unmake_move(b, m, undo);
+    if (!success) return 0;
+    if (wdl > 0) {
+      if (v > 0 && v + 1 < best) best = v + 1;
+    } else {
+      if (!zeroing) v -= 1;
+      if (v < best) best = v;
+    }
+  }
+  return best;
 }
 
 int root_score_of(int wdl) {
@@ -230,9 +331,11 @@ syzygy_position syzygy_position_of(const board& b) {
   p.material_key = b.material_key;
   for (colour c = WHITE; c <= BLACK; ++c) {
     p.piece_sets[c][1] = b.pawn_bits[c];
-    for (const int* pl = b.piece_list[c]; *pl != 0; ++pl) {
-      p.piece_sets[c][kind_slot(b.squares[*pl])] |= 1ULL << index64_of[*pl];
-    }
+    p.piece_sets[c][2] = b.kind_bits[KNIGHT_KIND + c];
+    p.piece_sets[c][3] = b.kind_bits[BISHOP_KIND + c];
+    p.piece_sets[c][4] = b.kind_bits[ROOK_KIND + c];
+    p.piece_sets[c][5] = b.kind_bits[QUEEN_KIND + c];
+    p.piece_sets[c][6] = b.kind_bits[KING_KIND + c];
   }
   return p;
 }
@@ -271,31 +374,52 @@ int syzygy_probe_ab(board& b, int alpha, int beta, int& success) {
 int syzygy_probe_wdl(board& b, bool& success) {
   success = false;
   if (largest == 0) return 0;
-  probe_counter.fetch_add(1, std::memory_order_relaxed);
+  count(probe_counter);
   int found = 1;
-  int v = syzygy_probe_ab(b, WDL_LOSS, WDL_WIN, found);
-  if (b.ep_square != NO_SQUARE && found != 0) {
-    move_list list;
-    resolution_moves(b, list, true);
-    int best = WDL_LOSS - 1;
-    for (int i = 0; i < list.size; ++i) {
-      const move m = list.moves[i];
-      undo_info undo;
-      make_move(b, m, undo);
-      const int x = -syzygy_probe_ab(b, WDL_LOSS, WDL_WIN, found);
-      unmake_move(b, m, undo);
-      if (found == 0) return 0;
-      if (x > best) best = x;
-    }
-    if (list.size > 0) {
-      // The table knows nothing of en passant: a better capture counts, and so does a worse
-      // one the side to move cannot avoid.
-      if (best >= v || (v == WDL_DRAW && !other_legal_move(b))) v = best;
-    }
-  }
+  const int v = wdl_with_en_passant(b, found);
   if (found == 0) return 0;
   success = true;
-  hit_counter.fetch_add(1, std::memory_order_relaxed);
+  count(hit_counter);
+  return v;
+}
+
+int syzygy_probe_dtz(board& b, bool& success) {
+  success = largest > 0;
+  if (!success) return 0;
+  int v = dtz_without_en_passant(b, success);
+  if (!success) return 0;
+  if (b.ep_square == NO_SQUARE) return v;
+  move_list list;
+  resolution_moves(b, list, true);
+  if (list.size == 0) return v;
+  int best = WDL_LOSS;
+  int found = 1;
+  for (int i = 0; i < list.size; ++i) {
+    const move m = list.moves[i];
+    undo_info undo;
+    make_move(b, m, undo);
+    const int x = -syzygy_probe_ab(b, WDL_LOSS, WDL_WIN, found);
+    unmake_move(b, m, undo);
+    if (found == 0) {
+      success = false;
+      return 0;
+    }
+    if (x > best) best = x;
+  }
+  // The tables know nothing of en passant: the capture's own result where it does better, or
+  // where it is forced.
+  const int capture = DTZ_OF_WDL[best + 2];
+  if (v < -CURSED_DTZ) {
+    if (capture >= 0) v = capture;
+  } else if (v < 0) {
+    if (capture >= 0 || capture < -CURSED_DTZ) v = capture;
+  } else if (v > CURSED_DTZ) {
+    if (capture > 0) v = capture;
+  } else if (v > 0) {
+    if (capture == 1) v = capture;
+  } else if (capture >= 0 || !other_legal_move(b)) {
+    v = capture;
+  }
   return v;
 }
 

@@ -1,5 +1,5 @@
-// Syzygy WDL tablebases: the directory list, the table registry around the probing library, the
-// capture and en-passant resolution before a lookup, the root filter and the search's probe.
+// Syzygy tablebases (WDL and DTZ files): the directory list, the table registry, the capture and
+// en-passant resolution before a lookup, the DTZ probe, the root filter and the search's probe.
 #pragma once
 
 #include <cstdint>
@@ -31,8 +31,8 @@ void syzygy_startup();
 // Sets the directory list: "<empty>" switches probing off (the tables stay registered),
 // anything else registers the tables found there. A blank text is a fatal error.
 void syzygy_path(const char* text);
-// Registers every table of up to six men found in the ";"-separated directories, loads each
-// once so that later probes from any thread only read, prints the found-tablebases line and
+// Registers every table of up to six men found in the ";"-separated directories (a file is
+// mapped on its first lookup, once for all threads), prints the found-tablebases line and
 // returns the largest number of men (0 when none).
 int syzygy_init(const char* directories);
 // Men of the largest registered table while probing is on, else 0.

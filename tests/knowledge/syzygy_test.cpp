@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -91,14 +92,21 @@ void count_tables(const std::string& dir, int& count, int& largest) {
   }
 }
 
-// Memory mappings of table files in this process.
-int mapped_tables() {
+// Memory mappings of table files under the directory in this process, by path; a file mapped
+// twice is there twice.
+std::vector<std::string> mapped_files(const std::string& dir) {
   std::ifstream maps("/proc/self/maps");
-  int count = 0;
-  for (std::string line; std::getline(maps, line);)
-    if (line.find(".rtbw") != std::string::npos) ++count;
-  return count;
+  std::vector<std::string> paths;
+  for (std::string line; std::getline(maps, line);) {
+    const std::size_t at = line.find(dir + "/");
+    if (at == std::string::npos) continue;
+    if (line.find(".rtbw") != std::string::npos || line.find(".rtbz") != std::string::npos)
+      paths.push_back(line.substr(at));
+  }
+  return paths;
 }
+
+int mapped_tables(const std::string& dir) { return static_cast<int>(mapped_files(dir).size()); }
 
 class Syzygy : public testing::Test {
  protected:
@@ -165,18 +173,24 @@ TEST_F(Syzygy, FoundLineCountsTheTablesAndTheirMen) {
   EXPECT_EQ(captured_output([&] { largest = syzygy_init(both.c_str()); }), found_line(count, men));
 }
 
-// With the shared tables at hand, each of these lists also has to release the tables loaded
-// before it.
-TEST_F(Syzygy, DirectoriesWithoutTablesFindNone) {
-  const std::string shared = test_support::shared_file("syzygy");
-  temp_dir empty;
+// Each of these lists also has to release the table files mapped before it.
+TEST_F(Syzygy, DirectoriesWithoutTablesFindNoneAndReleaseTheOldOnes) {
+  REQUIRE_SHARED_DIR(shared, "syzygy");
+  temp_dir tables, empty;
+  tables.copy_table(shared, "KQvK");
+  tables.copy_table(shared, "KQvK", ".rtbz");
   for (const std::string& dirs : {empty.path, empty.path + "/absent", std::string(";")}) {
-    if (!shared.empty()) use_shared(shared);
+    use_shared(tables.path);
+    board b = board_of(WDL_CASES[0].fen);
+    bool success = false;
+    syzygy_probe_dtz(b, success);
+    ASSERT_TRUE(success);
+    ASSERT_EQ(mapped_tables(tables.path), 2) << "the WDL and DTZ files, mapped on first use";
     int largest = -1;
     EXPECT_EQ(captured_output([&] { largest = syzygy_init(dirs.c_str()); }), found_line(0, 0))
         << dirs;
     EXPECT_EQ(largest, 0) << dirs;
-    EXPECT_EQ(mapped_tables(), 0) << dirs;
+    EXPECT_EQ(mapped_tables(tables.path), 0) << dirs;
   }
 }
 
@@ -589,8 +603,9 @@ TEST_F(Syzygy, UnusableTablesReportOnceAndFailTheProbe) {
   temp_dir dir;
   dir.copy_table(shared, "KQvK");
   dir.copy_table(shared, "KRvK");
+  dir.copy_table(shared, "KNvK");
   dir.damage_first_byte("KRvK");
-  EXPECT_EQ(captured_output([&dir] { syzygy_path(dir.path.c_str()); }), found_line(2, 3));
+  EXPECT_EQ(captured_output([&dir] { syzygy_path(dir.path.c_str()); }), found_line(3, 3));
   const std::string rook = WDL_CASES[2].fen;
   bool success = true;
   EXPECT_EQ(captured_output([&] { wdl_of(rook, success); }), "Corrupted table.\n");
@@ -600,29 +615,59 @@ TEST_F(Syzygy, UnusableTablesReportOnceAndFailTheProbe) {
   EXPECT_EQ(wdl_of(WDL_CASES[0].fen, success), WDL_WIN) << "the sound table still answers";
   EXPECT_TRUE(success);
 
-  // The probing library reads the directory list split at ':' and so cannot find this one.
-  temp_dir odd("colon:name");
-  odd.copy_table(shared, "KQvK");
-  EXPECT_EQ(captured_output([&odd] { syzygy_path(odd.path.c_str()); }), found_line(1, 3));
-  EXPECT_EQ(captured_output([&] { wdl_of(WDL_CASES[0].fen, success); }),
-            "Could not find KQvK.rtbw\n");
+  // A file gone between registration and first use.
+  fs::remove(fs::path(dir.path) / "KNvK.rtbw");
+  const std::string knight = WDL_CASES[4].fen;
+  EXPECT_EQ(captured_output([&] { wdl_of(knight, success); }), "Could not find KNvK.rtbw\n");
+  EXPECT_FALSE(success);
+  EXPECT_EQ(captured_output([&] { wdl_of(knight, success); }), "");
   EXPECT_FALSE(success);
 }
 
-// Every table is loaded once when registered; later probes from several threads only read.
-// Run under ThreadSanitizer this shows the probes race-free.
-TEST_F(Syzygy, ProbesFromSeveralThreadsAgreeAndLoadNothingMore) {
+// A file's men must be the material its name gives: KRvK's file under the name KvKR (the lone
+// king's side named first, so White's in the index) is refused, not read with colours mixed up.
+TEST_F(Syzygy, AFileUnderAnotherMaterialsNameIsCorrupted) {
   REQUIRE_SHARED_DIR(shared, "syzygy");
-  int count, men;
-  count_tables(shared, count, men);
-  use_shared(shared);
-  EXPECT_EQ(mapped_tables(), count);
-  constexpr int THREADS = 4;
-  constexpr int ROUNDS = 20;
+  temp_dir dir;
+  fs::copy_file(fs::path(shared) / "KRvK.rtbw", fs::path(dir.path) / "KvKR.rtbw");
+  EXPECT_EQ(captured_output([&dir] { syzygy_path(dir.path.c_str()); }), found_line(1, 3));
+  bool success = true;
+  EXPECT_EQ(captured_output([&] { wdl_of(WDL_CASES[2].fen, success); }), "Corrupted table.\n\n");
+  EXPECT_FALSE(success);
+}
+
+// Directory names are split at ';' only: a ':' belongs to the name.
+TEST_F(Syzygy, ADirectoryNameMayHoldAColon) {
+  REQUIRE_SHARED_DIR(shared, "syzygy");
+  temp_dir odd("colon:name");
+  odd.copy_table(shared, "KQvK");
+  temp_dir other("other");
+  other.copy_table(shared, "KRvK");
+  const std::string both = odd.path + ";" + other.path;
+  EXPECT_EQ(captured_output([&both] { syzygy_path(both.c_str()); }), found_line(2, 3));
+  bool success = false;
+  EXPECT_EQ(captured_output([&] { EXPECT_EQ(wdl_of(WDL_CASES[0].fen, success), WDL_WIN); }), "");
+  EXPECT_TRUE(success);
+  EXPECT_EQ(wdl_of(WDL_CASES[3].fen, success), WDL_LOSS);
+  EXPECT_TRUE(success);
+}
+
+// Eight threads probe WDL and DTZ at once from a fresh registration, so that they meet on the
+// first use of many tables: every answer is the one a single thread got beforehand from a
+// separate registration of the shared tables, and each file is mapped once. Run under
+// ThreadSanitizer (scripts/test.sh --tsan) this shows the loading race-free.
+TEST(ParallelSyzygy, EightThreadsProbeWhileTablesLoadOnFirstUse) {
+  if (!option_table_ready()) options_init();
+  board_test::init_tables();
+  REQUIRE_SHARED_DIR(shared, "syzygy");
+  temp_dir dir;
+  const int files = dir.copy_all(shared);
+  ASSERT_EQ(files, 70);
+  constexpr int THREADS = 8;
+  constexpr int ROUNDS = 3;
   // The known positions and every position one legal move away, of the many materials their
-  // captures and promotions reach; each answered here on one thread first.
+  // captures and promotions reach.
   std::vector<board> positions;
-  std::vector<int> expected;
   for (const wdl_case& c : WDL_CASES) {
     for (const std::string& fen : {std::string(c.fen), colour_mirror(c.fen)}) {
       board b = board_of(fen);
@@ -637,33 +682,55 @@ TEST_F(Syzygy, ProbesFromSeveralThreadsAgreeAndLoadNothingMore) {
       }
     }
   }
+  for (const std::string& table : syzygy_test::table_names(shared)) {
+    for (const std::string& fen : syzygy_test::random_fens(table, 20, table.size())) {
+      positions.push_back(board_of(fen));
+    }
+  }
+  std::vector<int> expected_wdl, expected_dtz;
+  syzygy_startup();
+  captured_output([&] { syzygy_path(shared.c_str()); });
   for (board& b : positions) {
     bool success = false;
-    const int v = syzygy_probe_wdl(b, success);
+    expected_wdl.push_back(syzygy_probe_wdl(b, success));
     ASSERT_TRUE(success);
-    expected.push_back(v);
+    expected_dtz.push_back(syzygy_probe_dtz(b, success));
+    ASSERT_TRUE(success);
   }
-  syzygy_counters_reset();
+  syzygy_startup();
+  captured_output([&] { syzygy_path(dir.path.c_str()); });
+  ASSERT_EQ(mapped_tables(dir.path), 0) << "nothing is mapped before its first use";
   std::vector<int> wrong(THREADS, 0);
+  std::atomic<int> waiting{THREADS};
   std::vector<std::thread> threads;
   for (int t = 0; t < THREADS; ++t) {
-    threads.emplace_back([t, &positions, &expected, &wrong] {
+    threads.emplace_back([&, t] {
       std::vector<board> boards = positions;
+      waiting.fetch_sub(1);
+      while (waiting.load() > 0) {
+      }
       for (int round = 0; round < ROUNDS; ++round) {
         // Each thread walks the positions from a different start.
         for (std::size_t k = 0; k < boards.size(); ++k) {
           const std::size_t i = (k + static_cast<std::size_t>(t) * 7) % boards.size();
           bool success = false;
-          const int v = syzygy_probe_wdl(boards[i], success);
-          if (!success || v != expected[i]) ++wrong[t];
+          if (syzygy_probe_wdl(boards[i], success) != expected_wdl[i] || !success) ++wrong[t];
+          if (syzygy_probe_dtz(boards[i], success) != expected_dtz[i] || !success) ++wrong[t];
         }
       }
     });
   }
   for (std::thread& th : threads) th.join();
   for (int t = 0; t < THREADS; ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
-  EXPECT_EQ(syzygy_hit_count(), static_cast<std::uint64_t>(THREADS * ROUNDS) * positions.size());
-  EXPECT_EQ(mapped_tables(), count);
+  const std::vector<std::string> mapped = mapped_files(dir.path);
+  const std::set<std::string> distinct(mapped.begin(), mapped.end());
+  const long wdl_files = std::count_if(mapped.begin(), mapped.end(), [](const std::string& path) {
+    return path.find(".rtbw") != std::string::npos;
+  });
+  EXPECT_EQ(wdl_files, 35) << "every WDL file is used";
+  EXPECT_GT(mapped.size() - static_cast<std::size_t>(wdl_files), 25u) << "DTZ files";
+  EXPECT_EQ(distinct.size(), mapped.size()) << "a file mapped more than once";
+  syzygy_startup();
 }
 
 }  // namespace

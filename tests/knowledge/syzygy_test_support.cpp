@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -11,6 +14,126 @@
 namespace fs = std::filesystem;
 
 namespace syzygy_test {
+
+namespace {
+
+constexpr const char* KIND_LETTERS = " PNBRQK";
+constexpr int PAWN = 1;
+constexpr int KING = 6;
+
+bool on_board(int file, int rank) { return file >= 0 && file < 8 && rank >= 0 && rank < 8; }
+
+// Whether the man on `from` attacks `to`, with the men on `squares` blocking lines.
+bool attacks(const man& m, int from, int to, const int* squares, int count) {
+  const int df = (to & 7) - (from & 7), dr = (to >> 3) - (from >> 3);
+  const int adf = std::abs(df), adr = std::abs(dr);
+  switch (m.kind) {
+    case PAWN:
+      return adf == 1 && dr == (m.colour == 0 ? 1 : -1);
+    case 2:
+      return (adf == 1 && adr == 2) || (adf == 2 && adr == 1);
+    case KING:
+      return adf <= 1 && adr <= 1 && (adf | adr) != 0;
+    default:
+      break;
+  }
+  const bool straight = df == 0 || dr == 0, diagonal = adf == adr;
+  if ((adf | adr) == 0 || (m.kind == 3 && !diagonal) || (m.kind == 4 && !straight) ||
+      (m.kind == 5 && !straight && !diagonal))
+    return false;
+  const int sf = (df > 0) - (df < 0), sr = (dr > 0) - (dr < 0);
+  for (int f = (from & 7) + sf, r = (from >> 3) + sr; on_board(f, r) && r * 8 + f != to;
+       f += sf, r += sr)
+    for (int k = 0; k < count; ++k)
+      if (squares[k] == r * 8 + f) return false;
+  return true;
+}
+
+}  // namespace
+
+std::vector<man> men_of(const std::string& name) {
+  std::vector<man> men;
+  int colour = 0;
+  for (char c : name) {
+    if (c == 'v') {
+      colour = 1;
+      continue;
+    }
+    men.push_back(man{colour, static_cast<int>(std::strchr(KIND_LETTERS, c) - KIND_LETTERS)});
+  }
+  return men;
+}
+
+std::string fen_of(const std::vector<man>& men, const int* squares, int side) {
+  char cells[64];
+  std::memset(cells, 0, sizeof cells);
+  for (std::size_t i = 0; i < men.size(); ++i) {
+    const char letter = KIND_LETTERS[men[i].kind];
+    cells[squares[i]] = men[i].colour == 0 ? letter : static_cast<char>(letter + 32);
+  }
+  std::string fen;
+  for (int rank = 7; rank >= 0; --rank) {
+    int empty = 0;
+    for (int file = 0; file < 8; ++file) {
+      const char c = cells[rank * 8 + file];
+      if (c == 0) {
+        ++empty;
+        continue;
+      }
+      if (empty > 0) fen += static_cast<char>('0' + empty);
+      empty = 0;
+      fen += c;
+    }
+    if (empty > 0) fen += static_cast<char>('0' + empty);
+    if (rank > 0) fen += '/';
+  }
+  return fen + (side == 0 ? " w - - 0 1" : " b - - 0 1");
+}
+
+// The side not to move is not in check (kings apart included).
+bool legal(const std::vector<man>& men, const int* squares, int side) {
+  const int count = static_cast<int>(men.size());
+  int king = -1;
+  for (int i = 0; i < count; ++i)
+    if (men[i].kind == KING && men[i].colour != side) king = squares[i];
+  for (int i = 0; i < count; ++i)
+    if (men[i].colour == side && attacks(men[i], squares[i], king, squares, count)) return false;
+  return true;
+}
+
+std::uint64_t next_random(std::uint64_t& state) {
+  state ^= state << 13;
+  state ^= state >> 7;
+  state ^= state << 17;
+  return state;
+}
+
+std::vector<std::string> table_names(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir))
+    if (e.path().extension() == ".rtbw") names.push_back(e.path().stem().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> random_fens(const std::string& table, int count, std::uint64_t seed) {
+  const std::vector<man> men = men_of(table);
+  std::vector<std::string> fens;
+  std::uint64_t state = seed | 1;
+  while (static_cast<int>(fens.size()) < count) {
+    int squares[8];
+    bool ok = true;
+    for (std::size_t i = 0; i < men.size() && ok; ++i) {
+      const int sq = static_cast<int>(next_random(state) % 64);
+      if (men[i].kind == PAWN && (sq < 8 || sq >= 56)) ok = false;
+      for (std::size_t k = 0; k < i; ++k) ok = ok && squares[k] != sq;
+      squares[i] = sq;
+    }
+    const int side = static_cast<int>(next_random(state) & 1);
+    if (ok && legal(men, squares, side)) fens.push_back(fen_of(men, squares, side));
+  }
+  return fens;
+}
 
 std::string captured_output(const std::function<void()>& action) {
   const bool was_quiet = quiet_output;
@@ -38,10 +161,22 @@ temp_dir::~temp_dir() {
   if (!path.empty()) fs::remove_all(path, ignored);
 }
 
-void temp_dir::copy_table(const std::string& from_dir, const char* name) const {
-  const fs::path target = fs::path(path) / (std::string(name) + ".rtbw");
-  fs::copy_file(fs::path(from_dir) / (std::string(name) + ".rtbw"), target);
+void temp_dir::copy_table(const std::string& from_dir, const char* name,
+                          const char* extension) const {
+  const fs::path target = fs::path(path) / (std::string(name) + extension);
+  fs::copy_file(fs::path(from_dir) / (std::string(name) + extension), target);
   fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+int temp_dir::copy_all(const std::string& from_dir) const {
+  int count = 0;
+  for (const fs::directory_entry& e : fs::directory_iterator(from_dir)) {
+    const fs::path target = fs::path(path) / e.path().filename();
+    fs::copy_file(e.path(), target);
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+    ++count;
+  }
+  return count;
 }
 
 void temp_dir::damage_first_byte(const char* name) const {

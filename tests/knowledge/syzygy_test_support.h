@@ -1,11 +1,31 @@
-// Helpers of the Syzygy tests: captured output, the found-tablebases line and temporary table
-// directories made from copies of the shared tables.
+// Helpers of the Syzygy tests: positions of a table's material, captured output, the
+// found-tablebases line and temporary table directories made from copies of the shared tables.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace syzygy_test {
+
+// A man of a table's material.
+struct man {
+  int colour;  // 0 the name's first side, white here
+  int kind;    // slot 1 pawn .. 6 king
+};
+
+// The men of a table name ("KRvKP"), the first side white.
+std::vector<man> men_of(const std::string& name);
+// The FEN of the men on the squares (a1 = 0), `side` (0 White) to move, no castling or en passant.
+std::string fen_of(const std::vector<man>& men, const int* squares, int side);
+// Whether the side not to move is out of check there (kings apart included).
+bool legal(const std::vector<man>& men, const int* squares, int side);
+std::uint64_t next_random(std::uint64_t& state);
+// The materials of the directory's WDL files, sorted.
+std::vector<std::string> table_names(const std::string& dir);
+// Legal positions of the material at random, reproducibly from the seed.
+std::vector<std::string> random_fens(const std::string& table, int count, std::uint64_t seed);
 
 // Standard output written by the action (uci_send included, even while output is silenced).
 std::string captured_output(const std::function<void()>& action);
@@ -19,8 +39,11 @@ struct temp_dir {
   ~temp_dir();
   temp_dir(const temp_dir&) = delete;
   temp_dir& operator=(const temp_dir&) = delete;
-  // Copies "<name>.rtbw" from the directory, writable.
-  void copy_table(const std::string& from_dir, const char* name) const;
+  // Copies "<name><extension>" from the directory, writable.
+  void copy_table(const std::string& from_dir, const char* name,
+                  const char* extension = ".rtbw") const;
+  // Copies every file of the directory; returns how many.
+  int copy_all(const std::string& from_dir) const;
   // Zeroes the first byte of the copy, so that the file's magic bytes are wrong.
   void damage_first_byte(const char* name) const;
 };
