@@ -632,7 +632,7 @@ TEST_F(Syzygy, AFileUnderAnotherMaterialsNameIsCorrupted) {
   fs::copy_file(fs::path(shared) / "KRvK.rtbw", fs::path(dir.path) / "KvKR.rtbw");
   EXPECT_EQ(captured_output([&dir] { syzygy_path(dir.path.c_str()); }), found_line(1, 3));
   bool success = true;
-  EXPECT_EQ(captured_output([&] { wdl_of(WDL_CASES[2].fen, success); }), "Corrupted table.\n\n");
+  EXPECT_EQ(captured_output([&] { wdl_of(WDL_CASES[2].fen, success); }), "Corrupted table.\n");
   EXPECT_FALSE(success);
 }
 
