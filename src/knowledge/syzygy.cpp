@@ -98,12 +98,9 @@ bool other_legal_move(board& b) {
   return false;
 }
 
-// WDL value after resolving captures, en passant included; found becomes 0 when a table fails.
-int wdl_with_en_passant(board& b, int& found) {
-  int v = syzygy_probe_ab(b, WDL_LOSS, WDL_WIN, found);
-  if (b.ep_square == NO_SQUARE || found == 0) return v;
-  move_list list;
-  resolution_moves(b, list, true);
+// The best WDL value among the en-passant captures of the list, each resolved after the
+// capture (below WDL_LOSS for an empty list); found becomes 0 when a table fails.
+int best_en_passant_wdl(board& b, const move_list& list, int& found) {
   int best = WDL_LOSS - 1;
   for (int i = 0; i < list.size; ++i) {
     const move m = list.moves[i];
@@ -114,6 +111,17 @@ int wdl_with_en_passant(board& b, int& found) {
     if (found == 0) return 0;
     if (x > best) best = x;
   }
+  return best;
+}
+
+// WDL value after resolving captures, en passant included; found becomes 0 when a table fails.
+int wdl_with_en_passant(board& b, int& found) {
+  int v = syzygy_probe_ab(b, WDL_LOSS, WDL_WIN, found);
+  if (b.ep_square == NO_SQUARE || found == 0) return v;
+  move_list list;
+  resolution_moves(b, list, true);
+  const int best = best_en_passant_wdl(b, list, found);
+  if (found == 0) return 0;
   if (list.size > 0) {
     // The table knows nothing of en passant: a better capture counts, and so does a worse
     // one the side to move cannot avoid.
@@ -392,19 +400,11 @@ int syzygy_probe_dtz(board& b, bool& success) {
   move_list list;
   resolution_moves(b, list, true);
   if (list.size == 0) return v;
-  int best = WDL_LOSS;
   int found = 1;
-  for (int i = 0; i < list.size; ++i) {
-    const move m = list.moves[i];
-    undo_info undo;
-    make_move(b, m, undo);
-    const int x = -syzygy_probe_ab(b, WDL_LOSS, WDL_WIN, found);
-    unmake_move(b, m, undo);
-    if (found == 0) {
-      success = false;
-      return 0;
-    }
-    if (x > best) best = x;
+  const int best = best_en_passant_wdl(b, list, found);
+  if (found == 0) {
+    success = false;
+    return 0;
   }
   // The tables know nothing of en passant: the capture's own result where it does better, or
   // where it is forced.
