@@ -1,5 +1,5 @@
 // Search driver: root list, iterative deepening with aspiration windows, several principal
-// variations and the strength-limited lines, and the result lines.
+// variations and the strength-limited lines, and their "info" output.
 #include "search/driver.h"
 
 #include <algorithm>
@@ -47,11 +47,11 @@ move_list tb_root_moves;   // the root moves that keep the tablebase result
 move_list tb_root_scores;  // every root move with its table score, when DTZ tables judged them
 board search_board;
 
-// Whether a principal-variation line went out since the search started or since "ponderhit",
+// Whether a principal variation was printed since the search started or since "ponderhit",
 // and the form of the last one: an interface that listens from the ponderhit on must still see
 // a score before "bestmove".
-bool line_shown_since_mark = false;
-bool last_line_exact_form = false;
+bool pv_shown_since_mark = false;
+bool last_pv_exact_form = false;
 
 double elapsed_ms() { return search_stats.elapsed * 1000.0; }
 
@@ -81,8 +81,8 @@ int shown_value(const best_line& line) {
 }
 
 void print_line(int number, const best_line& line, bool exact_form) {
-  line_shown_since_mark = true;
-  last_line_exact_form = exact_form;
+  pv_shown_since_mark = true;
+  last_pv_exact_form = exact_form;
   char text[PV_TEXT_SIZE];
   const int bound = exact_form ? BOUND_EXACT : line.bound;
   if (exact_form) {
@@ -370,13 +370,13 @@ bool learning_worth_storing(const board& root_position) {
 
 }  // namespace
 
-void search_mark_ponderhit() { line_shown_since_mark = false; }
+void search_mark_ponderhit() { pv_shown_since_mark = false; }
 
 void report_line_if_unseen(int index) {
-  if (line_shown_since_mark) return;
+  if (pv_shown_since_mark) return;
   const best_line& line = best_lines[index];
   if (line.move == MOVE_NONE || line.bound == BOUND_NONE) return;
-  print_line(1, line, last_line_exact_form);
+  print_line(1, line, last_pv_exact_form);
 }
 
 move root_fallback_move() { return root_list.size > 0 ? root_list.moves[0] : MOVE_NONE; }
@@ -476,7 +476,7 @@ void search_state_clear() {
 }
 
 void search_start(board& b) {
-  line_shown_since_mark = false;
+  pv_shown_since_mark = false;
   root.show_current_line = option_read_bool("UCI_ShowCurrLine");
   root.threads = option_read_int_clamped("Threads");
   root.show_refutations = option_read_bool("UCI_ShowRefutations");
