@@ -129,7 +129,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "syzygy_positions: no tables in %s\n", s.tables);
     return 1;
   }
-  syzygy_search_begin();
   std::mt19937 rng(s.seed);
   for (int m = first_material; m < argc; ++m) {
     const std::string material = argv[m];

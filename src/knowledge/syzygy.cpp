@@ -1,9 +1,8 @@
 // Syzygy tablebases, the engine's side: the directory option, the capture and en-passant
-// resolution before a table lookup, the DTZ probe on top of it, the root filter and the search's
-// probe and scores. The tables themselves are looked up through knowledge/syzygy_tables.
+// resolution before a table lookup, the DTZ probe on top of it and the root probe. The tables
+// themselves are looked up through knowledge/syzygy_tables.
 #include "knowledge/syzygy.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -13,41 +12,18 @@
 #include "board/makemove.h"
 #include "board/move.h"
 #include "board/see.h"
-#include "common/options.h"
 #include "common/output.h"
 #include "common/strings.h"
 #include "knowledge/syzygy_tables.h"
 
 namespace {
 
-constexpr int WIN_SCORE = VALUE_EVAL_LIMIT;                 // a win no Nalimov table refines
-constexpr int WIN_SCORE_NALIMOV = VALUE_EVAL_LIMIT - 5000;  // Nalimov tables know the distance
 constexpr int ROOT_WIN_SCORE = VALUE_EVAL_LIMIT - 1;
-// Scores beyond these are decided: a mate, or a table result the search reached.
-constexpr int DECIDED_SCORE = WIN_SCORE_NALIMOV - MAX_HEIGHT;
-constexpr int FIFTY_MOVE_PLIES = 100;
-// Plies a won root keeps in hand below the fifty-move limit while it has the choice: the tables
-// may give a distance one ply short.
-constexpr int CLOCK_MARGIN = 2;
-
-struct search_settings {
-  bool enabled;
-  int depth;
-  int largest;
-  bool fifty_move_rule;  // "Syzygy50MoveRule": cursed wins and blessed losses are draws
-};
-
-// What a root move leads to by the distance-to-zeroing tables, for the side that plays it.
-struct move_outcome {
-  int result;  // WDL_LOSS .. WDL_WIN, the fifty-move rule applied to the clock after the move
-  int plies;   // from the root to the next zeroing move (or the mate)
-};
 
 char path_buffer[SYZYGY_PATH_SIZE];
 int largest = 0;
 std::atomic<std::uint64_t> probe_counter{0};
 std::atomic<std::uint64_t> hit_counter{0};
-search_settings settings;
 
 // Statistics only: threads may lose an increment, none waits for another.
 void count(std::atomic<std::uint64_t>& counter) {
@@ -215,102 +191,6 @@ int root_score_of(int wdl) {
   return 2 * wdl;  // a result the 50-move rule changes
 }
 
-// A result the fifty-move rule does not count: cursed wins are wins, blessed losses losses.
-int without_fifty_move_rule(int wdl) {
-  return wdl > WDL_DRAW ? WDL_WIN : wdl < WDL_DRAW ? WDL_LOSS : wdl;
-}
-
-// The outcome of the move just made on `b`; false when a table is missing.
-bool outcome_after_move(board& b, move_outcome& out) {
-  move_list replies;
-  generate_legal_moves(replies, b);
-  if (replies.size == 0) {
-    out.result = in_check(b) ? WDL_WIN : WDL_DRAW;
-    out.plies = 1;
-    return true;
-  }
-  bool success;
-  probe_counter.fetch_add(1, std::memory_order_relaxed);
-  const int dtz = -syzygy_probe_dtz(b, success);  // the mover's view
-  if (!success) return false;
-  hit_counter.fetch_add(1, std::memory_order_relaxed);
-  const int distance = dtz < 0 ? -dtz : dtz;
-  const bool zeroed = b.halfmove_clock == 0;
-  out.plies = zeroed && dtz > 0 ? 1 : distance + 1;
-  if (dtz == 0) {
-    out.result = WDL_DRAW;
-  } else {
-    const bool in_time = distance + b.halfmove_clock <= FIFTY_MOVE_PLIES;
-    out.result =
-        dtz > 0 ? (in_time ? WDL_WIN : WDL_CURSED_WIN) : (in_time ? WDL_LOSS : WDL_BLESSED_LOSS);
-    if (!settings.fifty_move_rule) out.result = without_fifty_move_rule(out.result);
-  }
-  return true;
-}
-
-// The root table score of an outcome: wins nearer their zeroing higher, losses that last longer
-// higher, both below every mate; the fifty-move results as the search scores them.
-int outcome_score(const move_outcome& o, int men, int nalimov_largest) {
-  return syzygy_search_score(o.result, men, nalimov_largest, o.plies);
-}
-
-// Whether the move keeps the best result; among wins, those that leave the clock a margin
-// while the fastest one does.
-bool keeps_best(const move_outcome& o, int best, int fastest_win, int clock) {
-  if (o.result != best) return false;
-  if (best != WDL_WIN || !settings.fifty_move_rule) return true;
-  const int roomy = FIFTY_MOVE_PLIES - clock - CLOCK_MARGIN;
-  return o.plies <= (fastest_win > roomy ? fastest_win : roomy);
-}
-
-// Ranks the root moves by the distance-to-zeroing tables: false when they do not cover the
-// root. `scores` then holds every root move with its table score.
-bool rank_by_distance(board& b, const move_list& root_list, int nalimov_largest, move_list& kept,
-                      move_list& scores) {
-  bool success;
-  syzygy_probe_dtz(b, success);
-  if (!success) return false;
-  move_outcome outcomes[MAX_MOVES];
-  int best = WDL_LOSS;
-  int fastest_win = FIFTY_MOVE_PLIES * 2;
-  for (int i = 0; i < root_list.size; ++i) {
-    const move m = root_list.moves[i];
-    undo_info undo;
-    make_move(b, m, undo);
-    const bool known = outcome_after_move(b, outcomes[i]);
-    unmake_move(b, m, undo);
-    if (!known) return false;
-    if (outcomes[i].result > best) best = outcomes[i].result;
-    if (outcomes[i].result == WDL_WIN && outcomes[i].plies < fastest_win)
-      fastest_win = outcomes[i].plies;
-  }
-  scores.size = 0;
-  kept.size = 0;
-  for (int i = 0; i < root_list.size; ++i) {
-    const move m = root_list.moves[i];
-    scores.moves[scores.size] = m;
-    scores.values[scores.size++] =
-        static_cast<std::int16_t>(outcome_score(outcomes[i], b.man_count, nalimov_largest));
-    if (keeps_best(outcomes[i], best, fastest_win, b.halfmove_clock)) kept.moves[kept.size++] = m;
-  }
-  return true;
-}
-
-// The WDL filter's choice again with cursed wins as wins and blessed losses as losses, from the
-// WDL values the root probe left in the root list.
-bool refilter_without_fifty_move_rule(const move_list& root_list, move_list& kept) {
-  int best = WDL_LOSS;
-  for (int i = 0; i < root_list.size; ++i)
-    best = std::max(best, without_fifty_move_rule(root_list.values[i]));
-  if (best == WDL_LOSS) return false;
-  kept.size = 0;
-  for (int i = 0; i < root_list.size; ++i) {
-    if (without_fifty_move_rule(root_list.values[i]) == best)
-      kept.moves[kept.size++] = root_list.moves[i];
-  }
-  return true;
-}
-
 }  // namespace
 
 void syzygy_startup() {
@@ -318,7 +198,6 @@ void syzygy_startup() {
   largest = 0;
   syzygy_tables_clear();
   syzygy_counters_reset();
-  settings = search_settings{};
 }
 
 void syzygy_path(const char* text) {
@@ -448,51 +327,9 @@ bool syzygy_root_probe(board& b, int& root_score, move_list& root_list, move_lis
   return true;
 }
 
-void syzygy_search_begin() {
-  settings.enabled = option_read_bool("Syzygy");
-  settings.depth = option_read_int_clamped("Syzygy Depth");
-  settings.largest = largest;
-  settings.fifty_move_rule = option_read_bool("Syzygy50MoveRule");
-}
-
-bool syzygy_root_filter(board& b, move_list& root_list, int nalimov_largest, move_list& kept,
-                        move_list& scores) {
-  scores.size = 0;
-  if (!settings.enabled || b.man_count > settings.largest) return false;
-  if (root_list.size >= 2 && rank_by_distance(b, root_list, nalimov_largest, kept, scores)) {
-    // Every move losing within the clock leaves nothing to choose: the search goes on unfiltered.
-    return kept.size < root_list.size;
-  }
-  scores.size = 0;
-  int root_score;
-  const bool filtered = syzygy_root_probe(b, root_score, root_list, kept);
-  if (!filtered || settings.fifty_move_rule) return filtered;
-  return refilter_without_fifty_move_rule(root_list, kept);
-}
-
-int syzygy_root_shown_score(int search_value, int table_score) {
-  const bool same_decided = (search_value > DECIDED_SCORE && table_score > DECIDED_SCORE) ||
-                            (search_value < -DECIDED_SCORE && table_score < -DECIDED_SCORE);
-  return same_decided ? search_value : table_score;
-}
-
-bool syzygy_search_probe(board& b, int depth, int height, int nalimov_largest, int& value) {
-  if (!settings.enabled || b.halfmove_clock != 0) return false;
-  const int men = b.man_count;
-  if (men > settings.largest || (men == settings.largest && depth < settings.depth)) return false;
-  bool success;
-  int r = syzygy_probe_wdl(b, success);
-  if (!success) return false;
-  if (!settings.fifty_move_rule) r = without_fifty_move_rule(r);
-  value = syzygy_search_score(r, men, nalimov_largest, height);
-  return true;
-}
-
-int syzygy_search_score(int wdl, int men, int nalimov_largest, int height) {
-  const int win = men > nalimov_largest ? WIN_SCORE : WIN_SCORE_NALIMOV;
-  if (wdl > WDL_CURSED_WIN) return win - height;
-  if (wdl < WDL_BLESSED_LOSS) return -win + height;
-  return wdl;  // a result the 50-move rule turns into a draw is scored as almost one
+void syzygy_counters_add(bool hit) {
+  probe_counter.fetch_add(1, std::memory_order_relaxed);
+  if (hit) hit_counter.fetch_add(1, std::memory_order_relaxed);
 }
 
 void syzygy_counters_reset() {

@@ -1,5 +1,5 @@
 // Syzygy tablebases (WDL and DTZ files): the directory list, the table registry, the capture and
-// en-passant resolution before a lookup, the DTZ probe, the root filter and the search's probe.
+// en-passant resolution before a lookup, the DTZ probe and the root probe.
 #pragma once
 
 #include <cstdint>
@@ -55,29 +55,9 @@ int syzygy_probe_dtz(board& b, bool& success);
 // The root list's values receive each move's WDL value; `root_score` a score for the root.
 bool syzygy_root_probe(board& b, int& root_score, move_list& root_list, move_list& kept);
 
-// Per-search settings ("Syzygy", "Syzygy Depth", "Syzygy50MoveRule", the largest table), read at
-// each search start.
-void syzygy_search_begin();
-// The root filter: true when the tables decide the root (probing on, few enough men, and the
-// root probe succeeded); `kept` holds the moves that keep the best result. Where
-// distance-to-zeroing tables cover the root, the moves are judged by their distance and the
-// half-move clock (a win the fifty-move rule would spoil is no win while "Syzygy50MoveRule" holds),
-// a win keeps only the moves that still win in time, and `scores` receives every root move with its
-// table score (a win nearer its zeroing higher, a loss that lasts longer higher); otherwise the WDL
-// values decide and `scores` stays empty.
-bool syzygy_root_filter(board& b, move_list& root_list, int nalimov_largest, move_list& kept,
-                        move_list& scores);
-// The score shown for a root move the tables judged: the search's own when it found the same
-// decided result (a mate, or a table result it reached), else the table score.
-int syzygy_root_shown_score(int search_value, int table_score);
-// The node probe: true when the tables decide the node; `value` is its search score at this
-// height (a win is scored below every mate score).
-bool syzygy_search_probe(board& b, int depth, int height, int nalimov_largest, int& value);
-// Search score of a WDL value at this height: a win (loss) below every mate score, nearer
-// wins higher, and lower still when Nalimov tables cover the men; -1, 0 and 1 as they are.
-int syzygy_search_score(int wdl, int men, int nalimov_largest, int height);
-
-// Statistics of the current search (reset at every "go").
+// Statistics of the current search (reset at every "go"): a probe the search made, and whether
+// the tables answered it.
+void syzygy_counters_add(bool hit);
 void syzygy_counters_reset();
 std::uint64_t syzygy_probe_count();
 std::uint64_t syzygy_hit_count();

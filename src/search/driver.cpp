@@ -1,5 +1,5 @@
 // Search driver: root list, iterative deepening with aspiration windows, several principal
-// variations and the strength-limited lines, and the result lines.
+// variations and the strength-limited lines, and their "info" output.
 #include "search/driver.h"
 
 #include <algorithm>
@@ -13,16 +13,15 @@
 #include "eval/evaluate.h"
 #include "knowledge/book.h"
 #include "knowledge/learn.h"
-#include "knowledge/syzygy.h"
 #include "search/full_search.h"
 #include "search/limits.h"
-#include "search/nalimov_node.h"
 #include "search/node.h"
 #include "search/ordering.h"
 #include "search/parallel.h"
 #include "search/report.h"
 #include "search/root_filter.h"
 #include "search/stats.h"
+#include "search/tablebase_node.h"
 #include "search/tt.h"
 #include "search/wdl.h"
 
@@ -48,11 +47,13 @@ move_list tb_root_moves;   // the root moves that keep the tablebase result
 move_list tb_root_scores;  // every root move with its table score, when DTZ tables judged them
 board search_board;
 
-// Whether a principal-variation line went out since the search started or since "ponderhit",
-// and the form of the last one: an interface that listens from the ponderhit on must still see
-// a score before "bestmove".
-bool line_shown_since_mark = false;
-bool last_line_exact_form = false;
+// What went out of the principal variations: an interface that listens from the ponderhit on
+// must still see a score before "bestmove".
+struct pv_output {
+  bool shown_since_mark;  // printed since the search started or since "ponderhit"
+  bool exact_form;        // the form of the last one printed
+};
+pv_output pv_printed = {false, false};
 
 double elapsed_ms() { return search_stats.elapsed * 1000.0; }
 
@@ -82,8 +83,8 @@ int shown_value(const best_line& line) {
 }
 
 void print_line(int number, const best_line& line, bool exact_form) {
-  line_shown_since_mark = true;
-  last_line_exact_form = exact_form;
+  pv_printed.shown_since_mark = true;
+  pv_printed.exact_form = exact_form;
   char text[PV_TEXT_SIZE];
   const int bound = exact_form ? BOUND_EXACT : line.bound;
   if (exact_form) {
@@ -371,13 +372,13 @@ bool learning_worth_storing(const board& root_position) {
 
 }  // namespace
 
-void search_mark_ponderhit() { line_shown_since_mark = false; }
+void search_mark_ponderhit() { pv_printed.shown_since_mark = false; }
 
 void report_line_if_unseen(int index) {
-  if (line_shown_since_mark) return;
+  if (pv_printed.shown_since_mark) return;
   const best_line& line = best_lines[index];
   if (line.move == MOVE_NONE || line.bound == BOUND_NONE) return;
-  print_line(1, line, last_line_exact_form);
+  print_line(1, line, pv_printed.exact_form);
 }
 
 move root_fallback_move() { return root_list.size > 0 ? root_list.moves[0] : MOVE_NONE; }
@@ -477,7 +478,7 @@ void search_state_clear() {
 }
 
 void search_start(board& b) {
-  line_shown_since_mark = false;
+  pv_printed.shown_since_mark = false;
   root.show_current_line = option_read_bool("UCI_ShowCurrLine");
   root.threads = option_read_int_clamped("Threads");
   root.show_refutations = option_read_bool("UCI_ShowRefutations");

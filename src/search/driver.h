@@ -1,5 +1,5 @@
 // The search driver: root moves, iterative deepening, aspiration windows, several lines, and
-// every "info" line that reports search results.
+// every "info" output that reports search results.
 #pragma once
 
 #include <cstdint>
@@ -42,10 +42,11 @@ void search_state_clear();
 // Searches the position under search_limits; the result is in best_lines.
 void search_start(board& b);
 
-// "ponderhit": from here on the interface listens, so the next "bestmove" needs a line after it.
+// "ponderhit": from here on the interface listens, so the next "bestmove" needs a principal
+// variation printed after it.
 void search_mark_ponderhit();
-// Before "bestmove": prints best_lines[index] once more, in the form of the last line printed, when
-// no principal-variation line was printed since the search started or since the ponderhit.
+// Before "bestmove": prints best_lines[index] once more, in the form of the last one printed, when
+// no principal variation was printed since the search started or since the ponderhit.
 void report_line_if_unseen(int index);
 // The first root move of the current search (0 when the root has none): played when a "stop"
 // came before the first root move had a line.

@@ -13,13 +13,12 @@
 #include "eval/endgames.h"
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
-#include "knowledge/syzygy.h"
-#include "search/nalimov_node.h"
 #include "search/node.h"
 #include "search/ordering.h"
 #include "search/parallel.h"
 #include "search/quiescence.h"
 #include "search/state.h"
+#include "search/tablebase_node.h"
 #include "search/tt.h"
 
 unsigned char reduction[REDUCTION_SIZE][REDUCTION_SIZE];

@@ -1,8 +1,8 @@
-// The periodic lines of a running search: statistics (or the threads' current lines), hash fill
+// The periodic reports of a running search: statistics (or the threads' current lines), hash fill
 // and the root move being searched.
 #pragma once
 
-// At most once per second: the statistics line (or the current lines), then hashfull.
+// At most once per second: the statistics (or the current lines), then hashfull.
 void report_search_stats();
 void report_hashfull();
 // After the first second: the root move being searched.

@@ -1,4 +1,4 @@
-// "go" parsing, time allocation and the end-of-search lines.
+// "go" parsing, time allocation and the end-of-search output.
 #include "shell/go.h"
 
 #include <cerrno>
@@ -36,7 +36,7 @@ constexpr int PERCENT = 100;
 constexpr int PERCENT_ROUNDING = 50;
 constexpr double PERMILLE = 1000.0;
 
-// Values of one "go" line; -1 means not given.
+// Values of one "go" command; -1 means not given.
 struct go_words {
   long long binc, btime, depth, mate, movestogo, movetime, nodes, perft, winc, wtime;
   bool infinite, ponder, searchmoves, perft_given;
@@ -88,9 +88,9 @@ void read_searchmoves(const char*& p, char* word) {
   } while (next_word(p, word));
 }
 
-void read_go_words(const char* line, go_words& w) {
+void read_go_words(const char* command, go_words& w) {
   w = go_words{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, false, false, false, false};
-  const char* p = line;
+  const char* p = command;
   char word[WORD_SIZE];
   next_word(p, word);  // "go"
   while (next_word(p, word)) {
@@ -183,9 +183,9 @@ void time_allocate(double time, double increment, int moves_to_go) {
   search_limits.time_extended = capped(total * EXTENDED_SHARE * scale / SCALE_ONE, soft, available);
 }
 
-void parse_go(const char* line) {
+void parse_go(const char* command) {
   go_words w;
-  read_go_words(line, w);
+  read_go_words(command, w);
   if (w.perft_given) {
     go_perft(clamp_int(w.perft));
     return;

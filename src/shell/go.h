@@ -16,9 +16,9 @@ struct go_session {
 };
 extern go_session go_state;
 
-// Parses a "go " line, runs the search and prints the result (unless it is held, or a quit is
+// Parses a "go" command, runs the search and prints the result (unless it is held, or a quit is
 // pending: the caller then quits).
-void parse_go(const char* line);
+void parse_go(const char* command);
 // "stop": a running search ends and prints its bestmove; a held one is printed now.
 void go_stop();
 // "ponderhit": the running search goes on under its time limits; a held bestmove is printed now.

@@ -1,6 +1,6 @@
 // Syzygy WDL probing on the real tables: registration and its line, the values of positions
-// whose result follows from simple chess reasoning, en passant, the root filter, the search's
-// probe, switching off, broken table files and probes from several threads.
+// whose result follows from simple chess reasoning, en passant, the root probe, switching off,
+// broken table files and probes from several threads.
 #include "knowledge/syzygy.h"
 
 #include <gtest/gtest.h>
@@ -27,8 +27,10 @@
 #include "support/shared_data.h"
 
 namespace fs = std::filesystem;
+using syzygy_test::board_of;
 using syzygy_test::captured_output;
 using syzygy_test::found_line;
+using syzygy_test::names_of;
 using syzygy_test::temp_dir;
 
 namespace {
@@ -57,27 +59,9 @@ std::string colour_mirror(const std::string& fen) {
          std::to_string(clock) + " " + std::to_string(number);
 }
 
-board board_of(const std::string& fen) {
-  board b;
-  board_from_fen(b, fen.c_str());
-  return b;
-}
-
 int wdl_of(const std::string& fen, bool& success) {
   board b = board_of(fen);
   return syzygy_probe_wdl(b, success);
-}
-
-std::string move_name(move m) {
-  char text[MOVE_TEXT_SIZE];
-  move_text(m, text, sizeof text);
-  return text;
-}
-
-std::set<std::string> names_of(const move_list& list) {
-  std::set<std::string> names;
-  for (int i = 0; i < list.size; ++i) names.insert(move_name(list.moves[i]));
-  return names;
 }
 
 // Number of ".rtbw" files and the men of the largest, read from the file names.
@@ -108,24 +92,7 @@ std::vector<std::string> mapped_files(const std::string& dir) {
 
 int mapped_tables(const std::string& dir) { return static_cast<int>(mapped_files(dir).size()); }
 
-class Syzygy : public testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    if (!option_table_ready()) options_init();
-    board_test::init_tables();
-  }
-  void SetUp() override { syzygy_startup(); }
-  void TearDown() override {
-    syzygy_startup();
-    option_set_text("Syzygy", "true");
-    option_set_text("Syzygy Depth", "4");
-    option_set_text("Syzygy50MoveRule", "true");
-  }
-  // Tables of the shared directory registered and switched on; returns the directory.
-  static void use_shared(const std::string& dir) {
-    captured_output([&dir] { syzygy_path(dir.c_str()); });
-  }
-};
+using Syzygy = syzygy_test::tables_test;
 
 struct wdl_case {
   const char* fen;
@@ -311,20 +278,6 @@ TEST_F(Syzygy, RootFilterKeepsTheMovesThatKeepTheBestResult) {
   }
 }
 
-TEST_F(Syzygy, RootFilterFollowsTheSearchSettings) {
-  REQUIRE_SHARED_DIR(shared, "syzygy");
-  use_shared(shared);
-  board b = board_of("4k3/4P3/4K3/8/8/8/8/8 w - - 0 1");
-  move_list root_list, kept, scores;
-  generate_legal_moves(root_list, b);
-  syzygy_search_begin();
-  EXPECT_TRUE(syzygy_root_filter(b, root_list, 0, kept, scores));
-  option_set_text("Syzygy", "false");
-  syzygy_search_begin();
-  EXPECT_FALSE(syzygy_root_filter(b, root_list, 0, kept, scores));
-  EXPECT_EQ(scores.size, 0);
-}
-
 struct distance_case {
   const char* fen;
   int dtz;
@@ -360,210 +313,6 @@ TEST_F(Syzygy, DistanceToZeroingOfKnownPositions) {
   EXPECT_FALSE(success) << "no distance table";
 }
 
-struct ranking_case {
-  const char* fen;  // with a %d for the half-move clock
-  int clock;
-  bool fifty_move_rule;
-  bool filtered;                  // false: every move keeps the best result, or every move loses
-  std::set<std::string> kept;     // among the moves kept
-  std::set<std::string> dropped;  // ruled out
-  int kept_count;                 // -1: any
-  int best_result;                // WDL class of the best moves, the clock applied
-  const char* why;
-};
-
-// With distance-to-zeroing tables the half-move clock decides which wins are still wins.
-TEST_F(Syzygy, DistanceRankingKeepsTheMovesThatHoldTheResultWithinTheClock) {
-  REQUIRE_SHARED_DIR(shared, "syzygy");
-  use_shared(shared);
-  const char* mate_in_one = "7k/8/6K1/8/8/8/8/R7 w - - %d 1";
-  const char* rook_attacked = "8/8/8/8/8/8/1k6/R3K3 w - - %d 1";  // Ra4 wins fastest (19 plies)
-  const char* corner = "1k6/8/1K6/8/8/8/8/7R b - - %d 1";
-  const ranking_case cases[] = {
-      {mate_in_one,
-       0,
-       true,
-       false,
-       {"a1a8", "a1b1", "g6f6"},
-       {},
-       -1,
-       WDL_WIN,
-       "every move wins in time"},
-      {mate_in_one,
-       99,
-       true,
-       true,
-       {"a1a8"},
-       {"a1b1", "g6f6"},
-       1,
-       WDL_WIN,
-       "only the mate comes before the fifty-move limit"},
-      {mate_in_one,
-       99,
-       false,
-       false,
-       {"a1a8", "a1b1", "g6f6"},
-       {},
-       -1,
-       WDL_WIN,
-       "without the rule every win counts"},
-      {rook_attacked,
-       99,
-       true,
-       true,
-       {"a1d1", "a1a8"},
-       {"a1a2", "a1b1", "e1d1", "e1f1"},
-       -1,
-       WDL_CURSED_WIN,
-       "every win comes too late: the moves that keep it, not those giving the rook"},
-      {rook_attacked,
-       60,
-       true,
-       true,
-       {"a1d1", "a1a4"},
-       {"a1a2", "a1b1", "e1d2"},
-       -1,
-       WDL_WIN,
-       "the rook's moves to safety win in time"},
-      {rook_attacked,
-       74,
-       true,
-       true,
-       {"a1a4"},
-       {"a1a5", "a1d1"},
-       1,
-       WDL_WIN,
-       "Ra5 wins a ply inside the limit, too close while Ra4 leaves room"},
-      {corner,
-       97,
-       true,
-       true,
-       {"b8c8"},
-       {"b8a8"},
-       1,
-       WDL_BLESSED_LOSS,
-       "Ka8 is mated at once, Kc8 lasts beyond the limit"},
-      {corner, 97, false, false, {"b8a8", "b8c8"}, {}, 2, WDL_LOSS, "without the rule both lose"},
-  };
-  for (const ranking_case& c : cases) {
-    char fen[96];
-    std::snprintf(fen, sizeof fen, c.fen, c.clock);
-    option_set_text("Syzygy50MoveRule", c.fifty_move_rule ? "true" : "false");
-    syzygy_search_begin();
-    board b = board_of(fen);
-    move_list root_list, kept, scores;
-    generate_legal_moves(root_list, b);
-    const std::string where = std::string(fen) + ": " + c.why;
-    EXPECT_EQ(syzygy_root_filter(b, root_list, 0, kept, scores), c.filtered) << where;
-    const std::set<std::string> names = names_of(kept);
-    for (const std::string& m : c.kept) EXPECT_TRUE(names.count(m)) << where << ": " << m;
-    for (const std::string& m : c.dropped) EXPECT_FALSE(names.count(m)) << where << ": " << m;
-    if (c.kept_count >= 0) {
-      EXPECT_EQ(kept.size, c.kept_count) << where;
-    }
-    ASSERT_EQ(scores.size, root_list.size) << where;
-    int best = -VALUE_MATE, best_kept = -VALUE_MATE;
-    for (int j = 0; j < scores.size; ++j) {
-      best = std::max(best, static_cast<int>(scores.values[j]));
-      if (names.count(move_name(scores.moves[j])))
-        best_kept = std::max(best_kept, static_cast<int>(scores.values[j]));
-    }
-    EXPECT_EQ(best_kept, best) << where << ": the best table score is kept";
-    if (c.best_result == WDL_WIN) {
-      EXPECT_GT(best, 20000) << where;
-    } else if (c.best_result == WDL_LOSS) {
-      EXPECT_LT(best, -20000) << where;
-    } else {
-      EXPECT_EQ(best, c.best_result) << where;
-    }
-  }
-}
-
-// Without distance tables the WDL values filter the root, clock or not, and no table scores
-// are given.
-TEST_F(Syzygy, WithoutDistanceTablesTheWdlValuesFilter) {
-  REQUIRE_SHARED_DIR(shared, "syzygy");
-  temp_dir wdl_only;
-  wdl_only.copy_table(shared, "KRvK");
-  use_shared(wdl_only.path);
-  syzygy_search_begin();
-  board b = board_of("8/8/8/8/8/8/1k6/R3K3 w - - 99 1");
-  move_list root_list, kept, scores;
-  generate_legal_moves(root_list, b);
-  EXPECT_TRUE(syzygy_root_filter(b, root_list, 0, kept, scores));
-  const std::set<std::string> names = names_of(kept);
-  EXPECT_TRUE(names.count("a1d1")) << "a win by WDL, though too late for the clock";
-  EXPECT_FALSE(names.count("e1f1")) << "gives the rook";
-  EXPECT_EQ(scores.size, 0);
-}
-
-struct node_case {
-  const char* fen;
-  int depth;
-  int height;
-  int nalimov_largest;
-  bool probed;
-  int value;
-};
-
-TEST_F(Syzygy, SearchProbeConditionsAndScores) {
-  REQUIRE_SHARED_DIR(shared, "syzygy");
-  use_shared(shared);
-  ASSERT_EQ(syzygy_largest(), 4);
-  const int win_nalimov = VALUE_EVAL_LIMIT - 5000;
-  const node_case cases[] = {
-      {"4k3/8/8/8/8/8/8/3QK3 w - - 0 1", 1, 5, 0, true, VALUE_EVAL_LIMIT - 5},
-      {"4k3/8/8/8/8/8/8/3QK3 w - - 0 1", 1, 5, 3, true, win_nalimov - 5},
-      {"4k3/8/8/8/8/8/8/3QK3 b - - 0 1", 2, 6, 0, true, -(VALUE_EVAL_LIMIT - 6)},
-      {"4k3/8/8/8/8/8/8/1N2K3 w - - 0 1", 1, 3, 0, true, 0},
-      {"4k3/8/8/8/8/8/8/3QK3 w - - 1 1", 9, 5, 0, false, 0},   // not just after a capture
-      {"3r3k/8/8/8/8/8/8/K2Q4 w - - 0 1", 3, 4, 0, false, 0},  // largest size, too shallow
-      {"3r3k/8/8/8/8/8/8/K2Q4 w - - 0 1", 4, 4, 0, true, VALUE_EVAL_LIMIT - 4},
-  };
-  syzygy_search_begin();
-  for (const node_case& c : cases) {
-    board b = board_of(c.fen);
-    int value = 12345;
-    EXPECT_EQ(syzygy_search_probe(b, c.depth, c.height, c.nalimov_largest, value), c.probed)
-        << c.fen << " depth " << c.depth;
-    if (c.probed) {
-      EXPECT_EQ(value, c.value) << c.fen;
-    }
-  }
-  option_set_text("Syzygy", "false");
-  syzygy_search_begin();
-  board b = board_of(cases[0].fen);
-  int value;
-  EXPECT_FALSE(syzygy_search_probe(b, 9, 1, 0, value));
-}
-
-struct score_case {
-  int wdl;
-  int men;
-  int nalimov_largest;
-  int height;
-  int score;
-};
-
-// The set has no win spoiled by the 50-move rule, so the scoring is shown on its own.
-TEST(SyzygyScore, WinsBelowMatesNalimovWinsLowerAndFiftyMoveResultsAsTheyAre) {
-  const int win = VALUE_EVAL_LIMIT;
-  const int nalimov_win = VALUE_EVAL_LIMIT - 5000;
-  const score_case cases[] = {
-      {WDL_WIN, 4, 0, 7, win - 7},           {WDL_LOSS, 4, 0, 7, -win + 7},
-      {WDL_WIN, 4, 3, 2, win - 2},           {WDL_WIN, 4, 4, 2, nalimov_win - 2},
-      {WDL_LOSS, 3, 5, 9, -nalimov_win + 9}, {WDL_CURSED_WIN, 4, 0, 7, 1},
-      {WDL_BLESSED_LOSS, 4, 0, 7, -1},       {WDL_DRAW, 4, 0, 7, 0},
-  };
-  for (const score_case& c : cases) {
-    EXPECT_EQ(syzygy_search_score(c.wdl, c.men, c.nalimov_largest, c.height), c.score)
-        << "wdl " << c.wdl << " men " << c.men << " nalimov " << c.nalimov_largest;
-    EXPECT_LT(std::abs(syzygy_search_score(c.wdl, c.men, c.nalimov_largest, c.height)),
-              VALUE_EVAL_LIMIT)
-        << "printed as a mate";
-  }
-}
-
 TEST(SyzygyPath, ABlankPathIsFatal) {
   EXPECT_EXIT(syzygy_path(""), testing::ExitedWithCode(1),
               "^syzygy_path\\(\\): missing argument\n$");
@@ -586,15 +335,6 @@ TEST_F(Syzygy, EmptyPathSwitchesProbingOffAndKeepsTheTables) {
     int value = 0;
     EXPECT_TRUE(syzygy_table_probe(syzygy_position_of(board_of(WDL_CASES[0].fen)), value));
   }
-  syzygy_counters_reset();
-  board b = board_of(WDL_CASES[0].fen);
-  move_list root_list, kept, scores;
-  generate_legal_moves(root_list, b);
-  syzygy_search_begin();
-  int value;
-  EXPECT_FALSE(syzygy_root_filter(b, root_list, 0, kept, scores));
-  EXPECT_FALSE(syzygy_search_probe(b, 9, 1, 0, value));
-  EXPECT_EQ(syzygy_probe_count(), 0u);
 }
 
 // The first lookup of an unusable table prints why once; its material is not tried again.

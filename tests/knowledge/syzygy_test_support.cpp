@@ -9,7 +9,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "board/board_test_util.h"
+#include "board/move.h"
+#include "common/options.h"
 #include "common/output.h"
+#include "knowledge/syzygy.h"
 
 namespace fs = std::filesystem;
 
@@ -185,6 +189,42 @@ void temp_dir::damage_first_byte(const char* name) const {
   const char zero = 0;
   file.seekp(0);
   file.write(&zero, 1);
+}
+
+board board_of(const std::string& fen) {
+  board b;
+  board_from_fen(b, fen.c_str());
+  return b;
+}
+
+std::string move_name(move m) {
+  char text[MOVE_TEXT_SIZE];
+  move_text(m, text, sizeof text);
+  return text;
+}
+
+std::set<std::string> names_of(const move_list& list) {
+  std::set<std::string> names;
+  for (int i = 0; i < list.size; ++i) names.insert(move_name(list.moves[i]));
+  return names;
+}
+
+void tables_test::SetUpTestSuite() {
+  if (!option_table_ready()) options_init();
+  board_test::init_tables();
+}
+
+void tables_test::SetUp() { syzygy_startup(); }
+
+void tables_test::TearDown() {
+  syzygy_startup();
+  option_set_text("Syzygy", "true");
+  option_set_text("Syzygy Depth", "4");
+  option_set_text("Syzygy50MoveRule", "true");
+}
+
+void tables_test::use_shared(const std::string& dir) {
+  captured_output([&dir] { syzygy_path(dir.c_str()); });
 }
 
 }  // namespace syzygy_test

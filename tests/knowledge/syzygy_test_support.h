@@ -1,11 +1,18 @@
 // Helpers of the Syzygy tests: positions of a table's material, captured output, the
-// found-tablebases line and temporary table directories made from copies of the shared tables.
+// found-tablebases line, temporary table directories made from copies of the shared tables and
+// the fixture that starts every test with nothing registered.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
+
+#include "board/board.h"
+#include "board/movegen.h"
 
 namespace syzygy_test {
 
@@ -46,6 +53,21 @@ struct temp_dir {
   int copy_all(const std::string& from_dir) const;
   // Zeroes the first byte of the copy, so that the file's magic bytes are wrong.
   void damage_first_byte(const char* name) const;
+};
+
+board board_of(const std::string& fen);
+std::string move_name(move m);
+// The moves of the list in UCI notation.
+std::set<std::string> names_of(const move_list& list);
+
+// Every test starts and ends with no tables and the Syzygy options at their defaults.
+class tables_test : public testing::Test {
+ protected:
+  static void SetUpTestSuite();
+  void SetUp() override;
+  void TearDown() override;
+  // Registers the directory's tables, its found-tablebases line swallowed.
+  static void use_shared(const std::string& dir);
 };
 
 }  // namespace syzygy_test

@@ -1,5 +1,5 @@
 // Which nodes ask the Nalimov tables, and what a node does with an answer.
-#include "search/nalimov_node.h"
+#include "search/tablebase_node.h"
 
 #include <gtest/gtest.h>
 
