@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the engine for 64-bit and 32-bit Windows (mingw-w64) and for 32-bit Linux, and runs the
 # protocol tests against each build: the Windows ones under wine through a Windows pipe, the
-# 32-bit Linux one natively. Then checks that the 32-bit builds find room for their largest hash
-# and that perft and bench give the same counts in every build.
+# 32-bit Linux one natively; the Windows ones also search on a Unix pipe under wine. Then checks
+# that the 32-bit builds find room for their largest hash and that perft and bench give the same
+# counts in every build.
 #   build-win64/vornak.exe  build-win32/vornak.exe  build-linux32/vornak
 # As root it installs what it needs (scripts/setup-targets.sh); a failed install ends it.
 set -euo pipefail
@@ -74,6 +75,47 @@ for dir in build-win64 build-win32 build-linux32; do
   fi
   VORNAK_ENGINE="$repo/$dir/run-engine" VORNAK_ENGINE_BITS=$bits "$native/process_tests" \
     --gtest_filter="$filter" --gtest_brief=1 || status=1
+done
+
+# Under wine a pipe made on the Unix side is no Windows pipe (it cannot be peeked): each Windows
+# build must also work on one directly, held open, as `printf ... | wine vornak.exe` or a Linux
+# interface starts it. A search to a depth ends with bestmove, an infinite one on "stop", and the
+# end of the input during a search ends the engine with status 0 (a hang is ended by timeout).
+unix_pipe_seconds=60
+engine_expect() {  # PATTERN: reads the engine's lines until one matches, within the deadline
+  local line
+  while ((SECONDS < unix_pipe_deadline)) &&
+    IFS= read -r -t $((unix_pipe_deadline - SECONDS)) line <&"${ENGINE[0]}"; do
+    [[ ${line%$'\r'} =~ $1 ]] && return 0
+  done
+  echo "no line matching '$1' within ${unix_pipe_seconds} seconds" >&2
+  return 1
+}
+engine_send() { printf '%s\n' "$@" >&"${ENGINE[1]}"; }
+unix_pipe_session() {  # DIR
+  unix_pipe_deadline=$((SECONDS + unix_pipe_seconds))
+  coproc ENGINE { exec timeout $((unix_pipe_seconds + 10)) wine "$1/vornak.exe" 2>&1; }
+  local pid=$ENGINE_PID input=${ENGINE[1]} result=0 exit_status=0
+  { engine_send uci && engine_expect '^uciok$' &&
+    engine_send 'position startpos' 'go depth 12' && engine_expect '^bestmove ' &&
+    engine_send 'go infinite' && engine_expect '^info depth 8$' &&
+    engine_send stop && engine_expect '^bestmove ' &&
+    engine_send 'go infinite' && engine_expect '^info depth 6$'; } || result=1
+  exec {input}>&- 2>/dev/null || true
+  wait "$pid" || exit_status=$?
+  if [ "$exit_status" -ne 0 ]; then
+    echo "exit status $exit_status after the end of input" >&2
+    result=1
+  fi
+  return $result
+}
+for dir in build-win64 build-win32; do
+  if unix_pipe_session "$dir"; then
+    echo "$dir: on a Unix pipe under wine: bestmove at depth 12 and on stop, exit 0 at the end"
+  else
+    echo "$dir: FAILED on a Unix pipe under wine" >&2
+    status=1
+  fi
 done
 
 # The 32-bit builds' largest hash must find room in their address space, with one thread and

@@ -21,7 +21,8 @@ void input_reader_init(input_reader& reader, int fd);
 // error, errno tells why.
 read_status input_read_line(input_reader& reader, char* line);
 // True when a complete or partial line, or the end of input, can be read without blocking;
-// buffered bytes not yet consumed count.
+// buffered bytes not yet consumed count. On Windows only complete lines count (the input is read
+// by a thread of its own, which hands over whole lines), so a line there never blocks a search.
 bool input_has_pending(input_reader& reader);
 
 // The same on standard input.

@@ -1,71 +1,141 @@
+// Standard input on Windows is read by a thread of its own, which hands whole lines to the main
+// thread. Consoles, Windows pipes, files and (under wine) Unix pipes and terminals answer no one
+// readiness test alike: a pipe made on the Unix side cannot be peeked, and a console counts key
+// events, not lines. So the main thread never reads the input itself: its pending-input test
+// only looks at what the reader thread handed over, and a search never waits in a read.
 #include "platform/input_source.h"
 
 #include <io.h>
 #include <windows.h>
 
 #include <cerrno>
+#include <cstring>
 
+#include "platform/threads.h"
 #include "platform/windows/error_text.h"
 
 namespace {
 
-HANDLE handle_of(const input_reader& reader) {
-  return reinterpret_cast<HANDLE>(_get_osfhandle(reader.fd));
+// What the reader thread hands over, and when. One input per process: standard input.
+struct input_hand_over {
+  spin_lock lock;
+  auto_reset_event filled;   // bytes were handed over, or the input ended
+  auto_reset_event emptied;  // the main thread took the bytes
+  // Under the lock: whole lines (a longer piece only when one line fills the buffer, and the
+  // last bytes at the end of input), then the end, or the error.
+  int count;
+  bool ended;
+  bool failed;
+  char bytes[INPUT_BUFFER_SIZE];
+};
+
+input_hand_over hand_over = {};
+thread_handle reader_thread = {};
+bool reader_started = false;       // main thread only
+char incoming[INPUT_BUFFER_SIZE];  // the reader thread's own
+
+HANDLE handle_of(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
+
+// The length of the complete lines at the front of bytes: up to and including the last line
+// feed, or all of them when a line fills the whole buffer.
+int complete_lines_length(const char* bytes, int count) {
+  if (count == INPUT_BUFFER_SIZE) return count;
+  for (int i = count; i > 0; --i) {
+    if (bytes[i - 1] == '\n') return i;
+  }
+  return 0;
 }
 
-bool is_console(HANDLE handle) {
-  DWORD mode = 0;
-  return GetConsoleMode(handle, &mode) != 0;
+// Waits until the main thread has taken what was handed over before, then hands over the first
+// count bytes of incoming.
+void hand_over_bytes(int count) {
+  if (count == 0) return;
+  for (;;) {
+    lock_acquire(hand_over.lock);
+    const bool empty = hand_over.count == 0;
+    if (empty) {
+      std::memcpy(hand_over.bytes, incoming, static_cast<std::size_t>(count));
+      hand_over.count = count;
+    }
+    lock_release(hand_over.lock);
+    if (empty) break;
+    event_wait(hand_over.emptied);
+  }
+  event_signal(hand_over.filled);
 }
 
-// A console delivers window and mouse events too; only key events can make a line, so the others
-// are switched off once and what is already queued is dropped.
-void console_quiet_events(HANDLE handle) {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  DWORD mode = 0;
-  require_success(GetConsoleMode(handle, &mode), "input_source_ready(): GetConsoleMode()");
-  require_success(
-      SetConsoleMode(handle, mode & ~static_cast<DWORD>(ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT)),
-      "input_source_ready(): SetConsoleMode()");
-  require_success(FlushConsoleInputBuffer(handle),
-                  "input_source_ready(): FlushConsoleInputBuffer()");
+void hand_over_end(bool failed) {
+  lock_acquire(hand_over.lock);
+  hand_over.ended = true;
+  hand_over.failed = failed;
+  lock_release(hand_over.lock);
+  event_signal(hand_over.filled);
+}
+
+// The reader thread: blocking reads until the input ends. A closed pipe reports a broken pipe:
+// that is its end, not an error.
+void read_input(int fd) {
+  const HANDLE handle = handle_of(fd);
+  int held = 0;
+  for (;;) {
+    DWORD got = 0;
+    const BOOL read_ok = ReadFile(handle, incoming + held,
+                                  static_cast<DWORD>(INPUT_BUFFER_SIZE - held), &got, nullptr);
+    if (!read_ok || got == 0) {
+      const DWORD error = read_ok ? ERROR_HANDLE_EOF : GetLastError();
+      hand_over_bytes(held);  // a last line without a line feed
+      hand_over_end(error != ERROR_BROKEN_PIPE && error != ERROR_HANDLE_EOF);
+      return;
+    }
+    held += static_cast<int>(got);
+    const int complete = complete_lines_length(incoming, held);
+    hand_over_bytes(complete);
+    held -= complete;
+    std::memmove(incoming, incoming + complete, static_cast<std::size_t>(held));
+  }
+}
+
+void start_reader(int fd) {
+  if (reader_started) return;
+  reader_started = true;
+  event_init(hand_over.filled);
+  event_init(hand_over.emptied);
+  require_success(thread_start(reader_thread, read_input, fd), "start_reader(): CreateThread()");
 }
 
 }  // namespace
 
-// A closed pipe reports a broken pipe: that is its end, not an error.
 bool input_source_refill(input_reader& reader, bool& failed) {
+  start_reader(reader.fd);
   reader.start = 0;
   reader.end = 0;
-  DWORD got = 0;
-  const BOOL read_ok =
-      ReadFile(handle_of(reader), reader.buffer, sizeof reader.buffer, &got, nullptr);
-  if (read_ok && got > 0) {
-    reader.end = static_cast<int>(got);
-    return true;
+  for (;;) {
+    lock_acquire(hand_over.lock);
+    const int count = hand_over.count;
+    std::memcpy(reader.buffer, hand_over.bytes, static_cast<std::size_t>(count));
+    hand_over.count = 0;
+    const bool ended = hand_over.ended;
+    const bool read_failed = hand_over.failed;
+    lock_release(hand_over.lock);
+    if (count > 0) {
+      event_signal(hand_over.emptied);
+      reader.end = count;
+      return true;
+    }
+    if (ended) {
+      failed = read_failed;
+      if (failed) errno = EIO;
+      reader.at_end = !failed;
+      return false;
+    }
+    event_wait(hand_over.filled);
   }
-  const DWORD error = read_ok ? ERROR_HANDLE_EOF : GetLastError();
-  failed = error != ERROR_BROKEN_PIPE && error != ERROR_HANDLE_EOF;
-  if (failed) errno = EIO;
-  reader.at_end = !failed;
-  return false;
 }
 
 bool input_source_ready(input_reader& reader) {
-  const HANDLE handle = handle_of(reader);
-  if (is_console(handle)) {
-    console_quiet_events(handle);
-    // A key press and its release are two events: more than one means a key was typed.
-    DWORD events = 0;
-    require_success(GetNumberOfConsoleInputEvents(handle, &events),
-                    "input_source_ready(): GetNumberOfConsoleInputEvents()");
-    return events > 1;
-  }
-  // A pipe; for a file the peek fails, and a file never blocks. A broken pipe fails it too: the
-  // read that follows meets the end (or the error, and reports it).
-  DWORD available = 0;
-  if (!PeekNamedPipe(handle, nullptr, 0, nullptr, &available, nullptr)) return true;
-  return available > 0;
+  start_reader(reader.fd);
+  lock_acquire(hand_over.lock);
+  const bool ready = hand_over.count > 0 || hand_over.ended;
+  lock_release(hand_over.lock);
+  return ready;
 }
