@@ -1,13 +1,16 @@
 #include "knowledge/learn.h"
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "board/makemove.h"
+#include "common/alloc.h"
 #include "common/output.h"
 #include "common/strings.h"
 #include "platform/file_replace.h"
+#include "platform/file_type.h"
 
 namespace {
 
@@ -27,6 +30,39 @@ constexpr int PADDING_AT = 17;
 using record = unsigned char[LEARN_ENTRY_BYTES];
 
 learn_entry learn_table[LEARN_ENTRIES];
+
+// The file the session gave up on (a copy of its name, or none). It is neither read nor written
+// again, so whatever it holds survives, and the reason is said once.
+char* refused_file = nullptr;
+
+bool file_refused(const char* name) {
+  return refused_file != nullptr && std::strcmp(refused_file, name) == 0;
+}
+
+// Says why the file cannot be used and gives it up; learning goes on in the table alone.
+__attribute__((format(printf, 2, 3))) void refuse_file(const char* name, const char* format, ...) {
+  char reason[OUTPUT_BUFFER_SIZE];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(reason, sizeof reason, format, args);
+  va_end(args);
+  uci_send("info string %s; learning goes on without the file \"%s\"", reason, name);
+  string_replace_copy(&refused_file, name);
+}
+
+// Only the table's own image may be read or replaced: a directory, a FIFO or a device is never
+// opened, and a regular file of another size is someone else's data. True when refused.
+bool refused_as_no_learn_file(const char* function, const char* name, path_status status) {
+  if (status.kind == path_kind::other) {
+    refuse_file(name, "%s: not a regular file", function);
+    return true;
+  }
+  if (status.kind == path_kind::missing || status.size == LEARN_FILE_BYTES) return false;
+  refuse_file(name, "%s: %s (%llu bytes, not %d)", function,
+              status.size < LEARN_FILE_BYTES ? "Broken learn file" : "not a learn file",
+              static_cast<unsigned long long>(status.size), LEARN_FILE_BYTES);
+  return true;
+}
 
 std::uint32_t check_of(hash_key key) {
   return static_cast<std::uint32_t>((key >> CHECK_SHIFT) & CHECK_MASK);
@@ -112,36 +148,55 @@ void learn_replay(learn_store_fn store) {
   }
 }
 
+void learn_file_retry() {
+  my_free(refused_file);
+  refused_file = nullptr;
+}
+
 void learn_read(const char* file_name, learn_store_fn store) {
-  if (string_names_nothing(file_name)) return;
+  if (string_names_nothing(file_name) || file_refused(file_name)) return;
+  const path_status status = path_status_of(file_name);
+  if (status.kind == path_kind::missing) {
+    // A missing file starts as the table's image; reading it back would give the table again.
+    learn_save(file_name);
+    learn_replay(store);
+    return;
+  }
+  if (refused_as_no_learn_file("learn_read()", file_name, status)) return;
   std::FILE* file = std::fopen(file_name, "rb");
   if (file == nullptr) {
-    // Only a missing file is created: an unreadable one must not be replaced by an empty table.
-    if (errno != ENOENT) fatal_error("learn_read(): fopen(): %s\n", std::strerror(errno));
-    learn_save(file_name);
-    file = std::fopen(file_name, "rb");
-    if (file == nullptr) fatal_error("learn_read(): fopen(): %s\n", std::strerror(errno));
+    refuse_file(file_name, "learn_read(): fopen(): %s", std::strerror(errno));
+    return;
   }
-  if (read_table(file) < LEARN_ENTRIES) fatal_error("learn_read(): Broken learn file");
+  const bool whole = read_table(file) == LEARN_ENTRIES && std::fgetc(file) == EOF;
+  const bool failed = std::ferror(file) != 0;
+  const int error = errno;
+  const bool closed = std::fclose(file) == 0;
+  if (!whole || failed) {
+    // A part of the file is no learned knowledge.
+    learn_clear();
+    refuse_file(file_name, "learn_read(): Broken learn file: %s",
+                failed ? std::strerror(error) : "its size changed while it was read");
+    return;
+  }
+  if (!closed) refuse_file(file_name, "learn_read(): fclose(): %s", std::strerror(errno));
   learn_replay(store);
-  if (std::fclose(file) != 0) fatal_error("learn_read(): fclose(): %s\n", std::strerror(errno));
 }
 
 void learn_save(const char* file_name) {
-  if (string_names_nothing(file_name)) return;
+  if (string_names_nothing(file_name) || file_refused(file_name)) return;
+  if (refused_as_no_learn_file("learn_save()", file_name, path_status_of(file_name))) return;
+  // Every failed step removes the new file and leaves the old one as it was.
   file_replacement out;
   if (!file_replacement_begin(out, file_name)) {
-    fatal_error("learn_save(): fopen(): %s\n", std::strerror(errno));
-  }
-  if (!write_table(out.file)) {
+    refuse_file(file_name, "learn_save(): fopen(): %s", std::strerror(errno));
+  } else if (!write_table(out.file)) {
     file_replacement_abandon(out);
-    fatal_error("learn_save(): Broken learn file");
-  }
-  if (!file_replacement_close(out)) {
-    fatal_error("learn_save(): fclose(): %s\n", std::strerror(errno));
-  }
-  if (!file_replacement_install(out, file_name)) {
-    fatal_error("learn_save(): rename(): %s\n", std::strerror(errno));
+    refuse_file(file_name, "learn_save(): Broken learn file: %s", std::strerror(errno));
+  } else if (!file_replacement_close(out)) {
+    refuse_file(file_name, "learn_save(): fclose(): %s", std::strerror(errno));
+  } else if (!file_replacement_install(out, file_name)) {
+    refuse_file(file_name, "learn_save(): rename(): %s", std::strerror(errno));
   }
 }
 

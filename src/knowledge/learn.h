@@ -31,11 +31,18 @@ using learn_store_fn = void (*)(hash_key key, move best_move, int depth, int min
 using learn_value_fn = int (*)(int value, int height);
 
 void learn_clear();
-// Loads the file (creating it from the current table when missing) and replays it. A name naming
-// nothing does nothing; a file shorter than the table is fatal.
+
+// The file never ends, blocks or destroys anything: a file that cannot be used (not a regular
+// file, not 786432 bytes, or an open, read, write, close or rename that fails) is named in an
+// "info string" with the reason, left as it is, and given up for the session; learning goes on
+// in the table alone. A name naming nothing means no file.
+//
+// Loads the file (creating it from the current table when missing) and replays it.
 void learn_read(const char* file_name, learn_store_fn store);
 // Writes the whole table to a new file beside the old one and renames it over it.
 void learn_save(const char* file_name);
+// The file given up on is tried again (and a failure said again) at the next read or save.
+void learn_file_retry();
 bool learn_entry_valid(const learn_entry& entry);
 // Stores every valid entry as an exact result; clears the invalid ones.
 void learn_replay(learn_store_fn store);

@@ -2,5 +2,20 @@
 // a writer comes, and a directory opens for reading on some systems and fails at the first read.
 #pragma once
 
+#include <cstdint>
+
+enum class path_kind {
+  missing,  // nothing the system finds there (or cannot look at)
+  regular,  // a regular file; a link counts as what it points to
+  other,    // a directory, FIFO, device or socket
+};
+
+struct path_status {
+  path_kind kind;
+  std::uint64_t size;  // bytes of a regular file, else 0
+};
+
+// Asks without opening the path, so it never blocks on a FIFO or a device.
+path_status path_status_of(const char* path);
 // True when the path names an existing regular file (not a directory, FIFO, device or socket).
 bool file_is_regular(const char* path);

@@ -70,24 +70,38 @@ bool names_learning(const char* name) {
   return string_equal_nocase(name, "Learning") || string_equal_nocase(name, "LearnFile");
 }
 
-void react_learning() {
+// Only "Learning" itself makes learning explicit: naming a file leaves it as analysis mode or the
+// user switched it, so the order of the two never matters. Either one is asked for anew: a file
+// given up on is tried again.
+void react_learning(const char* name) {
   tt_clear();
-  learning_explicit = option_read_bool("Learning");
+  if (string_equal_nocase(name, "Learning")) learning_explicit = option_read_bool("Learning");
+  learn_file_retry();
   learn_clear();
-  if (learning_explicit) learn_read(option_get("LearnFile"), tt_store);
+  if (option_read_bool("Learning")) learn_read(option_get("LearnFile"), tt_store);
 }
 
-// Analysis mode switches learning on for its duration unless the user had switched it on.
+// Analysis mode switches learning on for its duration unless the user had switched it on. Before
+// preparation the switch alone is made: the preparation reads the file, and no table was loaded
+// that could be saved.
 void react_analyse_mode() {
   if (option_read_bool("UCI_AnalyseMode") && !option_read_bool("Learning")) {
     option_set_text("Learning", "true");
-    learn_clear();
-    learn_read(option_get("LearnFile"), tt_store);
+    if (engine_ready) {
+      learn_clear();
+      learn_read(option_get("LearnFile"), tt_store);
+    }
   }
   if (!option_read_bool("UCI_AnalyseMode") && !learning_explicit && option_read_bool("Learning")) {
-    learn_save(option_get("LearnFile"));
+    if (engine_ready) learn_save(option_get("LearnFile"));
     option_set_text("Learning", "false");
   }
+}
+
+// Before preparation options are only stored, but who switched learning on is decided at once.
+void react_learning_unprepared(const char* name) {
+  if (string_equal_nocase(name, "Learning")) learning_explicit = option_read_bool("Learning");
+  if (string_equal_nocase(name, "UCI_AnalyseMode")) react_analyse_mode();
 }
 
 // Reactions of a prepared engine, in order; every matching one runs.
@@ -95,7 +109,7 @@ void react_prepared(const char* name) {
   if (string_equal_nocase(name, "BookFile")) book_load_reporting();
   if (string_equal_nocase(name, "Hash")) react_hash();
   if (string_equal_nocase(name, "Threads")) react_threads();
-  if (names_learning(name)) react_learning();
+  if (names_learning(name)) react_learning(name);
   if (string_equal_nocase(name, "UCI_AnalyseMode")) react_analyse_mode();
 }
 
@@ -194,9 +208,8 @@ void handle_setoption(const char* line) {
   option_set_text(name_text, value_at + VALUE_MARK);
   if (engine_ready) {
     react_prepared(name_text);
-  } else if (names_learning(name_text)) {
-    // Learning switched on by the user before preparation is just as explicit.
-    learning_explicit = option_read_bool("Learning");
+  } else {
+    react_learning_unprepared(name_text);
   }
   react_immediately(name_text);
 }

@@ -1,15 +1,21 @@
 // The learning table: storing along a line, replay into a store, the file (little-endian, created
-// when missing, never left truncated by a failed save).
+// when missing, never left truncated by a failed save, and a file that cannot be used named once
+// and left as it is).
 #include "knowledge/learn.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -84,11 +90,59 @@ int mark_height(int value, int height) { return value + HEIGHT_MARK * height; }
 
 std::uint32_t check_of(std::uint64_t key) { return static_cast<std::uint32_t>(key >> 32) & 0xFFFF; }
 
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The lines printed on standard output while `act` runs.
+std::vector<std::string> printed_by(const std::function<void()>& act) {
+  ::testing::internal::CaptureStdout();
+  act();
+  return lines_of(::testing::internal::GetCapturedStdout());
+}
+
+// The same, with `act` run in a child process (whose limits must not reach the tests).
+std::vector<std::string> printed_in_child(const std::function<void()>& act) {
+  int out[2];
+  if (pipe(out) != 0) return {"no pipe"};
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    act();
+    std::fflush(stdout);
+    _exit(0);
+  }
+  close(out[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+  close(out[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child ended by itself";
+  return lines_of(text);
+}
+
+// The line that gives a file up.
+std::string refusal(const std::string& reason, const std::string& name) {
+  return "info string " + reason + "; learning goes on without the file \"" + name + "\"";
+}
+
 class LearnTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { test_support::fen_key(START); }  // builds the board tables
-  void SetUp() override { learn_clear(); }
-  void TearDown() override { learn_clear(); }
+  void SetUp() override {
+    learn_clear();
+    learn_file_retry();
+  }
+  void TearDown() override {
+    learn_clear();
+    learn_file_retry();
+  }
 
   // Plays the moves (text) from the FEN into a 0-terminated line.
   static std::vector<move> line_of(const char* fen, const std::vector<std::string>& moves,
@@ -213,31 +267,6 @@ TEST_F(LearnTest, MissingFileIsCreatedFromTheTable) {
   EXPECT_EQ(dir.names(), std::vector<std::string>{"learn.bin"});
 }
 
-TEST_F(LearnTest, LongerFileIsReadAsFarAsTheTableAndSavedBackWhole) {
-  bytes file(LEARN_FILE_BYTES + 100, 0x5A);
-  std::fill(file.begin(), file.begin() + LEARN_FILE_BYTES, 0);
-  constexpr std::uint64_t KEY = 0x00000042000001F0ull;
-  put_entry(file, 7, {KEY, check_of(KEY), 0x0123, -45, 9, {}});
-  const std::string path = dir.file("learn.bin");
-  test_support::write_file(path, file);
-  replayed.clear();
-  learn_read(path.c_str(), record_store);
-  ASSERT_EQ(replayed.count(KEY), 1u);
-  EXPECT_EQ(replayed.at(KEY).min_value, -45);
-  learn_save(path.c_str());
-  const bytes saved = test_support::read_file(path);
-  EXPECT_EQ(saved, bytes(file.begin(), file.begin() + LEARN_FILE_BYTES));
-}
-
-TEST_F(LearnTest, ShortFileEndsTheProcessAndIsLeftAsItIs) {
-  const std::string path = dir.file("learn.bin");
-  const bytes short_file(LEARN_FILE_BYTES - 1, 0);
-  test_support::write_file(path, short_file);
-  EXPECT_EXIT(learn_read(path.c_str(), record_store), ::testing::ExitedWithCode(1),
-              "learn_read\\(\\): Broken learn file");
-  EXPECT_EQ(test_support::read_file(path), short_file);
-}
-
 // The table's file image after storing the opening line (fills several entries).
 void fill_table() {
   std::vector<move> pv;
@@ -272,6 +301,115 @@ TEST_F(LearnTest, NamesNamingNothingAreNeitherReadNorWritten) {
   EXPECT_EQ(table_contents().size(), stored);
 }
 
+// Shorter or longer than the table: someone else's file (an opening book, a file cut short). It is
+// not read, a save leaves it alone, and it is named once until it is asked for anew.
+TEST_F(LearnTest, FilesOfAnotherSizeAreNeitherReadNorWritten) {
+  const std::size_t sizes[] = {
+      0,      2, LEARN_FILE_BYTES - LEARN_ENTRY_BYTES, LEARN_FILE_BYTES - 1, LEARN_FILE_BYTES + 1,
+      1487264};  // an opening book named as the learning file
+  constexpr std::uint64_t KEY = 0x00000042000001F0ull;
+  const std::string path = dir.file("learn.bin");
+  const std::string other = dir.file("other.bin");
+  for (const std::size_t size : sizes) {
+    SCOPED_TRACE(size);
+    learn_clear();
+    learn_file_retry();
+    // A valid entry in front: a read of the file's first part would replay it.
+    bytes file(size, 0x5A);
+    if (size > 8 * LEARN_ENTRY_BYTES) put_entry(file, 7, {KEY, check_of(KEY), 0x0123, -45, 9, {}});
+    test_support::write_file(path, file);
+    fill_table();
+    const std::size_t held = table_contents().size();
+    const std::string why =
+        std::string(size < LEARN_FILE_BYTES ? "Broken learn file" : "not a learn file") + " (" +
+        std::to_string(size) + " bytes, not 786432)";
+    replay_calls = 0;
+    EXPECT_EQ(printed_by([&] { learn_read(path.c_str(), record_store); }),
+              std::vector<std::string>{refusal("learn_read(): " + why, path)});
+    EXPECT_EQ(replay_calls, 0) << "nothing replayed";
+    EXPECT_EQ(table_contents().size(), held) << "the table stays as it was";
+    EXPECT_EQ(printed_by([&] {
+                learn_save(path.c_str());
+                learn_read(path.c_str(), record_store);
+              }),
+              std::vector<std::string>{})
+        << "said once";
+    learn_file_retry();
+    EXPECT_EQ(printed_by([&] { learn_save(path.c_str()); }),
+              std::vector<std::string>{refusal("learn_save(): " + why, path)});
+    EXPECT_EQ(test_support::read_file(path), file);
+    // The file given up on is that one alone.
+    learn_save(other.c_str());
+    EXPECT_EQ(test_support::read_file(other).size(), static_cast<std::size_t>(LEARN_FILE_BYTES));
+    std::filesystem::remove(other);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"learn.bin"});
+  }
+}
+
+// Opening a FIFO waits for a writer, and a directory or a device holds no table: none is opened,
+// for reading or for writing.
+TEST_F(LearnTest, FilesThatAreNotRegularAreNeverOpened) {
+  const std::string fifo = dir.file("fifo");
+  const std::string directory = dir.file("directory");
+  const std::string device = dir.file("device");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_directory(directory);
+  std::filesystem::create_symlink("/dev/null", device);
+  fill_table();
+  const std::size_t held = table_contents().size();
+  constexpr unsigned HANG_SECONDS = 10;
+  alarm(HANG_SECONDS);  // ends the tests should an opening wait
+  for (const std::string& path : {fifo, directory, device}) {
+    replay_calls = 0;
+    EXPECT_EQ(printed_by([&] { learn_read(path.c_str(), record_store); }),
+              std::vector<std::string>{refusal("learn_read(): not a regular file", path)});
+    EXPECT_EQ(replay_calls, 0) << path;
+    EXPECT_EQ(printed_by([&] { learn_save(path.c_str()); }), std::vector<std::string>{}) << path;
+    learn_file_retry();
+    EXPECT_EQ(printed_by([&] { learn_save(path.c_str()); }),
+              std::vector<std::string>{refusal("learn_save(): not a regular file", path)});
+  }
+  alarm(0);
+  EXPECT_EQ(table_contents().size(), held);
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  EXPECT_TRUE(std::filesystem::is_directory(directory) && std::filesystem::is_empty(directory));
+  EXPECT_EQ(std::filesystem::read_symlink(device), "/dev/null");
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"device", "directory", "fifo"}));
+}
+
+// Where no file can be made (a missing directory, a path through a regular file) the read says so
+// once and learning goes on with the table, which is still replayed. Asked for anew once the
+// directory exists, the file is made.
+TEST_F(LearnTest, FileThatCannotBeMadeIsNamedOnceAndTheTableStillServes) {
+  test_support::write_file(dir.file("plain.bin"), bytes(10, 1));
+  const struct {
+    std::string path;
+    int error;
+  } cases[] = {{dir.file("missing/learn.bin"), ENOENT}, {dir.file("plain.bin/learn.bin"), ENOTDIR}};
+  fill_table();
+  const int held = static_cast<int>(table_contents().size());
+  for (const auto& c : cases) {
+    replay_calls = 0;
+    const std::string reason = std::string("learn_save(): fopen(): ") + std::strerror(c.error);
+    EXPECT_EQ(printed_by([&] { learn_read(c.path.c_str(), record_store); }),
+              std::vector<std::string>{refusal(reason, c.path)});
+    EXPECT_EQ(replay_calls, held) << c.path;
+    EXPECT_EQ(printed_by([&] {
+                learn_read(c.path.c_str(), record_store);
+                learn_save(c.path.c_str());
+              }),
+              std::vector<std::string>{})
+        << c.path << ": said once";
+  }
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"plain.bin"});
+  std::filesystem::create_directory(dir.path / "missing");
+  learn_file_retry();
+  EXPECT_EQ(printed_by([&] { learn_read(cases[0].path.c_str(), record_store); }),
+            std::vector<std::string>{});
+  EXPECT_EQ(test_support::read_file(cases[0].path).size(),
+            static_cast<std::size_t>(LEARN_FILE_BYTES));
+}
+
 // Saves with files limited to a few kilobytes.
 void save_beyond_size_limit(const std::string& path) {
   signal(SIGXFSZ, SIG_IGN);
@@ -281,8 +419,8 @@ void save_beyond_size_limit(const std::string& path) {
   learn_save(path.c_str());
 }
 
-// A save that cannot finish (here the file-size limit stands in for a full disk) leaves the
-// previous file as it was and no temporary file behind.
+// A save that cannot finish (here the file-size limit stands in for a full disk) names the file
+// and the system's reason once, leaves the previous file as it was and no temporary file behind.
 TEST_F(LearnTest, FailedSaveLeavesThePreviousFileIntact) {
   const std::string path = dir.file("learn.bin");
   fill_table();
@@ -290,7 +428,16 @@ TEST_F(LearnTest, FailedSaveLeavesThePreviousFileIntact) {
   const bytes previous = test_support::read_file(path);
   ASSERT_EQ(previous.size(), static_cast<std::size_t>(LEARN_FILE_BYTES));
   learn_clear();
-  EXPECT_EXIT(save_beyond_size_limit(path), ::testing::ExitedWithCode(1), "learn_save\\(\\)");
+  const std::vector<std::string> said = printed_in_child([&] {
+    save_beyond_size_limit(path);
+    learn_save(path.c_str());  // given up: not tried again
+  });
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_EQ(said[0].rfind("info string learn_save(): ", 0), 0u) << said[0];
+  EXPECT_NE(said[0].find(std::string(std::strerror(EFBIG)) +
+                         "; learning goes on without the file \"" + path + '"'),
+            std::string::npos)
+      << said[0];
   EXPECT_EQ(test_support::read_file(path), previous);
   EXPECT_EQ(dir.names(), std::vector<std::string>{"learn.bin"});
 }

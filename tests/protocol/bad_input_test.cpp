@@ -126,16 +126,6 @@ struct fatal_case {
   std::string message;  // standard error, exactly
 };
 
-// The input, then "isready": the process must end with status 1 and exactly the message.
-void expect_fatal_exit(const fatal_case& c) {
-  engine_process engine;
-  ASSERT_TRUE(engine.started());
-  engine.send(c.input);
-  engine.send("isready");
-  EXPECT_EQ(engine.wait(ANSWER_SECONDS), 1) << c.input.substr(0, 80);
-  EXPECT_EQ(engine.error_text(), c.message) << c.input.substr(0, 80);
-}
-
 struct refused_case {
   std::string input;
   std::string answer;  // the one line printed before "readyok"
@@ -195,15 +185,24 @@ TEST(BadInput, MissingArgumentsEndTheProcessWithTheirMessage) {
   }
 }
 
-TEST(BadInput, UnusableLearnFilesEndTheProcessWithTheirMessage) {
-  const fatal_case cases[] = {
+// A learning file that cannot be used is named with the reason, and the engine goes on.
+TEST(BadInput, UnusableLearnFilesAreNamedAndTheEngineGoesOn) {
+  const refused_case cases[] = {
       {"setoption name LearnFile value /\nsetoption name Learning value true",
-       "learn_read(): Broken learn file\n"},  // a directory reads as a short file
+       "info string learn_read(): not a regular file; learning goes on without the file \"/\""},
       {"setoption name LearnFile value /nonexistent/dir/learn.bin\n"
        "setoption name Learning value true",
-       "learn_save(): fopen(): No such file or directory\n\n"},
+       "info string learn_save(): fopen(): No such file or directory; learning goes on without "
+       "the file \"/nonexistent/dir/learn.bin\""},
   };
-  for (const fatal_case& c : cases) expect_fatal_exit(c);
+  for (const refused_case& c : cases) {
+    engine_process engine;
+    ASSERT_TRUE(engine.started());
+    engine.send(c.input);
+    EXPECT_EQ(output_before_ready(engine), std::vector<std::string>{c.answer}) << c.input;
+    expect_still_answers(engine, START, c.input);
+    EXPECT_EQ(engine.error_text(), "") << c.input;
+  }
 }
 
 struct position_case {

@@ -77,11 +77,19 @@ TEST(SetOption, AnalysisModeSwitchesLearningUnlessSetExplicitly) {
       EXPECT_STREQ(option_get("Learning"), s.learning) << c.what << ": " << s.line;
     }
   }
+  // Unprepared, the switch is made all the same (the preparation reads the file of a learning
+  // engine), and no file is read or saved.
   options_init();
+  const std::string unprepared_file = dir.file("unprepared.bin");
+  option_set_text("LearnFile", unprepared_file.c_str());
   learning_explicit = false;
   engine_ready = false;
   handle_setoption("setoption name UCI_AnalyseMode value true");
-  EXPECT_STREQ(option_get("Learning"), "false") << "an unprepared engine only stores the value";
+  EXPECT_STREQ(option_get("Learning"), "true") << "the order of analysis mode and isready";
+  handle_setoption("setoption name UCI_AnalyseMode value false");
+  EXPECT_STREQ(option_get("Learning"), "false");
+  EXPECT_FALSE(dir.has("unprepared.bin"));
+  options_init();
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
-bool file_is_regular(const char* path) {
+path_status path_status_of(const char* path) {
   struct stat status {};
-  return stat(path, &status) == 0 && S_ISREG(status.st_mode);
+  if (stat(path, &status) != 0) return {path_kind::missing, 0};
+  if (!S_ISREG(status.st_mode)) return {path_kind::other, 0};
+  return {path_kind::regular, static_cast<std::uint64_t>(status.st_size)};
 }

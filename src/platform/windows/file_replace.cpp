@@ -14,6 +14,24 @@ namespace {
 
 constexpr int NAME_ATTEMPTS = 100;
 
+// The C library's code for the last failed file call, so that its reason reads as fopen's would.
+int last_error_code() {
+  switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH:
+      return ENOENT;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_WRITE_PROTECT:
+      return EROFS;
+    default:
+      return EACCES;
+  }
+}
+
 // A new file that no other process holds: the target's name with the process id and a counter.
 HANDLE create_fresh_file(file_replacement& r, const char* target) {
   static unsigned counter = 0;
@@ -28,7 +46,7 @@ HANDLE create_fresh_file(file_replacement& r, const char* target) {
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) return file;
     if (GetLastError() != ERROR_FILE_EXISTS) {
-      errno = EACCES;
+      errno = last_error_code();
       break;
     }
   }
@@ -66,7 +84,7 @@ bool file_sync_to_disk(std::FILE* file) { return _commit(_fileno(file)) == 0; }
 // Unlike rename on Windows, the move replaces an existing target in one step.
 bool file_rename_over(const char* from, const char* to) {
   if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
-  errno = EACCES;
+  errno = last_error_code();
   return false;
 }
 

@@ -14,23 +14,37 @@ bool in_device_namespace(const wchar_t* path) {
   return is_separator(path[0]) && is_separator(path[1]) && path[2] == L'.' && is_separator(path[3]);
 }
 
-// Reserved names such as "CON" or "NUL" pass the attribute test: the handle tells.
-bool on_a_disk(const wchar_t* path) {
+// What the path opens as (FILE_TYPE_DISK for a file on a disk); FILE_TYPE_UNKNOWN when it does
+// not open. Reserved names such as "CON" or "NUL" pass the attribute test or have no attributes
+// at all: the handle tells.
+DWORD opened_type(const wchar_t* path) {
   const HANDLE file = CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  const bool disk = GetFileType(file) == FILE_TYPE_DISK;
+  if (file == INVALID_HANDLE_VALUE) return FILE_TYPE_UNKNOWN;
+  const DWORD type = GetFileType(file);
   CloseHandle(file);
-  return disk;
+  return type;
 }
 
 }  // namespace
 
-bool file_is_regular(const char* path) {
+path_status path_status_of(const char* path) {
   // The name in the code page fopen reads it in.
   static wchar_t wide[WIDE_PATH_SIZE];
-  if (MultiByteToWideChar(CP_ACP, 0, path, -1, wide, WIDE_PATH_SIZE) == 0) return false;
-  if (in_device_namespace(wide)) return false;
-  const DWORD attributes = GetFileAttributesW(wide);
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & NOT_A_FILE) == 0 && on_a_disk(wide);
+  if (MultiByteToWideChar(CP_ACP, 0, path, -1, wide, WIDE_PATH_SIZE) == 0) {
+    return {path_kind::missing, 0};
+  }
+  if (in_device_namespace(wide)) return {path_kind::other, 0};
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  const bool has_attributes = GetFileAttributesExW(wide, GetFileExInfoStandard, &data) != 0;
+  if (has_attributes && (data.dwFileAttributes & NOT_A_FILE) != 0) return {path_kind::other, 0};
+  const DWORD type = opened_type(wide);
+  if (!has_attributes) {
+    return {type == FILE_TYPE_UNKNOWN ? path_kind::missing : path_kind::other, 0};
+  }
+  if (type != FILE_TYPE_DISK) return {path_kind::other, 0};
+  constexpr int HIGH_SHIFT = 32;
+  const std::uint64_t size =
+      static_cast<std::uint64_t>(data.nFileSizeHigh) << HIGH_SHIFT | data.nFileSizeLow;
+  return {path_kind::regular, size};
 }
