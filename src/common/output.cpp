@@ -11,14 +11,19 @@ bool quiet_output = false;
 
 namespace {
 
+log_file_opener open_log = nullptr;
+
 bool logging_on() { return option_table_ready() && option_read_bool("Log"); }
 
 }  // namespace
 
+void log_set_opener(log_file_opener opener) { open_log = opener; }
+
 void log_line(const char* mark, const char* text) {
-  if (!logging_on()) return;
-  // Opened and closed per line so the log survives a crash and may be removed while we run.
-  std::FILE* file = std::fopen(LOG_FILE_NAME, "a");
+  if (open_log == nullptr || !logging_on()) return;
+  // Opened and closed per line so the log survives a crash and may be removed while we run. A
+  // directory, FIFO or device of that name is no log: the line is dropped.
+  std::FILE* file = open_log(LOG_FILE_NAME);
   if (file == nullptr) return;
   // The whole line goes out in one unbuffered write, so that engines sharing the file never
   // interleave pieces of their lines (a buffered stream writes a long line in several pieces).

@@ -17,6 +17,12 @@ bool string_equal_nocase(const char* a, const char* b) {
 
 bool string_is_blank(const char* s) { return s == nullptr || *s == '\0'; }
 
+bool string_holds_only_blanks(const char* s) {
+  if (s == nullptr) return true;
+  while (*s == ' ' || *s == '\t') ++s;
+  return *s == '\0';
+}
+
 bool string_has_prefix(const char* s, const char* prefix) {
   return std::strncmp(s, prefix, std::strlen(prefix)) == 0;
 }

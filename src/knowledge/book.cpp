@@ -6,6 +6,7 @@
 
 #include "board/move.h"
 #include "board/movegen.h"
+#include "common/alloc.h"
 #include "common/options.h"
 #include "common/output.h"
 #include "common/random.h"
@@ -29,25 +30,52 @@ enum class book_mode { normal, tournament, random };
 
 std::FILE* book_file = nullptr;
 std::int64_t entry_count = 0;
+char* book_name = nullptr;  // as the book was opened, for the messages
 
-std::uint64_t read_integer(int bytes) {
-  std::uint64_t result = 0;
+// A lookup stops at its first failed read (the file may have shrunk since it was opened, or the
+// system fails a read) and then finds no move; the failure is said once per lookup.
+bool read_failed = false;
+
+bool fail_read(const char* problem, const char* detail = "") {
+  if (!read_failed) uci_send("info string Book %s: %s%s", book_name, problem, detail);
+  read_failed = true;
+  return false;
+}
+
+bool read_integer(int bytes, std::uint64_t& result) {
+  result = 0;
   for (int i = 0; i < bytes; ++i) {
     const int c = std::fgetc(book_file);
     if (c == EOF) {
       if (std::ferror(book_file))
-        fatal_error("read_integer(): fgetc(): %s\n", std::strerror(errno));
-      fatal_error("read_integer(): fgetc(): EOF reached\n");
+        return fail_read("read_integer(): fgetc(): ", std::strerror(errno));
+      return fail_read("read_integer(): fgetc(): EOF reached");
     }
     result = (result << BYTE_BITS) | static_cast<unsigned>(c);
   }
-  return result;
+  return true;
 }
 
+template <typename field>
+bool read_field(int bytes, field& value) {
+  std::uint64_t read = 0;
+  if (!read_integer(bytes, read)) return false;
+  value = static_cast<field>(read);
+  return true;
+}
+
+// The key of entry `index`; 0 after a failed read (read_failed tells).
 std::uint64_t key_at(std::int64_t index) {
-  book_entry entry;
+  book_entry entry{};
   read_entry(entry, index);
   return entry.key;
+}
+
+// The open book turned out unusable: said, and no book.
+bool open_failed(const char* problem) {
+  fail_read(problem, std::strerror(errno));
+  book_release();
+  return false;
 }
 
 book_mode mode_from_options() {
@@ -63,8 +91,7 @@ unsigned choose_entry(hash_key key, book_mode mode) {
   int score = 0;
   for (std::int64_t index = book_find_first(key); index < entry_count; ++index) {
     book_entry entry;
-    read_entry(entry, index);
-    if (entry.key != key) break;
+    if (!read_entry(entry, index) || entry.key != key) break;
     const int weight = entry.weight;
     // A crafted file could pile up weights past the int range: the walk ends there.
     if (score > SCORE_LIMIT - weight) break;
@@ -85,7 +112,7 @@ unsigned choose_entry(hash_key key, book_mode mode) {
         break;
     }
   }
-  return best;
+  return read_failed ? 0 : best;
 }
 
 // Castling is coded as the king taking its own rook: e1h1, e1a1, e8h8, e8a8.
@@ -107,14 +134,14 @@ bool move_matches_code(move m, unsigned code) {
 bool book_open(const char* file_name) {
   book_release();
   // Only a regular file is a book: a FIFO would block the open, a directory fail the first read.
-  if (string_names_nothing(file_name) || !file_is_regular(file_name)) return false;
-  book_file = std::fopen(file_name, "rb");
+  if (string_names_nothing(file_name)) return false;
+  book_file = file_open_regular_for_reading(file_name);
   if (book_file == nullptr) return false;
-  if (std::fseek(book_file, 0, SEEK_END) != 0) {
-    fatal_error("book_open(): fseek(): %s\n", std::strerror(errno));
-  }
+  string_replace_copy(&book_name, file_name);
+  read_failed = false;
+  if (std::fseek(book_file, 0, SEEK_END) != 0) return open_failed("book_open(): fseek(): ");
   const long size = std::ftell(book_file);
-  if (size < 0) fatal_error("book_open(): ftell(): %s\n", std::strerror(errno));
+  if (size < 0) return open_failed("book_open(): ftell(): ");
   entry_count = size / BOOK_ENTRY_BYTES;  // a trailing partial entry is ignored
   return true;
 }
@@ -125,19 +152,19 @@ void book_release() {
   if (book_file != nullptr) std::fclose(book_file);
   book_file = nullptr;
   entry_count = 0;
+  my_free(book_name);
+  book_name = nullptr;
 }
 
 std::int64_t book_entry_count() { return entry_count; }
 
-void read_entry(book_entry& entry, std::int64_t index) {
-  if (std::fseek(book_file, static_cast<long>(index * BOOK_ENTRY_BYTES), SEEK_SET) != 0) {
-    fatal_error("read_entry(): fseek(): %s\n", std::strerror(errno));
-  }
-  entry.key = read_integer(KEY_BYTES);
-  entry.move = static_cast<std::uint16_t>(read_integer(FIELD_BYTES));
-  entry.weight = static_cast<std::uint16_t>(read_integer(FIELD_BYTES));
-  entry.learn_high = static_cast<std::uint16_t>(read_integer(FIELD_BYTES));
-  entry.learn_low = static_cast<std::uint16_t>(read_integer(FIELD_BYTES));
+bool read_entry(book_entry& entry, std::int64_t index) {
+  std::clearerr(book_file);  // an earlier lookup's failure is not this one's
+  if (std::fseek(book_file, static_cast<long>(index * BOOK_ENTRY_BYTES), SEEK_SET) != 0)
+    return fail_read("read_entry(): fseek(): ", std::strerror(errno));
+  return read_field(KEY_BYTES, entry.key) && read_field(FIELD_BYTES, entry.move) &&
+         read_field(FIELD_BYTES, entry.weight) && read_field(FIELD_BYTES, entry.learn_high) &&
+         read_field(FIELD_BYTES, entry.learn_low);
 }
 
 std::int64_t book_find_first(hash_key key) {
@@ -145,13 +172,15 @@ std::int64_t book_find_first(hash_key key) {
   std::int64_t low = 0, high = entry_count - 1;
   while (low < high) {
     const std::int64_t middle = (low + high) / 2;
-    if (key <= key_at(middle)) {
+    const std::uint64_t middle_key = key_at(middle);
+    if (read_failed) return entry_count;
+    if (key <= middle_key) {
       high = middle;
     } else {
       low = middle + 1;
     }
   }
-  return key_at(low) == key ? low : entry_count;
+  return key_at(low) == key && !read_failed ? low : entry_count;
 }
 
 move book_choose_move(board& b) {
@@ -159,6 +188,7 @@ move book_choose_move(board& b) {
   // The book is of standard chess: a Chess960 position with castling rooks elsewhere may share
   // a book key but not its castling moves.
   if (!castling_is_standard(b)) return MOVE_NONE;
+  read_failed = false;
   const unsigned code = choose_entry(b.key, mode_from_options());
   if (code == 0) return MOVE_NONE;
   move_list list;

@@ -163,7 +163,7 @@ void learn_read(const char* file_name, learn_store_fn store) {
     return;
   }
   if (refused_as_no_learn_file("learn_read()", file_name, status)) return;
-  std::FILE* file = std::fopen(file_name, "rb");
+  std::FILE* file = file_open_regular_for_reading(file_name);
   if (file == nullptr) {
     refuse_file(file_name, "learn_read(): fopen(): %s", std::strerror(errno));
     return;

@@ -1,7 +1,9 @@
 #include "knowledge/nalimov.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "board/board.h"
 #include "common/alloc.h"
@@ -10,6 +12,7 @@
 #include "common/strings.h"
 #include "knowledge/egtb_interface.h"
 #include "platform/dynlib.h"
+#include "platform/memory.h"
 
 namespace {
 
@@ -35,17 +38,19 @@ struct library_entries {
   egtb_initialize initialize;
 };
 
-// The bound library: its entry points, the largest tables on its path (men, 0 for none) and the
-// cache it was given.
+// The bound library: its entry points, the largest tables on its path (men, 0 for none), the
+// directory list it was handed (it may keep the pointer, so the list lives until the next one),
+// the text in force ("<empty>" included) and the cache it was given.
 struct bound_library {
   library_entries entries;
   bool loaded;
   int largest;
-  char path[NALIMOV_PATH_SIZE];
+  char* handed_path;
+  char* path_text;
   void* cache;
   std::size_t cache_size;
 };
-bound_library egtb = {{}, false, 0, {}, nullptr, NALIMOV_INITIAL_CACHE_BYTES};
+bound_library egtb = {{}, false, 0, nullptr, nullptr, nullptr, NALIMOV_INITIAL_CACHE_BYTES};
 std::atomic<long long> probes{0};
 std::atomic<long long> hits{0};
 
@@ -117,23 +122,41 @@ bool nalimov_bind(const char* library_name) {
 bool nalimov_loaded() { return egtb.loaded; }
 int nalimov_largest() { return egtb.largest; }
 
-void egtb_path(const char* path) {
-  if (!egtb.loaded) return;
-  if (string_is_blank(path)) fatal_error("egtb_path(): missing argument");
+bool egtb_path(const char* path) {
+  if (!egtb.loaded) return true;
+  if (string_holds_only_blanks(path)) {
+    uci_send("info string egtb_path(): missing argument");
+    return false;
+  }
+  string_replace_copy(&egtb.path_text, path);
   if (string_equal_nocase(path, "<empty>")) {
     egtb.largest = 0;
-    return;
+    return true;
   }
-  std::snprintf(egtb.path, sizeof egtb.path, "%s", path);
-  egtb.largest = egtb.entries.initialize(egtb.path);
+  char* handed = nullptr;
+  string_replace_copy(&handed, path);
+  egtb.largest = egtb.entries.initialize(handed);
+  my_free(egtb.handed_path);  // the library has let go of the old list now
+  egtb.handed_path = handed;
+  return true;
 }
+
+const char* nalimov_path_text() { return egtb.path_text != nullptr ? egtb.path_text : "<empty>"; }
 
 void nalimov_cache_alloc(int megabytes) {
   if (!egtb.loaded) return;
-  my_free(egtb.cache);
-  egtb.cache_size = static_cast<std::size_t>(megabytes) * BYTES_PER_MEGABYTE;
-  egtb.cache = my_malloc(egtb.cache_size);
-  egtb.entries.set_cache(egtb.cache, static_cast<unsigned int>(egtb.cache_size));
+  const std::size_t size = static_cast<std::size_t>(megabytes) * BYTES_PER_MEGABYTE;
+  // The new cache first: refused, the library keeps the old one.
+  errno = 0;
+  void* cache = large_block_alloc(size);
+  if (cache == nullptr) {
+    uci_send("info string my_malloc(): malloc(): %s", std::strerror(errno != 0 ? errno : ENOMEM));
+    return;
+  }
+  egtb.entries.set_cache(cache, static_cast<unsigned int>(size));
+  large_block_free(egtb.cache);
+  egtb.cache = cache;
+  egtb.cache_size = size;
 }
 
 void nalimov_prepare() {

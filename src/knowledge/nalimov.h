@@ -8,7 +8,6 @@
 struct board;
 
 inline constexpr std::size_t NALIMOV_INITIAL_CACHE_BYTES = 8388608;
-inline constexpr int NALIMOV_PATH_SIZE = 256;  // the directory list kept for the library
 
 // Binds this build's library ("libegtb64.so" or "libegtb32.so") from the standard search path.
 void tb_init();
@@ -19,9 +18,14 @@ bool nalimov_loaded();
 // Men of the largest table the library found (0: no tables, or no library).
 int nalimov_largest();
 
-// Hands the directory list to the library ("<empty>" switches probing off); a blank path is fatal.
-void egtb_path(const char* path);
-// (Re)allocates the library's cache of the given size.
+// Hands the directory list, of any length, to the library ("<empty>" switches probing off). A
+// text of blanks only is refused with "info string egtb_path(): missing argument", the list in
+// force kept: false then (without the library every text is taken, to no effect).
+bool egtb_path(const char* path);
+// The list in force: the text egtb_path last took, "<empty>" before any.
+const char* nalimov_path_text();
+// (Re)allocates the library's cache of the given size. A cache the system cannot give is said
+// ("info string my_malloc(): malloc(): ...") and the library keeps the one it has.
 void nalimov_cache_alloc(int megabytes);
 // The deferred preparation: the cache from "NalimovCache", then the directories of "NalimovPath".
 void nalimov_prepare();

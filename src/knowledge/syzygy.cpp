@@ -12,6 +12,7 @@
 #include "board/makemove.h"
 #include "board/move.h"
 #include "board/see.h"
+#include "common/alloc.h"
 #include "common/output.h"
 #include "common/strings.h"
 #include "knowledge/syzygy_tables.h"
@@ -20,7 +21,7 @@ namespace {
 
 constexpr int ROOT_WIN_SCORE = VALUE_EVAL_LIMIT - 1;
 
-char path_buffer[SYZYGY_PATH_SIZE];
+char* path_text = nullptr;  // the list last set ("<empty>" included), nullptr before any
 int largest = 0;
 std::atomic<std::uint64_t> probe_counter{0};
 std::atomic<std::uint64_t> hit_counter{0};
@@ -194,20 +195,32 @@ int root_score_of(int wdl) {
 }  // namespace
 
 void syzygy_startup() {
-  path_buffer[0] = '\0';
+  my_free(path_text);
+  path_text = nullptr;
   largest = 0;
   syzygy_tables_clear();
   syzygy_counters_reset();
 }
 
-void syzygy_path(const char* text) {
-  if (string_is_blank(text)) fatal_error("syzygy_path(): missing argument");
+bool syzygy_path(const char* text) {
+  if (string_holds_only_blanks(text)) {
+    uci_send("info string syzygy_path(): missing argument");
+    return false;
+  }
+  string_replace_copy(&path_text, text);
   if (string_equal_nocase(text, "<empty>")) {
     largest = 0;  // the tables stay registered, probing stops
-    return;
+    return true;
   }
-  std::snprintf(path_buffer, sizeof path_buffer, "%s", text);
-  largest = syzygy_init(path_buffer);
+  largest = syzygy_init(path_text);
+  return true;
+}
+
+const char* syzygy_path_text() { return path_text != nullptr ? path_text : "<empty>"; }
+
+void syzygy_prepare(const char* text) {
+  if (string_names_nothing(text) || std::strcmp(text, syzygy_path_text()) == 0) return;
+  syzygy_path(text);
 }
 
 int syzygy_largest() { return largest; }

@@ -7,7 +7,6 @@
 #include "board/board.h"
 #include "board/movegen.h"
 
-inline constexpr int SYZYGY_PATH_SIZE = 256;  // the directory list, terminating zero included
 inline constexpr int SYZYGY_MAX_MEN = 6;
 
 // WDL values from the side to move's view.
@@ -28,12 +27,20 @@ struct syzygy_position {
 
 // Start-up state: no directories, nothing registered, largest 0, counters 0.
 void syzygy_startup();
-// Sets the directory list: "<empty>" switches probing off (the tables stay registered),
-// anything else registers the tables found there. A blank text is a fatal error.
-void syzygy_path(const char* text);
+// Sets the directory list, of any length: "<empty>" switches probing off (the tables stay
+// registered), anything else registers the tables found there, again when it is the list in
+// force (tables copied in since are found). A text of blanks only is refused with "info string
+// syzygy_path(): missing argument", leaving everything as it was: false then.
+bool syzygy_path(const char* text);
+// The list in force: the text syzygy_path last took, "<empty>" before any.
+const char* syzygy_path_text();
+// The preparation's setting of "SyzygyPath": nothing when it names nothing or is the list in
+// force already (its found-tablebases line was printed when it was set).
+void syzygy_prepare(const char* text);
 // Registers every table of up to six men found in the ";"-separated directories (a file is
 // mapped on its first lookup, once for all threads), prints the found-tablebases line and
-// returns the largest number of men (0 when none).
+// returns the largest number of men (0 when none). Only a regular file is a table: a FIFO or a
+// directory of a table's name is never opened.
 int syzygy_init(const char* directories);
 // Men of the largest registered table while probing is on, else 0.
 int syzygy_largest();

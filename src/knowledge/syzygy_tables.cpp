@@ -10,10 +10,13 @@
 #include <mutex>
 
 #include "board/keys.h"
+#include "common/alloc.h"
 #include "common/output.h"
+#include "common/strings.h"
 #include "knowledge/syzygy.h"
 #include "knowledge/syzygy_decode.h"
 #include "platform/file_map.h"
+#include "platform/file_type.h"
 
 namespace {
 
@@ -24,8 +27,7 @@ constexpr int MAX_TABLES = 510;     // every material of three to six men
 constexpr int KEY_SLOTS = 2048;     // open addressing, at most 2 * MAX_TABLES keys
 constexpr int KEY_SLOT_SHIFT = 53;  // the top 11 bits of a key choose its first slot
 constexpr int NAME_SIZE = 16;
-constexpr int FILE_PATH_SIZE = SYZYGY_PATH_SIZE + NAME_SIZE + 8;
-constexpr int MAX_DIRECTORIES = SYZYGY_PATH_SIZE / 2;
+constexpr int EXTENSION_SIZE = 6;                // ".rtbw" and its terminating zero
 constexpr const char* KIND_LETTERS = " PNBRQK";  // by kind slot
 constexpr const char* EXTENSIONS[2] = {".rtbw", ".rtbz"};
 
@@ -63,9 +65,13 @@ std::mutex load_lock;
 table_entry tables[MAX_TABLES];
 int table_count = 0;
 key_slot key_slots[KEY_SLOTS];
-char directory_text[SYZYGY_PATH_SIZE];
-char* directories[MAX_DIRECTORIES];
+// The directory list of the last registration, split in place, and room for the path of any
+// table file in it; all guarded by load_lock.
+char* directory_text = nullptr;
+char** directories = nullptr;
 int directory_count = 0;
+char* file_path = nullptr;
+std::size_t file_path_size = 0;
 
 // ---- table names ----
 
@@ -165,13 +171,14 @@ void register_table(const table_entry& t, int directory) {
   ++table_count;
 }
 
-bool file_exists(const char* dir, const char* name, const char* extension) {
-  char path[FILE_PATH_SIZE];
-  std::snprintf(path, sizeof path, "%s/%s%s", dir, name, extension);
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return false;
-  std::fclose(file);
-  return true;
+const char* table_path(int dir, const char* name, const char* extension) {
+  std::snprintf(file_path, file_path_size, "%s/%s%s", directories[dir], name, extension);
+  return file_path;
+}
+
+// Asked of the system without opening the file: a FIFO of a table's name would block the open.
+bool file_exists(int dir, const char* name, const char* extension) {
+  return file_is_regular(table_path(dir, name, extension));
 }
 
 // Registers the tables found in one directory that no earlier directory supplied; a material's
@@ -184,28 +191,38 @@ void register_directory(int dir, const side_men* sides, int side_count) {
       table_entry t;
       name_table(t, sides[s], sides[w]);
       if (registered(t)) continue;
-      bool found = file_exists(directories[dir], t.name, EXTENSIONS[0]);
+      bool found = file_exists(dir, t.name, EXTENSIONS[0]);
       if (!found && s != w) {
         name_table(t, sides[w], sides[s]);
-        found = file_exists(directories[dir], t.name, EXTENSIONS[0]);
+        found = file_exists(dir, t.name, EXTENSIONS[0]);
       }
       if (found) register_table(t, dir);
     }
   }
 }
 
-// Splits the list at ";" in place; empty entries are skipped.
-int split_directories(char* list, char** dirs) {
-  int n = 0;
-  char* p = list;
-  while (*p != '\0' && n < MAX_DIRECTORIES) {
+// Splits the list at ";" in place, skipping empty entries, and makes room for the path of any
+// table file under the longest directory.
+void split_directories(const char* list) {
+  string_replace_copy(&directory_text, list);
+  int entries = 1;
+  for (const char* p = list; *p != '\0'; ++p) entries += *p == ';';
+  my_free(directories);
+  directories = static_cast<char**>(my_malloc(sizeof(char*) * static_cast<std::size_t>(entries)));
+  directory_count = 0;
+  std::size_t longest = 0;
+  for (char* p = directory_text;;) {
     char* end = std::strchr(p, ';');
     if (end != nullptr) *end = '\0';
-    if (*p != '\0') dirs[n++] = p;
+    const std::size_t length = std::strlen(p);
+    if (length > 0) directories[directory_count++] = p;
+    longest = length > longest ? length : longest;
     if (end == nullptr) break;
     p = end + 1;
   }
-  return n;
+  my_free(file_path);
+  file_path_size = longest + 1 + NAME_SIZE + EXTENSION_SIZE;
+  file_path = static_cast<char*>(my_malloc(file_path_size));
 }
 
 // ---- loading on first use ----
@@ -225,20 +242,23 @@ syzygy_material material_of(const table_entry& t) {
 int load_file(table_entry& t, int kind) {
   table_file& f = t.files[kind];
   const bool dtz = kind == SYZYGY_DTZ_FILE;
-  bool found = false;
-  for (int d = dtz ? 0 : t.directory; d < directory_count && !found; ++d) {
-    char path[FILE_PATH_SIZE];
-    std::snprintf(path, sizeof path, "%s/%s%s", directories[d], t.name, EXTENSIONS[kind]);
-    found = file_map_open(path, f.map);
-    if (!dtz) break;
+  map_outcome outcome = map_outcome::no_file;
+  char reason[MAP_REASON_SIZE];
+  for (int d = dtz ? 0 : t.directory; d < directory_count; ++d) {
+    outcome = file_map_open(table_path(d, t.name, EXTENSIONS[kind]), f.map, reason);
+    if (!dtz || outcome != map_outcome::no_file) break;
   }
-  if (!found) {
-    if (!dtz) uci_send("Could not find %s.rtbw", t.name);
+  if (outcome == map_outcome::unmappable) {
+    uci_send("info string %s", reason);
+    return FILE_UNUSABLE;
+  }
+  if (outcome == map_outcome::no_file) {
+    if (!dtz) uci_send("info string Could not find %s.rtbw", t.name);
     return FILE_UNUSABLE;
   }
   f.layout.reset(new syzygy_layout);
   if (!syzygy_layout_read(f.map.data, f.map.size, dtz, material_of(t), *f.layout)) {
-    uci_send("Corrupted table.");
+    uci_send("info string Corrupted table.");
     f.layout.reset();
     file_map_close(f.map);
     return FILE_UNUSABLE;
@@ -266,7 +286,7 @@ const syzygy_layout* layout_of(table_entry& t, int kind) {
 void drop_file(table_file& f) {
   int ready = FILE_READY;
   if (f.state.compare_exchange_strong(ready, FILE_UNUSABLE, std::memory_order_relaxed))
-    uci_send("Corrupted table.");
+    uci_send("info string Corrupted table.");
 }
 
 table_entry* entry_of(const syzygy_position& p) {
@@ -284,8 +304,7 @@ void syzygy_tables_clear() {
 int syzygy_init(const char* list) {
   const std::lock_guard<std::mutex> guard(load_lock);
   registry_clear();
-  std::snprintf(directory_text, sizeof directory_text, "%s", list);
-  directory_count = split_directories(directory_text, directories);
+  split_directories(list);
 
   side_men sides[SIDE_COUNT];
   const int side_count = all_sides(sides);

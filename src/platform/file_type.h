@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 enum class path_kind {
   missing,  // nothing the system finds there (or cannot look at)
@@ -19,3 +20,10 @@ struct path_status {
 path_status path_status_of(const char* path);
 // True when the path names an existing regular file (not a directory, FIFO, device or socket).
 bool file_is_regular(const char* path);
+// The stream of an existing regular file opened for binary reading; nullptr for anything else,
+// which is never opened (a FIFO put in its place after the check is opened without waiting and
+// refused all the same).
+std::FILE* file_open_regular_for_reading(const char* path);
+// The stream of a regular file opened for appending text, created when the path names nothing;
+// nullptr, without waiting, when it names a directory, FIFO, device or socket.
+std::FILE* file_open_regular_for_appending(const char* path);

@@ -18,6 +18,7 @@
 #include "knowledge/learn.h"
 #include "knowledge/nalimov.h"
 #include "knowledge/syzygy.h"
+#include "platform/file_type.h"
 #include "platform/stdin_reader.h"
 #include "search/driver.h"
 #include "search/limits.h"
@@ -192,6 +193,7 @@ void engine_tables_init() {
 
 void engine_startup() {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
+  log_set_opener(file_open_regular_for_appending);
   random_seed(static_cast<unsigned>(std::time(nullptr)));
   std::printf("%s %s UCI by %s\n", ENGINE_NAME, version_text(), AUTHORS_CREDIT);
   options_init();
@@ -251,7 +253,7 @@ void engine_prepare() {
   }
   eval_prepare();
   nalimov_prepare();
-  if (!string_names_nothing(option_get("SyzygyPath"))) syzygy_path(option_get("SyzygyPath"));
+  syzygy_prepare(option_get("SyzygyPath"));
   // The split-point locks need no set-up.
   thread_create();
 }

@@ -145,9 +145,14 @@ void material_queen(const char* name) { set_material_weight(weight_of(name), MAT
 void material_pair(const char* name) {
   set_material_weight(weight_of(name), MATERIAL_KIND_BISHOP_PAIR);
 }
-void syzygy_directories(const char* name) { syzygy_path(option_get(name)); }
+// A directory list refused (blanks only) leaves the option at the list in force, as "uci" shows.
+void syzygy_directories(const char* name) {
+  if (!syzygy_path(option_get(name))) option_set_text(name, syzygy_path_text());
+}
 
-void nalimov_path(const char* name) { egtb_path(option_get(name)); }
+void nalimov_path(const char* name) {
+  if (!egtb_path(option_get(name))) option_set_text(name, nalimov_path_text());
+}
 void nalimov_cache(const char* name) { nalimov_cache_alloc(option_read_int_clamped(name)); }
 // Castling is written in the new notation from the next line on (a GUI sets the mode before it
 // sends the position, whose KQkq the mode reads too).

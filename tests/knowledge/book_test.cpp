@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -101,6 +102,45 @@ TEST_F(BookTest, TrailingPartialEntryIsIgnored) {
   EXPECT_EQ(book_entry_count(), 2);
   EXPECT_EQ(choose(START), "d2d4");
   EXPECT_EQ(choose(AFTER_E4), "c7c5");
+}
+
+// Entries of positions no test plays, to make a book larger than the stream's buffer (what the
+// buffer holds of a file cut short would still be read).
+std::vector<book_record> filler(int count) {
+  std::vector<book_record> records;
+  for (int i = 1; i <= count; ++i)
+    records.push_back({static_cast<hash_key>(i) * 0x9E3779B97F4A7C15ULL, 1, 1});
+  return records;
+}
+
+// A book cut short after it was opened: its count promises entries the file no longer holds.
+// The lookup finds no move and says so once, naming the book; the book stays open, and plays
+// again once the file is whole.
+TEST_F(BookTest, AFileCutShortAfterOpeningGivesNoMoveAndSaysSoOnce) {
+  std::vector<book_record> records = filler(2000);
+  for (const book_record& r : {book_move(START, "d2d4", 1), book_move(AFTER_E4, "c7c5", 1),
+                               book_move(CASTLES_BLACK, "e8a8", 1)})
+    records.push_back(r);
+  const std::string path = dir.file("book.bin");
+  const std::string said = "info string Book " + path + ": read_integer(): fgetc(): EOF reached\n";
+  for (std::uintmax_t cut : {0, 8, 20, 16000}) {
+    open_book(records);
+    ASSERT_EQ(book_entry_count(), 2003);
+    std::filesystem::resize_file(path, cut);
+    for (const char* fen : {START, AFTER_E4, CASTLES_BLACK}) {
+      testing::internal::CaptureStdout();
+      const std::string played = choose(fen);
+      EXPECT_EQ(testing::internal::GetCapturedStdout(), said) << cut << " bytes left, " << fen;
+      EXPECT_EQ(played, "") << cut << " bytes left, " << fen;
+    }
+    EXPECT_TRUE(book_is_open());
+    test_support::write_book(path, records);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(choose(START), "d2d4") << cut << " bytes left, then the file whole again";
+    EXPECT_EQ(choose(CASTLES_BLACK), "e8c8");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    book_release();
+  }
 }
 
 TEST_F(BookTest, OnlyWeightZeroEntriesGiveNoMoveInAnyMode) {

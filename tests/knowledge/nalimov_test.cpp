@@ -5,14 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include <utility>
 
 #include "board/board.h"
 #include "board/board_test_util.h"
 #include "common/options.h"
 #include "knowledge/egtb_fixture_support.h"
+#include "support/address_space.h"
 
 namespace {
 
@@ -107,8 +111,66 @@ TEST_F(NalimovBinding, EmptyPathSwitchesProbingOffWithoutAskingTheLibrary) {
   EXPECT_TRUE(probe("4k3/8/8/8/8/8/8/3QK3 w - - 0 1", score));
 }
 
-TEST_F(NalimovBinding, BlankPathIsFatal) {
-  EXPECT_EXIT(egtb_path(""), ::testing::ExitedWithCode(1), "egtb_path\\(\\): missing argument");
+// A path of nothing but blanks is said and changes nothing: the library keeps its list and the
+// probes go on.
+TEST_F(NalimovBinding, BlankPathIsSaidAndKeepsTheListInForce) {
+  egtb_path("/tables/gtb4");
+  fixture->calls = {};
+  fixture->answers.value = 32766;
+  for (const char* blank : {static_cast<const char*>(nullptr), "", "  ", "\t"}) {
+    const char* shown = blank == nullptr ? "(null)" : blank;
+    bool taken = true;
+    testing::internal::CaptureStdout();
+    taken = egtb_path(blank);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "info string egtb_path(): missing argument\n")
+        << "[" << shown << "]";
+    EXPECT_FALSE(taken) << "[" << shown << "]";
+    EXPECT_EQ(fixture->calls.initialize, 0) << "[" << shown << "]";
+    EXPECT_STREQ(nalimov_path_text(), "/tables/gtb4") << "[" << shown << "]";
+    EXPECT_EQ(nalimov_largest(), 4) << "[" << shown << "]";
+    int score = 0;
+    EXPECT_TRUE(probe("4k3/8/8/8/8/8/8/3QK3 w - - 0 1", score)) << "[" << shown << "]";
+  }
+}
+
+// The library is handed the whole list, however long.
+TEST_F(NalimovBinding, AListOfAnyLengthReachesTheLibraryWhole) {
+  std::string list;
+  for (int i = 0; list.size() < 3000; ++i) list += "/tables/set" + std::to_string(i) + ";";
+  list += "/tables/last";
+  EXPECT_TRUE(egtb_path(list.c_str()));
+  EXPECT_EQ(fixture->calls.initialize, 1);
+  EXPECT_EQ(fixture->calls.directories_length, list.size());
+  EXPECT_EQ(std::string(fixture->calls.directories), list);
+  EXPECT_EQ(nalimov_path_text(), list);
+}
+
+// With the address space limited to what the process holds plus 64 megabytes, a cache of 1024
+// megabytes cannot be had: said, and the library keeps the cache it has; a small one still comes.
+TEST_F(NalimovBinding, ACacheTheSystemCannotGiveKeepsTheOldOne) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer ends the process on a refused allocation";
+#endif
+  nalimov_cache_alloc(2);
+  ASSERT_EQ(fixture->calls.set_cache, 1);
+  void* const old_cache = fixture->calls.cache_buffer;
+  EXPECT_EXIT(
+      {
+        testing::internal::CaptureStdout();
+        if (!limit_address_space(std::uint64_t{64} << 20)) std::_Exit(2);
+        nalimov_cache_alloc(1024);
+        const bool kept = fixture->calls.set_cache == 1 && fixture->calls.cache_buffer == old_cache;
+        nalimov_cache_alloc(1);
+        const bool renewed =
+            fixture->calls.set_cache == 2 && fixture->calls.cache_bytes == 1048576u;
+        const std::string said = testing::internal::GetCapturedStdout();
+        std::fprintf(stderr, "%s", said.c_str());
+        std::_Exit(kept && renewed &&
+                           said == "info string my_malloc(): malloc(): Cannot allocate memory\n"
+                       ? 0
+                       : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 struct argument_case {

@@ -177,7 +177,7 @@ TEST_F(SyzygyDamage, AChangedFlagsByteIsACorruptedTable) {
   board_from_fen(b, "8/8/8/4k3/8/8/4P3/4K3 w - - 0 1");
   bool success = true;
   EXPECT_EQ(syzygy_test::captured_output([&] { syzygy_probe_wdl(b, success); }),
-            "Corrupted table.\n");
+            "info string Corrupted table.\n");
   EXPECT_FALSE(success);
 }
 

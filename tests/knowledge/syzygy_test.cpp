@@ -313,10 +313,82 @@ TEST_F(Syzygy, DistanceToZeroingOfKnownPositions) {
   EXPECT_FALSE(success) << "no distance table";
 }
 
-TEST(SyzygyPath, ABlankPathIsFatal) {
-  EXPECT_EXIT(syzygy_path(""), testing::ExitedWithCode(1),
-              "^syzygy_path\\(\\): missing argument\n$");
-  EXPECT_EXIT(syzygy_path(nullptr), testing::ExitedWithCode(1), "missing argument");
+// A path of nothing but blanks is said and changes nothing: the tables in force still answer.
+TEST_F(Syzygy, ABlankPathIsSaidAndKeepsTheTables) {
+  REQUIRE_SHARED_DIR(shared, "syzygy");
+  use_shared(shared);
+  const int largest = syzygy_largest();
+  ASSERT_GT(largest, 0);
+  for (const char* blank : {static_cast<const char*>(nullptr), "", " ", "   ", "\t "}) {
+    const char* shown = blank == nullptr ? "(null)" : blank;
+    bool taken = true;
+    EXPECT_EQ(captured_output([&] { taken = syzygy_path(blank); }),
+              "info string syzygy_path(): missing argument\n")
+        << "[" << shown << "]";
+    EXPECT_FALSE(taken) << "[" << shown << "]";
+    EXPECT_EQ(syzygy_largest(), largest) << "[" << shown << "]";
+    EXPECT_EQ(syzygy_path_text(), shared) << "[" << shown << "]";
+    bool success = false;
+    EXPECT_EQ(wdl_of(WDL_CASES[0].fen, success), WDL_WIN) << "[" << shown << "]";
+    EXPECT_TRUE(success) << "[" << shown << "]";
+  }
+}
+
+// The preparation sets "SyzygyPath" only when it is not the list in force: its line was printed
+// when the list was set. syzygy_path itself scans again, the same list or not.
+TEST_F(Syzygy, ThePreparationLeavesTheListInForceAlone) {
+  REQUIRE_SHARED_DIR(shared, "syzygy");
+  temp_dir few;
+  few.copy_table(shared, "KQvK");
+  EXPECT_EQ(syzygy_path_text(), std::string("<empty>"));
+  EXPECT_EQ(captured_output([] { syzygy_prepare("<empty>"); }), "");
+  EXPECT_EQ(captured_output([&] { syzygy_prepare(few.path.c_str()); }), found_line(1, 3));
+  EXPECT_EQ(captured_output([&] { syzygy_prepare(few.path.c_str()); }), "");
+  few.copy_table(shared, "KRvK");
+  EXPECT_EQ(captured_output([&] { syzygy_path(few.path.c_str()); }), found_line(2, 3))
+      << "the same list again finds the table copied in since";
+  EXPECT_EQ(captured_output([&] { syzygy_prepare(few.path.c_str()); }), "");
+  EXPECT_EQ(captured_output([] { syzygy_path("<empty>"); }), "");
+  EXPECT_EQ(captured_output([] { syzygy_prepare("<empty>"); }), "");
+  EXPECT_EQ(syzygy_largest(), 0);
+}
+
+// A directory list of any length is read whole: past 256 characters, past 128 directories, and
+// with a directory whose own name is longer than 256 characters.
+TEST_F(Syzygy, ADirectoryListOfAnyLengthIsReadWhole) {
+  REQUIRE_SHARED_DIR(shared, "syzygy");
+  temp_dir tables;
+  tables.copy_table(shared, "KQvK");
+  temp_dir deep;
+  const std::string long_name(200, 'd');
+  const fs::path nested = fs::path(deep.path) / long_name / long_name;
+  fs::create_directories(nested);
+  fs::copy_file(fs::path(shared) / "KRvK.rtbw", nested / "KRvK.rtbw");
+  std::string padded = tables.path;  // the same directory, spelt long
+  while (padded.size() < 600) padded += "/.";
+  std::string many;
+  for (int i = 0; i < 150; ++i) many += tables.path + "/absent" + std::to_string(i) + ";";
+  const struct {
+    std::string list;
+    int count;
+    const char* why;
+  } cases[] = {
+      {padded, 1, "one directory named in 600 characters"},
+      {many + tables.path, 1, "the tables' directory after 150 others"},
+      {nested.string(), 1, "a directory whose name is over 400 characters long"},
+      {many + nested.string() + ";" + padded, 2, "all of it"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_GT(c.list.size(), 256u);
+    EXPECT_EQ(captured_output([&] { syzygy_path(c.list.c_str()); }), found_line(c.count, 3))
+        << c.why;
+    EXPECT_EQ(syzygy_path_text(), c.list) << c.why;
+  }
+  bool success = false;
+  EXPECT_EQ(wdl_of(WDL_CASES[2].fen, success), WDL_WIN) << "the rook table under the long name";
+  EXPECT_TRUE(success);
+  EXPECT_EQ(wdl_of(WDL_CASES[0].fen, success), WDL_WIN);
+  EXPECT_TRUE(success);
 }
 
 TEST_F(Syzygy, EmptyPathSwitchesProbingOffAndKeepsTheTables) {
@@ -348,7 +420,7 @@ TEST_F(Syzygy, UnusableTablesReportOnceAndFailTheProbe) {
   EXPECT_EQ(captured_output([&dir] { syzygy_path(dir.path.c_str()); }), found_line(3, 3));
   const std::string rook = WDL_CASES[2].fen;
   bool success = true;
-  EXPECT_EQ(captured_output([&] { wdl_of(rook, success); }), "Corrupted table.\n");
+  EXPECT_EQ(captured_output([&] { wdl_of(rook, success); }), "info string Corrupted table.\n");
   EXPECT_FALSE(success);
   EXPECT_EQ(captured_output([&] { wdl_of(colour_mirror(rook), success); }), "");
   EXPECT_FALSE(success);
@@ -358,7 +430,8 @@ TEST_F(Syzygy, UnusableTablesReportOnceAndFailTheProbe) {
   // A file gone between registration and first use.
   fs::remove(fs::path(dir.path) / "KNvK.rtbw");
   const std::string knight = WDL_CASES[4].fen;
-  EXPECT_EQ(captured_output([&] { wdl_of(knight, success); }), "Could not find KNvK.rtbw\n");
+  EXPECT_EQ(captured_output([&] { wdl_of(knight, success); }),
+            "info string Could not find KNvK.rtbw\n");
   EXPECT_FALSE(success);
   EXPECT_EQ(captured_output([&] { wdl_of(knight, success); }), "");
   EXPECT_FALSE(success);
@@ -372,7 +445,8 @@ TEST_F(Syzygy, AFileUnderAnotherMaterialsNameIsCorrupted) {
   fs::copy_file(fs::path(shared) / "KRvK.rtbw", fs::path(dir.path) / "KvKR.rtbw");
   EXPECT_EQ(captured_output([&dir] { syzygy_path(dir.path.c_str()); }), found_line(1, 3));
   bool success = true;
-  EXPECT_EQ(captured_output([&] { wdl_of(WDL_CASES[2].fen, success); }), "Corrupted table.\n");
+  EXPECT_EQ(captured_output([&] { wdl_of(WDL_CASES[2].fen, success); }),
+            "info string Corrupted table.\n");
   EXPECT_FALSE(success);
 }
 

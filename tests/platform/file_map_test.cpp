@@ -1,13 +1,20 @@
-// Files mapped read-only: the whole content at its size, an empty file with no data, a missing
-// file or a directory refused, and a mapping that outlives the file's name.
+// Files mapped read-only: the whole content at its size, an empty file with no data, anything
+// but a regular file refused without being opened (a FIFO would block the open), a mapping that
+// outlives the file's name, and a file the address space has no room for refused with the
+// system's words.
 #include "platform/file_map.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "support/address_space.h"
+#include "support/scratch_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -33,7 +40,8 @@ TEST(FileMap, MapsTheWholeFileAndUnmaps) {
   content[4999] = 'Z';
   scratch_file file(content);
   mapped_file m;
-  ASSERT_TRUE(file_map_open(file.path.string().c_str(), m));
+  char reason[MAP_REASON_SIZE];
+  ASSERT_EQ(file_map_open(file.path.string().c_str(), m, reason), map_outcome::mapped);
   ASSERT_EQ(m.size, content.size());
   ASSERT_NE(m.data, nullptr);
   EXPECT_EQ(m.data[0], 'A');
@@ -46,16 +54,56 @@ TEST(FileMap, MapsTheWholeFileAndUnmaps) {
   file_map_close(m);  // an empty record again
 }
 
-TEST(FileMap, EmptyMissingAndDirectory) {
+TEST(FileMap, EmptyFileMapsWithoutDataAndWhatIsNoFileIsRefusedUnopened) {
   scratch_file empty("");
   mapped_file m;
-  ASSERT_TRUE(file_map_open(empty.path.string().c_str(), m));
+  char reason[MAP_REASON_SIZE];
+  ASSERT_EQ(file_map_open(empty.path.string().c_str(), m, reason), map_outcome::mapped);
   EXPECT_EQ(m.size, 0u);
   EXPECT_EQ(m.data, nullptr);
   file_map_close(m);
-  EXPECT_FALSE(file_map_open((empty.path.string() + "-absent").c_str(), m));
-  EXPECT_EQ(m.data, nullptr);
-  EXPECT_FALSE(file_map_open(fs::temp_directory_path().string().c_str(), m));
+
+  test_support::scratch_dir dir;
+  const std::string fifo = dir.file("KRvK.rtbw");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path :
+       {empty.path.string() + "-absent", dir.path.string(), fifo, std::string("/dev/null")}) {
+    // Opening the FIFO for reading would wait for a writer for ever: the child is given five
+    // seconds.
+    EXPECT_EXIT(
+        {
+          alarm(5);
+          mapped_file child_map;
+          char child_reason[MAP_REASON_SIZE];
+          const map_outcome outcome = file_map_open(path.c_str(), child_map, child_reason);
+          std::_Exit(outcome == map_outcome::no_file && child_map.data == nullptr ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << path;
+  }
+}
+
+// A sparse file of eight gigabytes takes no room on the disk; with the address space limited to
+// what the process holds plus 64 megabytes, it cannot be mapped.
+TEST(FileMap, AFileTheAddressSpaceCannotHoldIsUnmappable) {
+  test_support::scratch_dir dir;
+  const std::string huge = dir.file("KQvK.rtbw");
+  std::ofstream(huge).close();
+  fs::resize_file(huge, std::uintmax_t{8} << 30);
+  const std::string expected =
+      "file_map_open(): mmap() failed, name = " + huge + ", error = Cannot allocate memory";
+  EXPECT_EXIT(
+      {
+        if (!limit_address_space(std::uint64_t{64} << 20)) std::_Exit(2);
+        mapped_file m;
+        char reason[MAP_REASON_SIZE];
+        const map_outcome outcome = file_map_open(huge.c_str(), m, reason);
+        std::fprintf(stderr, "%s\n", reason);
+        std::_Exit(
+            outcome == map_outcome::unmappable && m.data == nullptr && reason == expected ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "")
+      << expected;
 }
 
 }  // namespace

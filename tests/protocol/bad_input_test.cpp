@@ -299,12 +299,11 @@ TEST(BadInput, OptionsAtBelowAndBeyondTheirRangesAreQuiet) {
       {{"setoption name Clear Hash value 5"}, 1},
       {{"setoption name BookFile value " + huge}, 1},
       {{"setoption name LearnFile value " + huge}, 1},
-      // The path is cut to its buffer and names no directory: no tables, at setoption and again
-      // at the preparation.
+      // The path is read whole and names no directory: no tables, said at setoption only (the
+      // preparation leaves the list in force alone).
       {{"setoption name SyzygyPath value " + huge},
        1,
-       {"info string Found 0 tablebases with up to 0-man.",
-        "info string Found 0 tablebases with up to 0-man."}},
+       {"info string Found 0 tablebases with up to 0-man."}},
       {{"setoption name NalimovPath value " + huge}, 1},
       {{"setoption name " + huge + " value 1"}, 1, {no_huge}},
       {{"setoption name " + huge}, 1, {no_huge}},

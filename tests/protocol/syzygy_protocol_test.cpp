@@ -129,7 +129,7 @@ std::vector<depth_moves> moves_by_depth(const std::string& dir, const std::strin
   return result;
 }
 
-TEST(SyzygyProtocol, SyzygyPathPrintsTheFoundLineAndNoEmptyLine) {
+TEST(SyzygyProtocol, SyzygyPathPrintsTheFoundLineOnceAndNoEmptyLine) {
   REQUIRE_SHARED_DIR(shared, "syzygy");
   engine_process engine;
   ASSERT_TRUE(engine.started());
@@ -142,7 +142,11 @@ TEST(SyzygyProtocol, SyzygyPathPrintsTheFoundLineAndNoEmptyLine) {
   ASSERT_TRUE(std::regex_match(lines.back(), m, FOUND_LINE)) << lines.back();
   EXPECT_GT(std::stoi(m[1]), 0);
   // An empty line after it is taken for a fault by interfaces reading the output. The
-  // preparation sets the path again: the same line once more.
+  // preparation leaves the list in force alone: no second line.
+  engine.send("isready");
+  EXPECT_EQ(engine.read_until("readyok"), (std::vector<std::string>{"readyok"}));
+  // The same list set again is scanned again, for tables copied in since.
+  engine.send("setoption name SyzygyPath value " + shared);
   engine.send("isready");
   EXPECT_EQ(engine.read_until("readyok"), (std::vector<std::string>{lines.back(), "readyok"}));
   engine.send("quit");

@@ -56,7 +56,8 @@ TEST(SyzygySearch, ACorruptTableLeavesTheSearchUnchanged) {
   EXPECT_EQ(syzygy_hit_count(), 0u) << "a failed probe is no hit";
   syzygy_startup();
   std::size_t reports = 0;
-  for (std::size_t at = 0; (at = printed.find("Corrupted table.", at)) != std::string::npos; ++at)
+  for (std::size_t at = 0;
+       (at = printed.find("info string Corrupted table.\n", at)) != std::string::npos; ++at)
     ++reports;
   EXPECT_EQ(reports, 1u);
 }

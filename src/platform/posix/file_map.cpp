@@ -6,34 +6,58 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 
-#include "common/output.h"
+#include "platform/file_type.h"
 
-bool file_map_open(const char* path, mapped_file& out) {
+namespace {
+
+map_outcome refuse(char (&reason)[MAP_REASON_SIZE], const char* call, const char* path, int error) {
+  std::snprintf(reason, sizeof reason, "file_map_open(): %s() failed, name = %s, error = %s", call,
+                path, std::strerror(error));
+  return map_outcome::unmappable;
+}
+
+}  // namespace
+
+map_outcome file_map_open(const char* path, mapped_file& out, char (&reason)[MAP_REASON_SIZE]) {
   out = mapped_file{};
-  const int fd = open(path, O_RDONLY);
-  if (fd < 0) return false;
-  struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  reason[0] = '\0';
+  if (!file_is_regular(path)) return map_outcome::no_file;
+  // Without waiting: a FIFO put in the file's place since the test must not hold us.
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return map_outcome::no_file;
+  struct stat info {};
+  if (fstat(fd, &info) != 0) {
+    const int error = errno;
     close(fd);
-    return false;
+    return refuse(reason, "fstat", path, error);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    close(fd);
+    return map_outcome::no_file;
+  }
+  if constexpr (sizeof(info.st_size) > sizeof(std::size_t)) {
+    // A 32-bit build cannot even name the size of a file past its address space.
+    if (static_cast<std::uintmax_t>(info.st_size) > SIZE_MAX) {
+      close(fd);
+      return refuse(reason, "mmap", path, EFBIG);
+    }
   }
   const std::size_t size = static_cast<std::size_t>(info.st_size);
   if (size == 0) {
     close(fd);
-    return true;
+    return map_outcome::mapped;
   }
   void* data = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
   const int error = errno;
   close(fd);
-  if (data == MAP_FAILED) {
-    fatal_error("file_map_open(): mmap() failed, name = %s, error = %s\n", path,
-                std::strerror(error));
-  }
+  if (data == MAP_FAILED) return refuse(reason, "mmap", path, error);
   out.data = static_cast<const unsigned char*>(data);
   out.size = size;
-  return true;
+  return map_outcome::mapped;
 }
 
 void file_map_close(mapped_file& file) {

@@ -18,7 +18,8 @@ struct egtb_fixture_calls {
   int initialize_at;  // the sequence number of the last IInitializeTb call
   int set_cache_at;   // ... and of the last FTbSetCacheSize call
   int initialize;
-  char directories[512];
+  char directories[4096];            // the list handed over, cut to fit
+  unsigned long directories_length;  // its whole length
   int set_cache;
   void* cache_buffer;
   unsigned int cache_bytes;

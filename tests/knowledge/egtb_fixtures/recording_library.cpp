@@ -45,6 +45,7 @@ FIXTURE_EXPORT int IInitializeTb(char* directories) {
   ++state.calls.initialize;
   state.calls.initialize_at = ++state.calls.sequence;
   std::snprintf(state.calls.directories, sizeof state.calls.directories, "%s", directories);
+  state.calls.directories_length = std::strlen(directories);
   return state.answers.largest;
 }
 #endif
