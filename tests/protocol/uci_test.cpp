@@ -251,6 +251,7 @@ TEST(UciProtocol, NoLogFileWhenLogIsOff) {
   const run_result r =
       run_engine({"uci", "isready", "setoption name Log value false", "debug speed"}, dir.path);
   EXPECT_EQ(r.status, 0);
+  ASSERT_FALSE(r.lines.empty());
   EXPECT_EQ(r.lines.back(), "info string parse_debug(): Missing argument");
   EXPECT_FALSE(dir.has_log());
   EXPECT_TRUE(fs::is_empty(dir.path));
