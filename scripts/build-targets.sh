@@ -119,13 +119,15 @@ for dir in build-win64 build-win32; do
 done
 
 # The 32-bit builds' largest hash must find room in their address space, with one thread and
-# with sixteen (each thread's caches and stack come first).
-hash_answers() {  # DIR THREADS: how many of the runs answered readyok
+# with sixteen (each thread's caches and stack come first): readyok, and no smaller table or fewer
+# threads told by an info string.
+hash_answers() {  # DIR THREADS: how many of the runs answered readyok with all they asked for
   local readyok=0 answer
   for _ in $(seq "$hash_runs"); do
     answer=$(printf 'setoption name Threads value %s\nsetoption name Hash value %s\nisready\nquit\n' \
       "$2" "$largest_32_bit_hash" | "$1/run-engine" 2>&1 | tr -d '\r') || true
-    if grep -qx readyok <<<"$answer"; then
+    if grep -qx readyok <<<"$answer" &&
+      ! grep -qE '^info string (my_malloc|thread_create)\(\)' <<<"$answer"; then
       readyok=$((readyok + 1))
     else
       echo "$1: Threads $2, Hash $largest_32_bit_hash: ${answer:-no answer}" >&2

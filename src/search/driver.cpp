@@ -480,7 +480,7 @@ void search_state_clear() {
 void search_start(board& b) {
   pv_printed.shown_since_mark = false;
   root.show_current_line = option_read_bool("UCI_ShowCurrLine");
-  root.threads = option_read_int_clamped("Threads");
+  root.threads = configured_threads();
   root.show_refutations = option_read_bool("UCI_ShowRefutations");
   root.strength_limited = option_read_bool("UCI_LimitStrength");
   root.analyse_mode = option_read_bool("UCI_AnalyseMode");

@@ -7,7 +7,6 @@
 #include "board/makemove.h"
 #include "board/see.h"
 #include "common/options.h"
-#include "common/output.h"
 #include "search/full_search.h"
 #include "search/limits.h"
 #include "search/node.h"
@@ -326,26 +325,21 @@ int helper_threads_started() {
 
 bool split_point_stopped(const search_thread& t) { return chain_stopped(t.active); }
 
-void thread_create() {
+int thread_create() {
   threads_exit();
-  int count = option_read_int_clamped("Threads");
-  if (count < 1) count = 1;
-  if (count > MAX_THREADS) count = MAX_THREADS;
-  thread_count = count;
-  static const bool events_ready = [] {
-    for (parallel_thread& p : slots) event_init(p.event);
-    return true;
-  }();
-  (void)events_ready;
+  const int wanted = option_read_int_clamped("Threads");
   for (int i = 0; i < MAX_THREADS; ++i) clear_record(i);
   slots[0].started = true;
-  for (int i = 1; i < thread_count; ++i) {
-    parallel_thread& p = slots[i];
-    if (!thread_start(p.handle, thread_body, i))
-      fatal_error("thread_create(): can't create thread %d\n", i);
+  // The threads run 0 .. thread_count - 1: a start the system refuses ends the count there.
+  while (thread_count < wanted) {
+    parallel_thread& p = slots[thread_count];
+    if (!p.event_ready) p.event_ready = event_init(p.event);
+    if (!p.event_ready || !thread_start(p.handle, thread_body, thread_count)) break;
     wait_while_state(p, STATE_PARK_REQUEST);
     p.started = true;
+    ++thread_count;
   }
+  return thread_count;
 }
 
 int split_points_made() { return splits_made.load(std::memory_order_relaxed); }
@@ -383,8 +377,11 @@ void threads_park() {
   for (int i = 1; i < thread_count; ++i) wait_while_state(slots[i], STATE_PARK_REQUEST);
 }
 
-void threads_exit() {
-  for (int i = 1; i < MAX_THREADS; ++i) {
+void threads_exit() { threads_trim(1); }
+
+void threads_trim(int count) {
+  if (count < 1) count = 1;
+  for (int i = count; i < MAX_THREADS; ++i) {
     parallel_thread& p = slots[i];
     if (!p.started) continue;
     set_state(p, STATE_EXIT_REQUEST);
@@ -393,7 +390,7 @@ void threads_exit() {
     thread_join(p.handle);
     p.started = false;
   }
-  thread_count = 1;
+  if (thread_count > count) thread_count = count;
 }
 
 bool idle_thread_available(const search_thread& t) {

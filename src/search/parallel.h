@@ -78,6 +78,7 @@ struct alignas(CACHE_LINE_BYTES) parallel_thread {
   split_point split_points[SPLIT_POINTS_PER_THREAD];
   std::atomic<int> split_count;  // changed under the split lock
   auto_reset_event event;
+  bool event_ready;  // made once, kept for the life of the process
   bool started;
   std::atomic<int> state;
   thread_handle handle;
@@ -92,14 +93,17 @@ int helper_threads_started();
 // Split points created since the current (or last) search woke the helpers.
 int split_points_made();
 
-// Reads "Threads" and starts that many threads minus one; fatal when one cannot start.
-void thread_create();
+// Reads "Threads" and starts that many threads minus one, or as many as the system gives: returns
+// how many threads run, the main one included.
+int thread_create();
 // Start of a search: every helper leaves its event and spins, available for booking.
 void threads_wake();
 // End of a search: every helper goes back to sleep on its event.
 void threads_park();
 // Ends every helper thread (before the count changes, and at quit); they must be parked.
 void threads_exit();
+// Ends the parked helpers from index `count` on: `count` threads run on.
+void threads_trim(int count);
 
 // A thread that could join a split point of `t` is spinning.
 bool idle_thread_available(const search_thread& t);

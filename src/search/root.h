@@ -22,7 +22,7 @@ struct root_state {
   int multipv;   // lines printed per report
   bool strength_limited;
   bool show_current_line;
-  int threads;  // "Threads" at the start of the search
+  int threads;  // threads searching (fewer than "Threads" when the system refused some)
   bool show_refutations;
   bool analyse_mode;
   bool show_wdl;        // "UCI_ShowWDL": every score carries the win-rate model's W/D/L

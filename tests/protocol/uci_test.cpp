@@ -223,15 +223,15 @@ TEST(UciProtocol, OverLongLineIsReadAsSeveralLines) {
   EXPECT_EQ(r.status, 0);
 }
 
-TEST(UciProtocol, LogFileMarksInputOutputAndFatalLines) {
+TEST(UciProtocol, LogFileMarksInputAndOutputLines) {
   scratch_dir dir;
   ASSERT_FALSE(dir.path.empty());
   const run_result r = run_engine(
       {"setoption name Log value true", "isready", "uci", "setoption name Log value false",
        "isready", "setoption name Log value true", "debug speed"},
       dir.path);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.errors, "parse_debug(): Missing argument\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.errors, "");
   std::vector<std::string> expected = {"< isready", "> readyok", "< uci"};
   for (const std::string& line : expected_uci_reply()) {
     // The listing shows "Log" as it was then: true.
@@ -241,7 +241,7 @@ TEST(UciProtocol, LogFileMarksInputOutputAndFatalLines) {
   }
   expected.push_back("< setoption name Log value false");
   expected.push_back("< debug speed");
-  expected.push_back("# parse_debug(): Missing argument");
+  expected.push_back("> info string parse_debug(): Missing argument");
   EXPECT_EQ(dir.log_lines(), expected);
 }
 
@@ -250,7 +250,9 @@ TEST(UciProtocol, NoLogFileWhenLogIsOff) {
   ASSERT_FALSE(dir.path.empty());
   const run_result r =
       run_engine({"uci", "isready", "setoption name Log value false", "debug speed"}, dir.path);
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 0);
+  ASSERT_FALSE(r.lines.empty());
+  EXPECT_EQ(r.lines.back(), "info string parse_debug(): Missing argument");
   EXPECT_FALSE(dir.has_log());
   EXPECT_TRUE(fs::is_empty(dir.path));
 }
