@@ -172,9 +172,9 @@ int root_search(move_list& list, board& b, int alpha, int beta, int depth, int m
     const bool single_reply = checked && root_moves_all.size == 1;
     const int new_depth = full_new_depth(depth, m, b, single_reply, true, checked);
     report_current_move();
-    line_enter(t, 0, m);
     undo_info undo;
     make_move(b, m, undo);
+    line_enter(t, 0, m, b.key);
     int v;
     if (mode == MODE_FIRST || searched < root.pv_lines) {
       v = -full_search(t, b, -beta, -alpha, new_depth, 1, child, PV_NODE, true);
@@ -189,6 +189,7 @@ int root_search(move_list& list, board& b, int alpha, int beta, int depth, int m
       }
     }
     unmake_move(b, m, undo);
+    line_leave(t, 0);
     if (stop_request.load(std::memory_order_relaxed)) return 0;
 
     list.values[i] = static_cast<std::int16_t>(v > alpha ? (v < beta ? v : beta) : alpha0);
@@ -479,6 +480,7 @@ void search_state_clear() {
 
 void search_start(board& b) {
   pv_printed.shown_since_mark = false;
+  root.position = &b;
   root.show_current_line = option_read_bool("UCI_ShowCurrLine");
   root.threads = option_read_int_clamped("Threads");
   root.show_refutations = option_read_bool("UCI_ShowRefutations");
