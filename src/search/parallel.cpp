@@ -271,10 +271,13 @@ void idle_loop(int index, split_point* wait_target) {
       split_point& sp = *t.active;
       board b;
       board_copy(b, sp.pos);
-      if (sp.master != index) take_master_tables(t, sp);
+      // Read before the search: once the thread has left, the master may reuse the split point.
+      const bool foreign = sp.master != index;
+      const int taken_over = sp.height;
+      if (foreign) take_master_tables(t, sp);
       set_state(self, STATE_SEARCHING);
       split_point_search(t, b, sp);
-      if (sp.master != index) line_cut(t, home != nullptr ? home->height : 0, sp.height);
+      if (foreign) line_cut(t, home != nullptr ? home->height : 0, taken_over);
       t.active = home;
       set_state(self, STATE_IDLE);
       spins = 0;
