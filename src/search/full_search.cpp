@@ -264,7 +264,7 @@ int null_verify_search(search_thread& t, board& b, int alpha, int beta, int dept
                   : new_depth;
     undo_info undo;
     make_move(b, m, undo);
-    line_enter(t, height, m);
+    line_enter(t, height, m, b.key);
     int v;
     if (searched == 0) {
       v = -full_search(t, b, -beta, -alpha, search_depth, height + 1, child, ALL_NODE, true);
@@ -277,6 +277,7 @@ int null_verify_search(search_thread& t, board& b, int alpha, int beta, int dept
       }
     }
     unmake_move(b, m, undo);
+    line_leave(t, height);
     if (searched < HEIGHT_MAX) played[searched] = m;
     ++searched;
     if (search_aborted(t)) break;
@@ -360,12 +361,13 @@ int full_search(search_thread& t, board& b, int alpha, int beta, int depth, int 
   if (depth >= 2 && !pv_node && null_allowed && !in_check && beta <= NULL_BETA_LIMIT &&
       beta >= -NULL_BETA_LIMIT && has_piece_besides_king(b) &&
       (s >= beta + NULL_MARGIN || (depth > NULL_DEEP_DEPTH && s >= beta))) {
-    t.current_line[height].store(MOVE_NULL, std::memory_order_relaxed);
     undo_info undo;
     make_null_move(b, undo);
+    line_enter(t, height, MOVE_NULL, b.key);
     int v = -full_search(t, b, -beta, 1 - beta, depth - NULL_REDUCTION, height + 1, child,
                          -node_type, false);
     unmake_null_move(b, undo);
+    line_leave(t, height);
     if (v >= beta && !search_aborted(t)) {
       if (v > NULL_VALUE_CAP) v = NULL_VALUE_CAP;
       if (depth > NULL_VERIFY_DEPTH)
@@ -412,12 +414,13 @@ int full_search(search_thread& t, board& b, int alpha, int beta, int depth, int 
 
       undo_info undo;
       make_move(b, m, undo);
-      line_enter(t, height, m);
+      line_enter(t, height, m, b.key);
       const int v = best == VALUE_NONE ? -full_search(t, b, -beta, -alpha, search_depth, height + 1,
                                                       child, -node_type, true)
                                        : later_move_search(t, b, alpha, beta, search_depth,
                                                            new_depth, height + 1, child, node_type);
       unmake_move(b, m, undo);
+      line_leave(t, height);
       if (searched < HEIGHT_MAX) played[searched] = m;
       ++searched;
       if (search_aborted(t)) break;

@@ -60,10 +60,14 @@ inline bool mate_distance_cut(board& b, int height, int& alpha, int& beta, int& 
   return false;
 }
 
-// The line being searched now ends with m at this height.
-inline void line_enter(search_thread& t, int height, move m) {
-  t.current_line[height].store(m, std::memory_order_relaxed);
-  t.current_line[height + 1].store(MOVE_NONE, std::memory_order_relaxed);
+// The move just made at this height, leading to the position with this key, is now on the line
+// being searched; line_leave takes it off again once it is taken back. The entries past the
+// node's height stay 0, so the line is always the path to the node the thread is in.
+inline void line_enter(search_thread& t, int height, move m, hash_key key) {
+  t.current_line[height].store(line_entry_of(m, key), std::memory_order_relaxed);
+}
+inline void line_leave(search_thread& t, int height) {
+  t.current_line[height].store(MOVE_NONE, std::memory_order_relaxed);
 }
 
 // pv = m followed by the child's line; lines end with MOVE_NONE and never pass HEIGHT_MAX.

@@ -126,12 +126,8 @@ void snapshot_master_tables(split_point& sp, const search_thread& master) {
     s.killers[h][0] = master.killers[h][0];
     s.killers[h][1] = master.killers[h][1];
   }
-  int h = 0;
-  for (; h < HEIGHT_MAX; ++h) {
+  for (int h = 0; h < sp.height; ++h)
     s.current_line[h] = master.current_line[h].load(std::memory_order_relaxed);
-    if (s.current_line[h] == MOVE_NONE) break;
-  }
-  s.current_line_length = h;
   copy_changed_cache_lines(s.counter_moves, master.counter_moves, sizeof s.counter_moves);
   copy_changed_cache_lines(s.followup_moves, master.followup_moves, sizeof s.followup_moves);
 }
@@ -144,12 +140,18 @@ void take_master_tables(search_thread& worker, const split_point& sp) {
     worker.killers[h][0] = s.killers[h][0];
     worker.killers[h][1] = s.killers[h][1];
   }
-  for (int h = 0; h < s.current_line_length; ++h)
+  // Deepest first: a line read meanwhile is the worker's old one or, once its first entry is
+  // written, the whole new path.
+  for (int h = sp.height - 1; h >= 0; --h)
     worker.current_line[h].store(s.current_line[h], std::memory_order_relaxed);
-  if (s.current_line_length < HEIGHT_MAX)
-    worker.current_line[s.current_line_length].store(MOVE_NONE, std::memory_order_relaxed);
   merge_pairs(worker.counter_moves, s.counter_moves);
   merge_pairs(worker.followup_moves, s.followup_moves);
+}
+
+// Done with another master's split point: the line goes back to the thread's own path, that to
+// the split point it waits for (or none), and what it took over past it is cleared.
+void line_cut(search_thread& t, int from, int to) {
+  for (int h = to - 1; h >= from; --h) line_leave(t, h);
 }
 
 bool chain_stopped(const split_point* sp) {
@@ -213,10 +215,11 @@ void split_point_search(search_thread& t, board& b, split_point& sp) {
 
     undo_info undo;
     make_move(b, m, undo);
-    line_enter(t, sp.height, m);
+    line_enter(t, sp.height, m, b.key);
     const int v = later_move_search(t, b, alpha, sp.beta, search_depth, new_depth, sp.height + 1,
                                     child, sp.node_type);
     unmake_move(b, m, undo);
+    line_leave(t, sp.height);
 
     lock_acquire(sp.lock);
     if (search_aborted(t)) {
@@ -267,9 +270,13 @@ void idle_loop(int index, split_point* wait_target) {
       split_point& sp = *t.active;
       board b;
       board_copy(b, sp.pos);
-      if (sp.master != index) take_master_tables(t, sp);
+      // Read before the search: once the thread has left, the master may reuse the split point.
+      const bool foreign = sp.master != index;
+      const int taken_over = sp.height;
+      if (foreign) take_master_tables(t, sp);
       set_state(self, STATE_SEARCHING);
       split_point_search(t, b, sp);
+      if (foreign) line_cut(t, home != nullptr ? home->height : 0, taken_over);
       t.active = home;
       set_state(self, STATE_IDLE);
       spins = 0;

@@ -31,8 +31,7 @@ inline constexpr int STATE_ENDED = 7;
 struct split_tables {
   move killers[HEIGHT_MAX][2];  // heights above the split point's up to killer_top - 1
   int killer_top;
-  move current_line[HEIGHT_MAX];  // the master's, current_line_length moves
-  int current_line_length;
+  line_entry current_line[HEIGHT_MAX];  // the master's path to the node: `height` entries
   alignas(CACHE_LINE_BYTES) move counter_moves[HISTORY_SLOTS][2];
   alignas(CACHE_LINE_BYTES) move followup_moves[HISTORY_SLOTS][2];
 };

@@ -548,6 +548,41 @@ TEST(UciProtocol, Chess960CastlingInTheMoveListAndInPerft) {
   EXPECT_EQ(r.status, 0);
 }
 
+struct castling_field_case {
+  const char* fen;
+  int standard;  // root moves with UCI_Chess960 off
+  int chess960;  // and on
+  const char* why;
+};
+
+// A standard FEN keeps its meaning: with UCI_Chess960 off, KQkq grant only a king on the e-file
+// with its rook in the corner, and a letter that does not fit is dropped; with it on, they are
+// X-FEN's outermost rooks. Rook file letters (Shredder-FEN) name the rooks in both modes.
+TEST(UciProtocol, KqkqAreStandardWithoutChess960AndXFenWithIt) {
+  const castling_field_case cases[] = {
+      {"qr3k1r/pppppppp/8/8/8/8/PPPPPPPP/QR3K1R w KQkq - 0 1", 22, 24,
+       "king on f1: no standard castling, both Chess960 castles"},
+      {"qr3k1r/pppppppp/8/8/8/8/PPPPPPPP/QR3K1R w HBhb - 0 1", 24, 24, "the rooks named"},
+      {"4k3/8/8/8/8/8/8/4K1R1 w K - 0 1", 14, 15, "the short rook on g1, not in the corner"},
+      {START_FEN, 20, 20, "the start position alike"},
+  };
+  for (const castling_field_case& c : cases) {
+    for (const bool chess960 : {false, true}) {
+      const run_result r = run_engine({
+          std::string("setoption name UCI_Chess960 value ") + (chess960 ? "true" : "false"),
+          std::string("position fen ") + c.fen,
+          "go perft 1",
+      });
+      const std::vector<std::string> lines = without_banner(r.lines);
+      const std::string expected =
+          "Nodes searched: " + std::to_string(chess960 ? c.chess960 : c.standard);
+      EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end())
+          << c.fen << (chess960 ? " with" : " without") << " UCI_Chess960: " << c.why;
+      EXPECT_EQ(r.status, 0);
+    }
+  }
+}
+
 TEST(UciProtocol, GoPerftCountsEachRootMoveAndSearchesNothing) {
   const char* const after_e4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1";
   const char* const mated = "R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1";

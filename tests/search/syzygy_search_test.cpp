@@ -195,8 +195,8 @@ TEST_F(SyzygySearchTables, DistanceRankingKeepsTheMovesThatHoldTheResultWithinTh
   }
 }
 
-// Without distance tables the WDL values filter the root, clock or not, and no table scores
-// are given.
+// Without distance tables the WDL values filter the root, clock or not, and score every move as
+// the search scores a table result one ply from the root.
 TEST_F(SyzygySearchTables, WithoutDistanceTablesTheWdlValuesFilter) {
   REQUIRE_SHARED_DIR(shared, "syzygy");
   temp_dir wdl_only;
@@ -210,7 +210,55 @@ TEST_F(SyzygySearchTables, WithoutDistanceTablesTheWdlValuesFilter) {
   const std::set<std::string> names = names_of(kept);
   EXPECT_TRUE(names.count("a1d1")) << "a win by WDL, though too late for the clock";
   EXPECT_FALSE(names.count("e1f1")) << "gives the rook";
-  EXPECT_EQ(scores.size, 0);
+  ASSERT_EQ(scores.size, root_list.size);
+  for (int i = 0; i < scores.size; ++i) {
+    const std::string name = move_name(scores.moves[i]);
+    EXPECT_EQ(scores.values[i], names.count(name) ? VALUE_EVAL_LIMIT - 1 : WDL_DRAW) << name;
+  }
+}
+
+// Scores for roots of every size, though the WDL values filter none of two moves or fewer: a
+// root with one legal move shows the tables' score too.
+TEST_F(SyzygySearchTables, RootsOfOneMoveAreScoredNotFiltered) {
+  REQUIRE_SHARED_DIR(shared, "syzygy");
+  temp_dir wdl_only;
+  wdl_only.copy_table(shared, "KRvK");
+  for (const std::string& dir : {shared, wdl_only.path}) {
+    use_shared(dir);
+    syzygy_search_begin();
+    board b = board_of("8/8/k1K5/2R5/8/8/8/8 b - - 0 1");
+    move_list root_list, kept, scores;
+    generate_legal_moves(root_list, b);
+    ASSERT_EQ(root_list.size, 1);
+    EXPECT_FALSE(syzygy_root_filter(b, root_list, 0, kept, scores)) << dir;
+    ASSERT_EQ(scores.size, 1) << dir;
+    EXPECT_EQ(scores.moves[0], root_list.moves[0]);
+    EXPECT_LT(scores.values[0], -20000) << dir << ": a loss";
+    EXPECT_EQ(syzygy_score_result(scores.values[0]), WDL_LOSS) << dir;
+  }
+}
+
+struct shown_case {
+  int search_value;
+  bool exact;
+  int table_score;
+  int shown;
+  const char* why;
+};
+
+TEST(SyzygyRootScore, TheTablesScoreUnlessTheSearchProvedAMateTheyAgreeWith) {
+  const int mate_in_five = VALUE_MATE - 9;
+  const shown_case cases[] = {
+      {mate_in_five, true, 29700, mate_in_five, "a proven mate in a won line"},
+      {-mate_in_five, true, -29700, -mate_in_five, "a proven mate in a lost line"},
+      {mate_in_five, false, 29700, 29700, "a bound proves nothing"},
+      {-mate_in_five, true, 29700, 29700, "a mate against the tables' win"},
+      {mate_in_five, true, WDL_CURSED_WIN, WDL_CURSED_WIN, "the rule draws it"},
+      {24741, true, 29741, 29741, "a table win the search reached"},
+      {312, true, WDL_DRAW, WDL_DRAW, "an evaluation"},
+  };
+  for (const shown_case& c : cases)
+    EXPECT_EQ(syzygy_root_shown_score(c.search_value, c.exact, c.table_score), c.shown) << c.why;
 }
 
 struct node_case {
