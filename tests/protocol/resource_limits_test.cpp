@@ -25,7 +25,7 @@ const std::regex HASH_REFUSED(
 const std::regex THREADS_REFUSED(
     "info string thread_create\\(\\): can't create thread (\\d+): searching with (\\d+) "
     "thread\\(s\\)");
-const std::regex CURRENT_LINE("info time .* currline (\\d+) .*");
+const std::regex CURRENT_LINE("info time .* currline (\\d+)( .*)?");
 const std::regex SCORE_MATE("info multipv 1 depth \\d+ .*score mate 1 .*");
 
 constexpr const char* MIDDLEGAME =
