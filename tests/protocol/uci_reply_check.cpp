@@ -187,8 +187,7 @@ std::string read_info(const std::vector<std::string>& words, info_fields& f) {
       i = n;
     } else if (key == "string") {
       if (i != 1) return "string after other fields";
-      if (n == 2) return "info string without text";
-      return "";
+      return n == 2 ? "info string without text" : "";
     } else {
       return "unknown token " + key;
     }
@@ -318,6 +317,8 @@ std::string reply_checker::check(const std::string& line) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return "a control character";
   if (!replied_ && is_startup_line(line)) return "";
   replied_ = true;
+  // A message's text is the client's to show as it is.
+  if (line.rfind("info string ", 0) == 0) return "";
   if (line.front() == ' ' || line.back() == ' ' || line.find("  ") != std::string::npos)
     return "a blank too many";
   const std::vector<std::string> words = words_of(line);

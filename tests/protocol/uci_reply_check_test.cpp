@@ -91,6 +91,8 @@ const reply_case CASES[] = {
      {"info depth 2 multipv 2 score cp 1 wdl 340 330 330 pv e7e5"},
      "multipv beyond"},
     {"info string without text", true, {"info string"}, "info string without text"},
+    {"a message with blanks of its own", false, {"info string eval =      +0.20"}, ""},
+    {"a message after other fields", true, {"info depth 2 string deep"}, "string after other"},
     {"a message as a plain line", true, {"Book not found"}, "not a UCI reply"},
     {"an illegal current move",
      true,
