@@ -1,5 +1,5 @@
-// The reduction table and the out-of-line parts of the move rules: the PV extensions and the
-// protected pawn moves.
+// The rules of one move, the parts out of line: the late-move reduction table, the extensions only
+// a PV node grants, and the pawn moves never reduced or pruned by move count.
 #include "search/move_rules.h"
 
 #include <cmath>
