@@ -61,6 +61,7 @@ inline int move_search(search_thread& t, board& b, int alpha, int beta, int sear
                        int new_depth, int height, move* child, int node_type, bool first);
 
 // ---------------------------------------------------------------------------------------------
+// The definitions; move_rules_detail holds what only they use.
 
 namespace move_rules_detail {
 

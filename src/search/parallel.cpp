@@ -168,7 +168,7 @@ void leave_split_point(split_point& sp, int index) {
 // Searches moves of sp on the thread's own board b (at sp's position) until none is left, the
 // split point or its chain is stopped, or a move fails high.
 void split_point_search(search_thread& t, board& b, split_point& sp) {
-  // The table move went first, before the split; no split is made at a single reply.
+  // The table move is the picker's; no split is made at a single reply.
   const move_node node = move_node_of(sp.depth, sp.static_value, sp.picker->table_move,
                                       sp.node_type == PV_NODE, sp.in_check, false);
   move child[HEIGHT_MAX];
