@@ -7,6 +7,7 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "search/limits.h"
+#include "search/split_point.h"
 #include "search/state.h"
 #include "search/tt.h"
 

@@ -152,12 +152,6 @@ void line_cut(search_thread& t, int from, int to) {
   for (int h = to - 1; h >= from; --h) line_leave(t, h);
 }
 
-bool chain_stopped(const split_point* sp) {
-  for (; sp != nullptr; sp = sp->parent)
-    if (sp->stop.load(std::memory_order_relaxed)) return true;
-  return false;
-}
-
 // Holding sp's lock: the thread is done with sp. The count falls last, after the lock is given
 // back, so that a master seeing 0 may reuse the slot at once.
 void leave_split_point(split_point& sp, int index) {
@@ -322,8 +316,6 @@ int helper_threads_started() {
   return n;
 }
 
-bool split_point_stopped(const search_thread& t) { return chain_stopped(t.active); }
-
 int thread_create() {
   threads_exit();
   const int wanted = option_read_int_clamped("Threads");
@@ -434,7 +426,8 @@ bool split_point_try(search_thread& t, split_node& node) {
   node.best = sp.best_value;
   node.best_move = sp.best_move;
   // A stop from outside this split point (not a cutoff found in it) leaves nothing to record.
-  const bool aborted = stop_request.load(std::memory_order_relaxed) || chain_stopped(sp.parent);
+  const bool aborted =
+      stop_request.load(std::memory_order_relaxed) || split_chain_stopped(sp.parent);
   if (!aborted) {
     const board& b = *node.pos;
     if (sp.best_move != MOVE_NONE && !move_is_capture_or_promotion(sp.best_move, b))
