@@ -1,7 +1,7 @@
-// The probes' own rules on scripted tables: the answers of every position looked up are given
-// by the test, so that each rule shows whatever real tables hold. En passant, which the tables
-// know nothing of; failed lookups; the moves the root keeps; the distance after an en-passant
-// capture.
+// The probes' own rules on scripted tables: the test gives the answer of every position looked
+// up, so that each rule is shown on exactly the results it is about, whether or not the shared
+// tables hold such a position. En passant, which the tables know nothing of; failed lookups; the
+// moves the root keeps; the distance after an en-passant capture.
 #include <gtest/gtest.h>
 
 #include <algorithm>

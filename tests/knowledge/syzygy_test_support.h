@@ -1,6 +1,6 @@
 // Helpers of the Syzygy tests: positions of a table's material, captured output, the
-// found-tablebases line, temporary table directories made from copies of the shared tables and
-// the fixture that starts every test with nothing registered.
+// found-tablebases line, temporary table directories made from copies of the shared tables,
+// scripted table answers and the fixture that starts every test with nothing registered.
 #pragma once
 
 #include <gtest/gtest.h>
