@@ -262,8 +262,8 @@ TEST(SyzygyRootScore, TheTablesScoreUnlessTheSearchProvedAMateTheyAgreeWith) {
 }
 
 // The root filter and the node probe ask the tables through the same lookups as the probes: on
-// scripted answers without distances the WDL values filter, a cursed win counting as a win only
-// without the fifty-move rule, and a node scores its scripted result.
+// scripted answers without distances the WDL values filter and score the moves, a cursed win
+// counting as a win only without the fifty-move rule, and a node scores its scripted result.
 TEST_F(SyzygySearchTables, ScriptedTablesServeTheRootFilterAndTheNodeProbe) {
   const char* const root = "7k/8/8/8/8/8/7P/K7 w - - 0 1";
   syzygy_test::scripted_tables tables(3);
@@ -283,7 +283,7 @@ TEST_F(SyzygySearchTables, ScriptedTablesServeTheRootFilterAndTheNodeProbe) {
     const std::set<std::string> wins =
         rule ? std::set<std::string>{"a1a2"} : std::set<std::string>{"a1a2", "a1b2"};
     EXPECT_EQ(names_of(kept), wins) << "Syzygy50MoveRule " << rule;
-    EXPECT_EQ(scores.size, 0) << "no distances";
+    EXPECT_EQ(scores.size, root_list.size) << "without distances every move scored by its WDL";
   }
   board b = board_of(root);
   int value = 0;
