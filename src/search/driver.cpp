@@ -21,6 +21,7 @@
 #include "search/report.h"
 #include "search/root_filter.h"
 #include "search/stats.h"
+#include "search/strength.h"
 #include "search/tablebase_node.h"
 #include "search/tt.h"
 #include "search/wdl.h"
@@ -137,8 +138,10 @@ void report_depth(int depth) {
 
 void report_limited_line() {
   update_search_stats();
-  const best_line& line = best_lines[strength_choice(root.pv_lines)];
+  const int chosen = strength_choice();
+  const best_line& line = best_lines[chosen];
   if (line.move == MOVE_NONE) return;
+  strength_note_shown(chosen);
   print_line(1, line, true);
 }
 
@@ -309,7 +312,7 @@ void search_init(move_list& list, board& b, bool strength_limited) {
   syzygy_search_begin();
   root.tb_root_filter =
       syzygy_root_filter(b, list, nalimov_settings.largest, tb_root_moves, tb_root_scores);
-  root.pv_lines = strength_limited ? strength_lines(read_elo()) : root.multipv;
+  root.pv_lines = strength_limited ? strength.lines : root.multipv;
   search_thread_count = configured_threads();
   if (option_read_bool("Learning")) learn_replay(tt_store);
   root_order(list, b);
@@ -317,12 +320,12 @@ void search_init(move_list& list, board& b, bool strength_limited) {
 }
 
 // The root moves the search may choose from: those a "searchmoves" list names (and the last),
-// or in a single-line search those that keep the tablebase result. Every line then belongs to a
-// move that may be played, from the first iteration on.
+// or in a single-line or strength-limited search those that keep the tablebase result. Every line
+// then belongs to a move that may be played, from the first iteration on.
 void root_cut(move_list& list) {
   if (search_limits.searchmoves_given) {
     root_keep_moves(list, search_limits.searchmoves, true);
-  } else if (root.tb_root_filter && !root.strength_limited && root.multipv < 2) {
+  } else if (root.tb_root_filter && (root.strength_limited || root.multipv < 2)) {
     root_keep_moves(list, tb_root_moves, false);
   }
   root.root_move_count = list.size;
@@ -382,24 +385,6 @@ void report_line_if_unseen(int index) {
 }
 
 move root_fallback_move() { return root_list.size > 0 ? root_list.moves[0] : MOVE_NONE; }
-
-int read_elo() { return option_read_int_clamped("UCI_Elo"); }
-
-int strength_lines(int elo) {
-  const int n = (STRENGTH_ELO_TOP - elo) / STRENGTH_ELO_STEP + 1;
-  return n < 1 ? 1 : n > BEST_LINES_SIZE ? BEST_LINES_SIZE : n;
-}
-
-int strength_choice(int n) {
-  if (n > BEST_LINES_SIZE) n = BEST_LINES_SIZE;
-  const int threshold = best_lines[0].value - STRENGTH_MARGIN_PER_LINE * n;
-  int chosen = 0;
-  for (int i = 1; i < n; ++i) {
-    const best_line& line = best_lines[i];
-    if (line.move != MOVE_NONE && line.bound != BOUND_NONE && line.value > threshold) chosen = i;
-  }
-  return chosen;
-}
 
 int mate_distance(int value) {
   if (value < -VALUE_EVAL_LIMIT) return (value + VALUE_MATE) / -2;
@@ -482,7 +467,7 @@ void search_start(board& b) {
   root.show_current_line = option_read_bool("UCI_ShowCurrLine");
   root.threads = option_read_int_clamped("Threads");
   root.show_refutations = option_read_bool("UCI_ShowRefutations");
-  root.strength_limited = option_read_bool("UCI_LimitStrength");
+  root.strength_limited = strength_begin(b);
   root.analyse_mode = option_read_bool("UCI_AnalyseMode");
   root.show_wdl = option_read_bool("UCI_ShowWDL");
   if (option_read_bool("OwnBook") && !search_limits.infinite && play_book_move(b)) return;
@@ -538,6 +523,7 @@ void search_start(board& b) {
       break;
     }
   }
+  if (root.strength_limited && !strength_choice_shown()) report_limited_line();
   threads_park();
   if (learning_worth_storing(b)) {
     const best_line& best = best_lines[0];
