@@ -24,6 +24,9 @@ constexpr double ELO_PER_DOUBLING = 120.0;
 constexpr int SPREAD_AT_MIN = 120;
 constexpr int BLUNDER_PERMILLE_AT_MIN = 150;
 constexpr int BLUNDER_SPREAD_FACTOR = 4;
+// Measured at 10 s + 0.1 s against stockfish's rated scale, the plan of an Elo played this much
+// below it all along the range: the plan of UCI_Elo X is the plan the formulas give X + 110.
+constexpr int ELO_OFFSET = 110;
 // Polls are never closer than this many main-thread nodes: the first iteration, which no budget
 // ends, must not poll at every node.
 constexpr int POLL_GAP_MIN = 32;
@@ -70,6 +73,8 @@ strength_plan strength_plan_for(int elo, const board& root_position) {
   const int us = root_position.side_to_move;
   p.active = !(bare_king(root_position, us ^ 1) && !bare_king(root_position, us));
   p.elo = elo;
+  elo += ELO_OFFSET;
+  if (elo > STRENGTH_ELO_MAX) elo = STRENGTH_ELO_MAX;
   p.lines = (LINES_ELO_TOP - elo) / LINES_ELO_STEP + 1;
   if (p.lines > BEST_LINES_SIZE) p.lines = BEST_LINES_SIZE;
   const double doublings = (elo - STRENGTH_ELO_MIN) / ELO_PER_DOUBLING;
