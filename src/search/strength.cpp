@@ -24,9 +24,25 @@ constexpr double ELO_PER_DOUBLING = 120.0;
 constexpr int SPREAD_AT_MIN = 120;
 constexpr int BLUNDER_PERMILLE_AT_MIN = 150;
 constexpr int BLUNDER_SPREAD_FACTOR = 4;
-// Measured at 10 s + 0.1 s against stockfish's rated scale, the plan of an Elo played this much
-// below it all along the range: the plan of UCI_Elo X is the plan the formulas give X + 110.
-constexpr int ELO_OFFSET = 110;
+// The calibration, measured at 10 s + 0.1 s against stockfish's rated scale: the formulas above,
+// read at the Elo of the second column, play about the Elo of the first. In between the two are
+// interpolated; from 2200 up the engine plays at its full strength, which is about that.
+struct calibration_point {
+  int elo, plan_elo;
+};
+constexpr calibration_point CALIBRATION[] = {
+    {1000, 1050}, {1400, 1445}, {1800, 1815}, {2200, 2600}, {2600, 2600}};
+
+int plan_elo(int elo) {
+  const int last = static_cast<int>(sizeof CALIBRATION / sizeof CALIBRATION[0]) - 1;
+  for (int i = 0; i < last; ++i) {
+    const calibration_point& a = CALIBRATION[i];
+    const calibration_point& b = CALIBRATION[i + 1];
+    if (elo <= b.elo)
+      return a.plan_elo + (elo - a.elo) * (b.plan_elo - a.plan_elo) / (b.elo - a.elo);
+  }
+  return CALIBRATION[last].plan_elo;
+}
 // Polls are never closer than this many main-thread nodes: the first iteration, which no budget
 // ends, must not poll at every node.
 constexpr int POLL_GAP_MIN = 32;
@@ -73,8 +89,7 @@ strength_plan strength_plan_for(int elo, const board& root_position) {
   const int us = root_position.side_to_move;
   p.active = !(bare_king(root_position, us ^ 1) && !bare_king(root_position, us));
   p.elo = elo;
-  elo += ELO_OFFSET;
-  if (elo > STRENGTH_ELO_MAX) elo = STRENGTH_ELO_MAX;
+  elo = plan_elo(elo);
   p.lines = (LINES_ELO_TOP - elo) / LINES_ELO_STEP + 1;
   if (p.lines > BEST_LINES_SIZE) p.lines = BEST_LINES_SIZE;
   const double doublings = (elo - STRENGTH_ELO_MIN) / ELO_PER_DOUBLING;

@@ -64,9 +64,12 @@ TEST_F(Strength, ThePlanWeakensSteadilyAsTheEloFalls) {
   const board b = board_at(MIDDLEGAME);
   strength_plan higher = strength_plan_for(STRENGTH_ELO_MAX, b);
   EXPECT_TRUE(higher.active);
-  EXPECT_EQ(higher.lines, 1) << "the top searches one line";
-  EXPECT_EQ(higher.spread, 0) << "and plays it";
-  EXPECT_EQ(higher.blunder_permille, 0);
+  for (int top : {2200, 2600}) {
+    const strength_plan p = strength_plan_for(top, b);
+    EXPECT_EQ(p.lines, 1) << top << ": the top searches one line";
+    EXPECT_EQ(p.spread, 0) << top << ": and plays it";
+    EXPECT_EQ(p.blunder_permille, 0) << top;
+  }
   for (int elo = STRENGTH_ELO_MAX - 100; elo >= STRENGTH_ELO_MIN; elo -= 100) {
     const strength_plan p = strength_plan_for(elo, b);
     EXPECT_GE(p.lines, higher.lines) << elo;
@@ -75,7 +78,7 @@ TEST_F(Strength, ThePlanWeakensSteadilyAsTheEloFalls) {
     EXPECT_GE(p.blunder_permille, higher.blunder_permille) << elo;
     EXPECT_GE(p.blunder_spread, p.spread) << elo;
     EXPECT_EQ(p.seed, b.key) << elo;
-    if (elo <= 2400) {
+    if (elo < 2200) {
       EXPECT_LT(p.node_budget, higher.node_budget) << elo << ": every step counts";
       EXPECT_GT(p.spread, higher.spread) << elo;
     }
