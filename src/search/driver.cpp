@@ -480,7 +480,9 @@ void search_start(board& b) {
     search_limits.depth_limit = ONE_REPLY_DEPTH;
   }
   root_list = root_moves_all;
-  root.multipv = std::min(option_read_int_clamped("MultiPV"), BEST_LINES_SIZE);
+  // A limited search shows one line, the one it plays.
+  root.multipv =
+      root.strength_limited ? 1 : std::min(option_read_int_clamped("MultiPV"), BEST_LINES_SIZE);
   root.root_move_count = root_list.size;
   search_board = b;
 
