@@ -31,7 +31,7 @@ struct calibration_point {
   int elo, plan_elo;
 };
 constexpr calibration_point CALIBRATION[] = {
-    {1000, 1050}, {1400, 1445}, {1800, 1815}, {2200, 2600}, {2600, 2600}};
+    {1000, 1050}, {1400, 1445}, {1800, 1860}, {2200, 2600}, {2600, 2600}};
 
 int plan_elo(int elo) {
   const int last = static_cast<int>(sizeof CALIBRATION / sizeof CALIBRATION[0]) - 1;
