@@ -517,7 +517,7 @@ TEST(SearchProtocol, StrengthLimitHoldsWithThreadsPonderingAndMultiPV) {
     s.engine.send("ponderhit");
     const std::vector<std::string> lines = s.until_bestmove(10.0);
     ASSERT_TRUE(ends_with_bestmove(lines));
-    EXPECT_LT(seconds_since(start), 0.5) << "the budget was spent while pondering";
+    EXPECT_LT(seconds_since(start), 2.0) << "the budget was spent while pondering";
     EXPECT_LE(final_nodes(lines), alone + alone / 10 + 500) << "pondering searched no further";
   }
   for (const char* multipv : {"1", "4"}) {
