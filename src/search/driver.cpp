@@ -354,7 +354,7 @@ int aspiration_search(move_list& list, board& b, int depth, int mode) {
 
 void search_init(move_list& list, board& b, bool strength_limited) {
   reduction_init();
-  const int contempt = option_read_int_clamped("Contempt Factor");
+  const int contempt = option_int(option_id::contempt_factor);
   draw_value[b.side_to_move] = contempt;
   draw_value[b.side_to_move ^ 1] = -contempt;
   nalimov_settings_copy();
@@ -363,7 +363,7 @@ void search_init(move_list& list, board& b, bool strength_limited) {
       syzygy_root_filter(b, list, nalimov_settings.largest, tb_root_moves, tb_root_scores);
   root.pv_lines = strength_limited ? strength_lines(read_elo()) : root.multipv;
   search_thread_count = configured_threads();
-  if (option_read_bool("Learning")) learn_replay(tt_store);
+  if (option_bool(option_id::learning)) learn_replay(tt_store);
   root_order(list, b);
   if (root_judged_by_tables()) root_order_by_table_scores(list);
 }
@@ -417,7 +417,7 @@ bool play_book_move(board& b) {
 
 // An exact result whose score fell late, or any exact result of an analysed game position.
 bool learning_worth_storing(const board& root_position) {
-  if (!option_read_bool("Learning") || best_lines[0].bound != BOUND_EXACT) return false;
+  if (!option_bool(option_id::learning) || best_lines[0].bound != BOUND_EXACT) return false;
   return root.score_drop || root.score_drop_previous ||
          (root_position.halfmove_clock > 0 && root.analyse_mode);
 }
@@ -435,7 +435,7 @@ void report_line_if_unseen(int index) {
 
 move root_fallback_move() { return root_list.size > 0 ? root_list.moves[0] : MOVE_NONE; }
 
-int read_elo() { return option_read_int_clamped("UCI_Elo"); }
+int read_elo() { return option_int(option_id::uci_elo); }
 
 int strength_lines(int elo) {
   const int n = (STRENGTH_ELO_TOP - elo) / STRENGTH_ELO_STEP + 1;
@@ -530,13 +530,13 @@ void search_state_clear() {
 void search_start(board& b) {
   pv_printed.shown_since_mark = false;
   root.position = &b;
-  root.show_current_line = option_read_bool("UCI_ShowCurrLine");
+  root.show_current_line = option_bool(option_id::uci_show_curr_line);
   root.threads = configured_threads();
-  root.show_refutations = option_read_bool("UCI_ShowRefutations");
-  root.strength_limited = option_read_bool("UCI_LimitStrength");
-  root.analyse_mode = option_read_bool("UCI_AnalyseMode");
-  root.show_wdl = option_read_bool("UCI_ShowWDL");
-  if (option_read_bool("OwnBook") && !search_limits.infinite && play_book_move(b)) return;
+  root.show_refutations = option_bool(option_id::uci_show_refutations);
+  root.strength_limited = option_bool(option_id::uci_limit_strength);
+  root.analyse_mode = option_bool(option_id::uci_analyse_mode);
+  root.show_wdl = option_bool(option_id::uci_show_wdl);
+  if (option_bool(option_id::own_book) && !search_limits.infinite && play_book_move(b)) return;
   generate_legal_moves(root_moves_all, b);
   // The line table has one slot per root move: a constructed position with more moves than
   // that keeps only the first ones.
@@ -546,7 +546,7 @@ void search_start(board& b) {
     search_limits.depth_limit = ONE_REPLY_DEPTH;
   }
   root_list = root_moves_all;
-  root.multipv = std::min(option_read_int_clamped("MultiPV"), BEST_LINES_SIZE);
+  root.multipv = std::min(option_int(option_id::multi_pv), BEST_LINES_SIZE);
   root.root_move_count = root_list.size;
   search_board = b;
 

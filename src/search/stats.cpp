@@ -19,7 +19,7 @@ void search_stats_reset() {
   the_search_timer = {0.0, 0.0, 0.0, 0.0, false};
   search_stats = {0.0, 0.0, 0.0, 0.0};
   search_threads_reset();
-  cpu_load_cap = option_read_int_clamped("Threads");
+  cpu_load_cap = option_int(option_id::threads);
 }
 
 void timer_begin() {

@@ -10,16 +10,16 @@ nalimov_search_settings nalimov_settings = {false, 0, 0};
 syzygy_search_settings syzygy_settings = {false, 0, 0, false};
 
 void nalimov_settings_copy() {
-  nalimov_settings.enabled = option_read_bool("EGTB");
-  nalimov_settings.depth = option_read_int_clamped("EGTB Depth");
+  nalimov_settings.enabled = option_bool(option_id::egtb);
+  nalimov_settings.depth = option_int(option_id::egtb_depth);
   nalimov_settings.largest = nalimov_largest();
 }
 
 void syzygy_search_begin() {
-  syzygy_settings.enabled = option_read_bool("Syzygy");
-  syzygy_settings.depth = option_read_int_clamped("Syzygy Depth");
+  syzygy_settings.enabled = option_bool(option_id::syzygy);
+  syzygy_settings.depth = option_int(option_id::syzygy_depth);
   syzygy_settings.largest = syzygy_largest();
-  syzygy_settings.fifty_move_rule = option_read_bool("Syzygy50MoveRule");
+  syzygy_settings.fifty_move_rule = option_bool(option_id::syzygy_50_move_rule);
 }
 
 bool nalimov_node_probe(const board& b, int alpha, int beta, int depth, int height, int node_type,

@@ -23,8 +23,6 @@ namespace {
 
 char name_text[INPUT_BUFFER_SIZE];
 
-int weight_of(const char* name) { return option_read_int_clamped(name); }
-
 // An empty name names nothing to answer about.
 void say_no_such_option(const char* name) {
   if (*name != '\0') uci_send("info string No such option: %s", name);
@@ -37,14 +35,15 @@ bool names_option_with_empty_value(const char* name) {
   const std::size_t mark = std::strlen(EMPTY_VALUE_MARK);
   if (length < mark || std::strcmp(name + length - mark, EMPTY_VALUE_MARK) != 0) return false;
   std::snprintf(name_text, sizeof name_text, "%.*s", static_cast<int>(length - mark), name);
-  return length == mark || option_exists(name_text);
+  option_id id;
+  return length == mark || option_named(name_text, id);
 }
 
 void press_button(const char* name) {
   if (string_equal_nocase(name, "Clear Hash")) {
     if (!engine_ready) return;
     tt_clear();
-    if (option_read_bool("Learning")) learn_replay(tt_store);
+    if (option_bool(option_id::learning)) learn_replay(tt_store);
   } else if (string_equal_nocase(name, "Evaluation")) {
     // The evaluation needs its caches and weights: an unprepared engine prepares first.
     engine_prepare();
@@ -53,9 +52,10 @@ void press_button(const char* name) {
 }
 
 void react_hash() {
-  if (option_read_int("Hash") < HASH_MIN_MEGABYTES) return;
-  tt_alloc();
-  if (option_read_bool("Learning")) learn_replay(tt_store);
+  const int megabytes = option_int_unclamped(option_id::hash);
+  if (megabytes < HASH_MIN_MEGABYTES) return;
+  tt_alloc(megabytes);
+  if (option_bool(option_id::learning)) learn_replay(tt_store);
 }
 
 void react_threads() { search_threads_setup(); }
@@ -69,32 +69,33 @@ bool names_learning(const char* name) {
 // given up on is tried again.
 void react_learning(const char* name) {
   tt_clear();
-  if (string_equal_nocase(name, "Learning")) learning_explicit = option_read_bool("Learning");
+  if (string_equal_nocase(name, "Learning")) learning_explicit = option_bool(option_id::learning);
   learn_file_retry();
   learn_clear();
-  if (option_read_bool("Learning")) learn_read(option_get("LearnFile"), tt_store);
+  if (option_bool(option_id::learning)) learn_read(option_text(option_id::learn_file), tt_store);
 }
 
 // Analysis mode switches learning on for its duration unless the user had switched it on. Before
 // preparation the switch alone is made: the preparation reads the file, and no table was loaded
 // that could be saved.
 void react_analyse_mode() {
-  if (option_read_bool("UCI_AnalyseMode") && !option_read_bool("Learning")) {
-    option_set_text("Learning", "true");
+  const bool analysing = option_bool(option_id::uci_analyse_mode);
+  if (analysing && !option_bool(option_id::learning)) {
+    option_set(option_id::learning, "true");
     if (engine_ready) {
       learn_clear();
-      learn_read(option_get("LearnFile"), tt_store);
+      learn_read(option_text(option_id::learn_file), tt_store);
     }
   }
-  if (!option_read_bool("UCI_AnalyseMode") && !learning_explicit && option_read_bool("Learning")) {
-    if (engine_ready) learn_save(option_get("LearnFile"));
-    option_set_text("Learning", "false");
+  if (!analysing && !learning_explicit && option_bool(option_id::learning)) {
+    if (engine_ready) learn_save(option_text(option_id::learn_file));
+    option_set(option_id::learning, "false");
   }
 }
 
 // Before preparation options are only stored, but who switched learning on is decided at once.
 void react_learning_unprepared(const char* name) {
-  if (string_equal_nocase(name, "Learning")) learning_explicit = option_read_bool("Learning");
+  if (string_equal_nocase(name, "Learning")) learning_explicit = option_bool(option_id::learning);
   if (string_equal_nocase(name, "UCI_AnalyseMode")) react_analyse_mode();
 }
 
@@ -113,48 +114,45 @@ void rebuild_pst() {
   board_psq_sums(current_position);
 }
 
-void term_activity(const char* name) {
-  set_term_weight(weight_of(name), TERM_ACTIVITY);
+void term_activity() {
+  set_term_weight(option_int(option_id::piece_activity), TERM_ACTIVITY);
   rebuild_pst();
 }
-void term_king(const char* name) {
-  set_term_weight(weight_of(name), TERM_KING);
+void term_king() {
+  set_term_weight(option_int(option_id::king_safety), TERM_KING);
   rebuild_pst();
 }
-void term_passers(const char* name) { set_term_weight(weight_of(name), TERM_PASSER); }
-void term_pawns(const char* name) {
-  set_pawn_weight(weight_of(name));
+void term_passers() { set_term_weight(option_int(option_id::passed_pawns), TERM_PASSER); }
+void term_pawns() {
+  set_pawn_weight(option_int(option_id::pawn_structure));
   rebuild_pst();
 }
-void material_all(const char* name) { set_material_weight(weight_of(name), MATERIAL_KIND_ALL); }
-void material_pawn(const char* name) { set_material_weight(weight_of(name), MATERIAL_KIND_PAWN); }
-void material_knight(const char* name) {
-  set_material_weight(weight_of(name), MATERIAL_KIND_KNIGHT);
-}
-void material_bishop(const char* name) {
-  set_material_weight(weight_of(name), MATERIAL_KIND_BISHOP);
-}
-void material_rook(const char* name) { set_material_weight(weight_of(name), MATERIAL_KIND_ROOK); }
-void material_queen(const char* name) { set_material_weight(weight_of(name), MATERIAL_KIND_QUEEN); }
-void material_pair(const char* name) {
-  set_material_weight(weight_of(name), MATERIAL_KIND_BISHOP_PAIR);
+void material_all() { set_material_weight(option_int(option_id::material), MATERIAL_KIND_ALL); }
+void material_pawn() { set_material_weight(option_int(option_id::pawn), MATERIAL_KIND_PAWN); }
+void material_knight() { set_material_weight(option_int(option_id::knight), MATERIAL_KIND_KNIGHT); }
+void material_bishop() { set_material_weight(option_int(option_id::bishop), MATERIAL_KIND_BISHOP); }
+void material_rook() { set_material_weight(option_int(option_id::rook), MATERIAL_KIND_ROOK); }
+void material_queen() { set_material_weight(option_int(option_id::queen), MATERIAL_KIND_QUEEN); }
+void material_pair() {
+  set_material_weight(option_int(option_id::bishop_pair), MATERIAL_KIND_BISHOP_PAIR);
 }
 // A directory list refused (blanks only) leaves the option at the list in force, as "uci" shows.
-void syzygy_directories(const char* name) {
-  if (!syzygy_path(option_get(name))) option_set_text(name, syzygy_path_text());
+void syzygy_directories() {
+  if (!syzygy_path(option_text(option_id::syzygy_path)))
+    option_set(option_id::syzygy_path, syzygy_path_text());
 }
-
-void nalimov_path(const char* name) {
-  if (!egtb_path(option_get(name))) option_set_text(name, nalimov_path_text());
+void nalimov_path() {
+  if (!egtb_path(option_text(option_id::nalimov_path)))
+    option_set(option_id::nalimov_path, nalimov_path_text());
 }
-void nalimov_cache(const char* name) { nalimov_cache_alloc(option_read_int_clamped(name)); }
+void nalimov_cache() { nalimov_cache_alloc(option_int(option_id::nalimov_cache)); }
 // Castling is written in the new notation from the next line on (a GUI sets the mode before it
 // sends the position, whose KQkq the mode reads too).
-void castle_text(const char* name) { move_notation_set(option_read_bool(name), current_position); }
+void castle_text() { move_notation_set(option_bool(option_id::uci_chess960), current_position); }
 
 struct reaction {
   const char* name;
-  void (*act)(const char* name);
+  void (*act)();
 };
 
 // Reactions that run prepared or not; the first matching name decides.
@@ -172,7 +170,7 @@ constexpr reaction immediate_reactions[] = {
 void react_immediately(const char* name) {
   for (const reaction& r : immediate_reactions) {
     if (!string_equal_nocase(name, r.name)) continue;
-    r.act(r.name);
+    r.act();
     return;
   }
 }
@@ -187,7 +185,8 @@ void handle_setoption(const char* line) {
   if (name_at == nullptr) return;
   const char* name = name_at + NAME_MARK;
   if (value_at == nullptr) {
-    if (!option_exists(name) && !names_option_with_empty_value(name)) {
+    option_id id;
+    if (!option_named(name, id) && !names_option_with_empty_value(name)) {
       say_no_such_option(name);
       return;
     }
@@ -200,11 +199,12 @@ void handle_setoption(const char* line) {
   if (length >= sizeof name_text) length = sizeof name_text - 1;
   std::memcpy(name_text, name, length);
   name_text[length] = '\0';
-  if (!option_exists(name_text)) {
+  option_id id;
+  if (!option_named(name_text, id)) {
     say_no_such_option(name_text);
     return;
   }
-  option_set_text(name_text, value_at + VALUE_MARK);
+  option_set(id, value_at + VALUE_MARK);
   if (engine_ready) {
     react_prepared(name_text);
   } else {
