@@ -8,7 +8,6 @@
 #include "board/attack.h"
 #include "board/makemove.h"
 #include "board/move.h"
-#include "common/options.h"
 #include "common/output.h"
 #include "eval/evaluate.h"
 #include "knowledge/book.h"
@@ -20,6 +19,7 @@
 #include "search/parallel.h"
 #include "search/report.h"
 #include "search/root_filter.h"
+#include "search/search_options.h"
 #include "search/stats.h"
 #include "search/tablebase_node.h"
 #include "search/tt.h"
@@ -352,18 +352,17 @@ int aspiration_search(move_list& list, board& b, int depth, int mode) {
   }
 }
 
-void search_init(move_list& list, board& b, bool strength_limited) {
+void search_init(move_list& list, board& b, const search_options& options) {
   reduction_init();
-  const int contempt = option_int(option_id::contempt_factor);
-  draw_value[b.side_to_move] = contempt;
-  draw_value[b.side_to_move ^ 1] = -contempt;
-  nalimov_settings_copy();
-  syzygy_search_begin();
+  draw_value[b.side_to_move] = options.contempt;
+  draw_value[b.side_to_move ^ 1] = -options.contempt;
+  nalimov_settings_copy(options);
+  syzygy_search_begin(options);
   root.tb_root_filter =
       syzygy_root_filter(b, list, nalimov_settings.largest, tb_root_moves, tb_root_scores);
-  root.pv_lines = strength_limited ? strength_lines(read_elo()) : root.multipv;
+  root.pv_lines = options.limit_strength ? strength_lines(options.elo) : root.multipv;
   search_thread_count = configured_threads();
-  if (option_bool(option_id::learning)) learn_replay(tt_store);
+  if (options.learning) learn_replay(tt_store);
   root_order(list, b);
   if (root_judged_by_tables()) root_order_by_table_scores(list);
 }
@@ -416,8 +415,8 @@ bool play_book_move(board& b) {
 }
 
 // An exact result whose score fell late, or any exact result of an analysed game position.
-bool learning_worth_storing(const board& root_position) {
-  if (!option_bool(option_id::learning) || best_lines[0].bound != BOUND_EXACT) return false;
+bool learning_worth_storing(const board& root_position, bool learning) {
+  if (!learning || best_lines[0].bound != BOUND_EXACT) return false;
   return root.score_drop || root.score_drop_previous ||
          (root_position.halfmove_clock > 0 && root.analyse_mode);
 }
@@ -434,8 +433,6 @@ void report_line_if_unseen(int index) {
 }
 
 move root_fallback_move() { return root_list.size > 0 ? root_list.moves[0] : MOVE_NONE; }
-
-int read_elo() { return option_int(option_id::uci_elo); }
 
 int strength_lines(int elo) {
   const int n = (STRENGTH_ELO_TOP - elo) / STRENGTH_ELO_STEP + 1;
@@ -528,15 +525,17 @@ void search_state_clear() {
 }
 
 void search_start(board& b) {
+  const search_options options = search_options_now();
+  search_stats_cap_load(options.threads);
   pv_printed.shown_since_mark = false;
   root.position = &b;
-  root.show_current_line = option_bool(option_id::uci_show_curr_line);
+  root.show_current_line = options.show_current_line;
   root.threads = configured_threads();
-  root.show_refutations = option_bool(option_id::uci_show_refutations);
-  root.strength_limited = option_bool(option_id::uci_limit_strength);
-  root.analyse_mode = option_bool(option_id::uci_analyse_mode);
-  root.show_wdl = option_bool(option_id::uci_show_wdl);
-  if (option_bool(option_id::own_book) && !search_limits.infinite && play_book_move(b)) return;
+  root.show_refutations = options.show_refutations;
+  root.strength_limited = options.limit_strength;
+  root.analyse_mode = options.analyse_mode;
+  root.show_wdl = options.show_wdl;
+  if (options.own_book && !search_limits.infinite && play_book_move(b)) return;
   generate_legal_moves(root_moves_all, b);
   // The line table has one slot per root move: a constructed position with more moves than
   // that keeps only the first ones.
@@ -546,7 +545,7 @@ void search_start(board& b) {
     search_limits.depth_limit = ONE_REPLY_DEPTH;
   }
   root_list = root_moves_all;
-  root.multipv = std::min(option_int(option_id::multi_pv), BEST_LINES_SIZE);
+  root.multipv = std::min(options.multi_pv, BEST_LINES_SIZE);
   root.root_move_count = root_list.size;
   search_board = b;
 
@@ -556,7 +555,7 @@ void search_start(board& b) {
   ordering_clear();
   if (root_has_no_move(b)) return;
   threads_wake();
-  search_init(root_list, search_board, root.strength_limited);
+  search_init(root_list, search_board, options);
   root_cut(root_list);
 
   for (int depth = 1; depth <= MAX_DEPTH; ++depth) {
@@ -590,7 +589,7 @@ void search_start(board& b) {
     }
   }
   threads_park();
-  if (learning_worth_storing(b)) {
+  if (learning_worth_storing(b, options.learning)) {
     const best_line& best = best_lines[0];
     learn_store_pv(search_board, best.depth, 0, best.pv, best.value, value_to_tt);
   }

@@ -39,7 +39,8 @@ extern best_line best_lines[BEST_LINES_SIZE + 1];
 
 // Resets the lines, the root state, the limits, the counters, timers and statistics.
 void search_state_clear();
-// Searches the position under search_limits; the result is in best_lines.
+// Searches the position under search_limits with the options as they stand at its start; the
+// result is in best_lines.
 void search_start(board& b);
 
 // "ponderhit": from here on the interface listens, so the next "bestmove" needs a principal
@@ -53,8 +54,6 @@ void report_line_if_unseen(int index);
 move root_fallback_move();
 // Lines computed in strength-limited mode for an "UCI_Elo" value (bounded to the line table).
 int strength_lines(int elo);
-// "UCI_Elo" within its announced range 1000..2600.
-int read_elo();
 // Index of the line the strength-limited choice plays among the first n lines.
 int strength_choice(int n);
 // Moves to mate for output; 0 for a value that is no mate score.

@@ -282,7 +282,7 @@ void report_best_move() {
   report_hashfull();
   int chosen = 0;
   if (option_bool(option_id::uci_limit_strength))
-    chosen = strength_choice(strength_lines(read_elo()));
+    chosen = strength_choice(strength_lines(option_int(option_id::uci_elo)));
   report_line_if_unseen(chosen);
   const best_line& line = best_lines[chosen];
   char best[MOVE_TEXT_SIZE];

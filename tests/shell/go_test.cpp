@@ -249,7 +249,7 @@ TEST_F(Go, EloOutsideItsRangeReadsAsTheNearestEnd) {
   } cases[] = {{"500", 9}, {"-3000", 9}, {"3000", 1}, {"99999", 1}, {"1800", 5}};
   for (const auto& c : cases) {
     option_set_text("UCI_Elo", c.elo);
-    EXPECT_EQ(strength_lines(read_elo()), c.lines) << c.elo;
+    EXPECT_EQ(strength_lines(option_int(option_id::uci_elo)), c.lines) << c.elo;
   }
 }
 
