@@ -141,15 +141,17 @@ inline constexpr option_row OPTION_ROWS[] = {
     {option_id::evaluation, "Evaluation", false, "", option_type::button, 0, 0, ""},
 };
 
-// Every handle names its own row: row i carries handle i, and there is a row for each handle.
-consteval bool option_rows_follow_handles() {
-  if (sizeof OPTION_ROWS / sizeof OPTION_ROWS[0] != OPTION_COUNT) return false;
-  for (int i = 0; i < OPTION_COUNT; ++i) {
-    if (OPTION_ROWS[i].id != static_cast<option_id>(i)) return false;
+// A table keyed by the handles holds one row for each, in handle order: row i carries handle i.
+template <typename Row, int N>
+consteval bool option_rows_follow_handles(const Row (&rows)[N]) {
+  if (N != OPTION_COUNT) return false;
+  for (int i = 0; i < N; ++i) {
+    if (rows[i].id != static_cast<option_id>(i)) return false;
   }
   return true;
 }
-static_assert(option_rows_follow_handles(), "the option rows and their handles disagree");
+static_assert(option_rows_follow_handles(OPTION_ROWS),
+              "the option rows and their handles disagree");
 
 constexpr const option_row& option_row_of(option_id id) {
   return OPTION_ROWS[static_cast<int>(id)];
