@@ -11,10 +11,11 @@ cd "$(dirname "$0")/.."
 repo=$(pwd)
 jobs=${VORNAK_JOBS:-$(nproc)}
 
-# The protocol tests that speak only UCI, the Syzygy ones on the shared tables included (the
-# read-error test drives this build's binary by itself, the thread-count test reads the process's
-# threads from /proc, and the Nalimov-covered Syzygy win needs the native tablebase library).
-protocol_tests='UciProtocol.*:SearchProtocol.*:ParallelProtocol.*:SyzygyProtocol.*'
+# The protocol tests that speak only UCI, the Syzygy ones on the shared tables and the tables,
+# book and learning file under names beyond ASCII included (the read-error test drives this
+# build's binary by itself, the thread-count test reads the process's threads from /proc, and the
+# Nalimov-covered Syzygy win needs the native tablebase library).
+protocol_tests='UciProtocol.*:SearchProtocol.*:ParallelProtocol.*:SyzygyProtocol.*:NonAsciiPaths.*'
 protocol_tests+=':-UciProtocol.ReadErrorOnStandardInputIsFatal'
 protocol_tests+=':ParallelProtocol.ProcessThreadsFollowTheThreadsOption'
 protocol_tests+=':SyzygyProtocol.AWinTheNalimovTablesCoverScoresLower'

@@ -14,6 +14,7 @@
 #include "knowledge/learn.h"
 #include "search/full_search.h"
 #include "search/limits.h"
+#include "search/move_rules.h"
 #include "search/node.h"
 #include "search/ordering.h"
 #include "search/parallel.h"

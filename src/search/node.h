@@ -1,12 +1,15 @@
 // Node entry and node bookkeeping shared by the full and the quiescence search: counting and the
-// periodic poll, the stop test, draws by rule, mate-distance pruning, and the best line.
+// periodic poll, the stop test, draws by rule, mate-distance pruning, the best line, and the table
+// entry of a finished node.
 #pragma once
 
 #include "board/board.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "search/limits.h"
+#include "search/split_point.h"
 #include "search/state.h"
+#include "search/tt.h"
 
 inline constexpr int MATE_UPPER = VALUE_MATE - 1;  // best score: mate next ply
 
@@ -92,4 +95,12 @@ inline bool raise_best(int v, move m, const move* child, move* pv, int& best, in
   alpha = v;
   best_move = m;
   return v >= beta;
+}
+
+// The table entry of a finished node: bounds from best against the window, the static value.
+inline void store_result(const board& b, move best_move, int depth, int best, int entry_alpha,
+                         int beta, int height, int static_value) {
+  const int min_value = best > entry_alpha ? value_to_tt(best, height) : TT_MIN_NONE;
+  const int max_value = best < beta ? value_to_tt(best, height) : TT_MAX_NONE;
+  tt_store(b.key, best_move, depth, min_value, max_value, static_value);
 }

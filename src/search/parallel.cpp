@@ -6,14 +6,12 @@
 
 #include "board/makemove.h"
 #include "board/see.h"
-#include "search/full_search.h"
 #include "search/limits.h"
+#include "search/move_rules.h"
 #include "search/node.h"
 #include "search/tt.h"
 
 namespace {
-
-constexpr int SPLIT_FUTILITY_DEPTH = 6;  // quiet moves of split points below it may be pruned
 
 parallel_thread slots[MAX_THREADS];
 // Booking of workers and the stack of split points of every thread.
@@ -153,12 +151,6 @@ void line_cut(search_thread& t, int from, int to) {
   for (int h = to - 1; h >= from; --h) line_leave(t, h);
 }
 
-bool chain_stopped(const split_point* sp) {
-  for (; sp != nullptr; sp = sp->parent)
-    if (sp->stop.load(std::memory_order_relaxed)) return true;
-  return false;
-}
-
 // Holding sp's lock: the thread is done with sp. The count falls last, after the lock is given
 // back, so that a master seeing 0 may reuse the slot at once.
 void leave_split_point(split_point& sp, int index) {
@@ -170,7 +162,9 @@ void leave_split_point(split_point& sp, int index) {
 // Searches moves of sp on the thread's own board b (at sp's position) until none is left, the
 // split point or its chain is stopped, or a move fails high.
 void split_point_search(search_thread& t, board& b, split_point& sp) {
-  const bool pv_node = sp.node_type == PV_NODE;
+  // The table move is the picker's; no split is made at a single reply.
+  const move_node node = move_node_of(sp.depth, sp.static_value, sp.picker->table_move,
+                                      sp.node_type == PV_NODE, sp.in_check, false);
   move child[HEIGHT_MAX];
   lock_acquire(sp.lock);
   int alpha = sp.alpha;
@@ -191,32 +185,24 @@ void split_point_search(search_thread& t, board& b, split_point& sp) {
     const int searched = sp.moves_searched;
     lock_release(sp.lock);
 
-    const int new_depth = full_new_depth(sp.depth, m, b, false, pv_node, sp.in_check);
-    const bool extended = new_depth >= sp.depth;
-    const int search_depth = pv_node || sp.in_check
-                                 ? new_depth
-                                 : late_move_depth(sp.depth, new_depth, taken, class_value, m, b);
-
-    if (sp.depth < SPLIT_FUTILITY_DEPTH && !pv_node && !sp.in_check && !extended &&
-        !move_is_capture_or_promotion(m, b) && !protected_pawn_move(m, b)) {
-      const int d = move_count_futility_depth(sp.depth, searched, class_value);
-      const int futility_value = sp.static_value + futility_margin(d);
-      if (futility_value <= alpha) {
-        lock_acquire(sp.lock);
-        if (futility_value > sp.best_value) {
-          sp.best_value = futility_value;
-          sp.pv[0] = MOVE_NONE;
-        }
-        alpha = sp.alpha;
-        continue;
+    const int new_depth = move_new_depth(node, m, b);
+    const int search_depth = move_search_depth(node, m, b, new_depth, taken, class_value);
+    int futility_value;
+    if (move_pruned(node, m, b, new_depth, searched, class_value, alpha, futility_value)) {
+      lock_acquire(sp.lock);
+      if (futility_value > sp.best_value) {
+        sp.best_value = futility_value;
+        sp.pv[0] = MOVE_NONE;
       }
+      alpha = sp.alpha;
+      continue;
     }
 
     undo_info undo;
     make_move(b, m, undo);
     line_enter(t, sp.height, m, b.key);
-    const int v = later_move_search(t, b, alpha, sp.beta, search_depth, new_depth, sp.height + 1,
-                                    child, sp.node_type);
+    const int v = move_search(t, b, alpha, sp.beta, search_depth, new_depth, sp.height + 1, child,
+                              sp.node_type, false);
     unmake_move(b, m, undo);
     line_leave(t, sp.height);
 
@@ -329,8 +315,6 @@ int helper_threads_started() {
   return n;
 }
 
-bool split_point_stopped(const search_thread& t) { return chain_stopped(t.active); }
-
 int thread_create(int wanted) {
   threads_exit();
   for (int i = 0; i < MAX_THREADS; ++i) clear_record(i);
@@ -440,7 +424,8 @@ bool split_point_try(search_thread& t, split_node& node) {
   node.best = sp.best_value;
   node.best_move = sp.best_move;
   // A stop from outside this split point (not a cutoff found in it) leaves nothing to record.
-  const bool aborted = stop_request.load(std::memory_order_relaxed) || chain_stopped(sp.parent);
+  const bool aborted =
+      stop_request.load(std::memory_order_relaxed) || split_chain_stopped(sp.parent);
   if (!aborted) {
     const board& b = *node.pos;
     if (sp.best_move != MOVE_NONE && !move_is_capture_or_promotion(sp.best_move, b))

@@ -68,10 +68,6 @@ extern int draw_value[COLOURS];  // +contempt for the side to move at the root, 
 void search_threads_reset();
 int search_max_height();  // over all threads, for "seldepth"
 std::uint64_t total_nodes();
-
-// A split point on the thread's chain (from the one it works under up through the parents) has
-// been stopped by a cutoff (parallel.cpp).
-bool split_point_stopped(const search_thread& t);
 // The move of the thread's current line at a height (0 past its end).
 inline move line_move(const search_thread& t, int height) {
   return line_entry_move(t.current_line[height].load(std::memory_order_relaxed));

@@ -17,7 +17,7 @@
 #include "knowledge/learn.h"
 #include "knowledge/nalimov.h"
 #include "knowledge/syzygy.h"
-#include "platform/file_type.h"
+#include "platform/file_open.h"
 #include "platform/stdin_reader.h"
 #include "search/driver.h"
 #include "search/limits.h"
