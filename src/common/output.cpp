@@ -13,7 +13,7 @@ namespace {
 
 log_file_opener open_log = nullptr;
 
-bool logging_on() { return option_table_ready() && option_read_bool("Log"); }
+bool logging_on() { return option_table_ready() && option_bool(option_id::log); }
 
 }  // namespace
 

@@ -78,7 +78,7 @@ int cache_alloc(cache_table<Entry>& cache, unsigned count, Entry* main_entries, 
   return had;
 }
 
-int threads_option() { return option_read_int_clamped("Threads"); }
+int threads_option() { return option_int(option_id::threads); }
 
 }  // namespace
 

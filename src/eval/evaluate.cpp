@@ -27,15 +27,16 @@ bool eval_ready = false;
 bool material_ready = false;
 bool pawn_ready = false;
 
-int read_weight(const char* option) { return option_weight(option_read_int_clamped(option)); }
+int read_weight(spin_option option) { return option_weight(option_int(option)); }
 
 void set_material_value(int kind, int weight) {
   for (int stage = 0; stage < 2; ++stage)
     material_value[kind][stage] = weighted(MATERIAL_BASE[kind][stage], weight);
 }
 
-constexpr const char* MATERIAL_OPTIONS[] = {"Pawn",  "Knight",      "Bishop",  "Rook",
-                                            "Queen", "Bishop Pair", "Material"};
+constexpr spin_option MATERIAL_OPTIONS[] = {
+    option_id::pawn,  option_id::knight,      option_id::bishop,  option_id::rook,
+    option_id::queen, option_id::bishop_pair, option_id::material};
 
 constexpr int OPPOSITE_BISHOP_SCALE = 8;
 
@@ -103,7 +104,7 @@ int evaluate(const board& b, int thread) {
 }
 
 void pawn_setup() {
-  term_weights.pawn = read_weight("Pawn Structure");
+  term_weights.pawn = read_weight(option_id::pawn_structure);
   pawn_caches_release();
   pawn_ready = true;
 }
@@ -117,9 +118,9 @@ void material_setup() {
 }
 
 void eval_setup() {
-  term_weights.activity = read_weight("Piece Activity");
-  term_weights.king = read_weight("King Safety");
-  term_weights.passer = read_weight("Passed Pawns");
+  term_weights.activity = read_weight(option_id::piece_activity);
+  term_weights.king = read_weight(option_id::king_safety);
+  term_weights.passer = read_weight(option_id::passed_pawns);
   eval_caches_release();
   pieces_setup();
   king_safety_setup();

@@ -52,7 +52,7 @@ int pawn_centre_bonus(int sq) {
 
 constexpr bool on_long_diagonal(int f, int r) { return f == r || f + r == 7; }
 
-int pst_weight(const char* option) { return option_weight(option_read_int_clamped(option)); }
+int pst_weight(spin_option option) { return option_weight(option_int(option)); }
 
 void set_entry(int index, int sq, int opening, int endgame) {
   piece_square_table[index][sq][STAGE_OPENING] = static_cast<std::int16_t>(opening);
@@ -70,9 +70,9 @@ void mirror_black() {
 }  // namespace
 
 void pst_build() {
-  const int pawn_w = pst_weight("Pawn Structure");
-  const int activity_w = pst_weight("Piece Activity");
-  const int king_w = pst_weight("King Safety");
+  const int pawn_w = pst_weight(option_id::pawn_structure);
+  const int activity_w = pst_weight(option_id::piece_activity);
+  const int king_w = pst_weight(option_id::king_safety);
   std::memset(piece_square_table, 0, sizeof(piece_square_table));
   for (int r = 0; r < 8; ++r) {
     for (int f = 0; f < 8; ++f) {

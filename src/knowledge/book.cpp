@@ -79,7 +79,7 @@ bool open_failed(const char* problem) {
 }
 
 book_mode mode_from_options() {
-  const char* text = option_get("BookMode");
+  const char* text = option_text(option_id::book_mode);
   if (string_equal_nocase(text, "Tournament")) return book_mode::tournament;
   if (string_equal_nocase(text, "Random")) return book_mode::random;
   return book_mode::normal;

@@ -160,8 +160,8 @@ void nalimov_cache_alloc(int megabytes) {
 }
 
 void nalimov_prepare() {
-  nalimov_cache_alloc(option_read_int_clamped("NalimovCache"));
-  const char* path = option_get("NalimovPath");
+  nalimov_cache_alloc(option_int(option_id::nalimov_cache));
+  const char* path = option_text(option_id::nalimov_path);
   if (!string_names_nothing(path)) egtb_path(path);
 }
 

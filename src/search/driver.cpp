@@ -8,7 +8,6 @@
 #include "board/attack.h"
 #include "board/makemove.h"
 #include "board/move.h"
-#include "common/options.h"
 #include "common/output.h"
 #include "eval/evaluate.h"
 #include "knowledge/book.h"
@@ -21,6 +20,7 @@
 #include "search/parallel.h"
 #include "search/report.h"
 #include "search/root_filter.h"
+#include "search/search_options.h"
 #include "search/stats.h"
 #include "search/strength.h"
 #include "search/tablebase_node.h"
@@ -356,18 +356,17 @@ int aspiration_search(move_list& list, board& b, int depth, int mode) {
   }
 }
 
-void search_init(move_list& list, board& b, bool strength_limited) {
+void search_init(move_list& list, board& b, const search_options& options) {
   reduction_init();
-  const int contempt = option_read_int_clamped("Contempt Factor");
-  draw_value[b.side_to_move] = contempt;
-  draw_value[b.side_to_move ^ 1] = -contempt;
-  nalimov_settings_copy();
-  syzygy_search_begin();
+  draw_value[b.side_to_move] = options.contempt;
+  draw_value[b.side_to_move ^ 1] = -options.contempt;
+  nalimov_settings_copy(options);
+  syzygy_search_begin(options);
   root.tb_root_filter =
       syzygy_root_filter(b, list, nalimov_settings.largest, tb_root_moves, tb_root_scores);
-  root.pv_lines = strength_limited ? strength.lines : root.multipv;
+  root.pv_lines = root.strength_limited ? strength.lines : root.multipv;
   search_thread_count = configured_threads();
-  if (option_read_bool("Learning")) learn_replay(tt_store);
+  if (options.learning) learn_replay(tt_store);
   root_order(list, b);
   if (root_judged_by_tables()) root_order_by_table_scores(list);
 }
@@ -420,8 +419,8 @@ bool play_book_move(board& b) {
 }
 
 // An exact result whose score fell late, or any exact result of an analysed game position.
-bool learning_worth_storing(const board& root_position) {
-  if (!option_read_bool("Learning") || best_lines[0].bound != BOUND_EXACT) return false;
+bool learning_worth_storing(const board& root_position, bool learning) {
+  if (!learning || best_lines[0].bound != BOUND_EXACT) return false;
   return root.score_drop || root.score_drop_previous ||
          (root_position.halfmove_clock > 0 && root.analyse_mode);
 }
@@ -514,15 +513,17 @@ void search_state_clear() {
 }
 
 void search_start(board& b) {
+  const search_options options = search_options_now();
+  search_stats_cap_load(options.threads);
   pv_printed.shown_since_mark = false;
   root.position = &b;
-  root.show_current_line = option_read_bool("UCI_ShowCurrLine");
+  root.show_current_line = options.show_current_line;
   root.threads = configured_threads();
-  root.show_refutations = option_read_bool("UCI_ShowRefutations");
-  root.strength_limited = strength_begin(b);
-  root.analyse_mode = option_read_bool("UCI_AnalyseMode");
-  root.show_wdl = option_read_bool("UCI_ShowWDL");
-  if (option_read_bool("OwnBook") && !search_limits.infinite && play_book_move(b)) return;
+  root.show_refutations = options.show_refutations;
+  root.strength_limited = strength_begin(b, options.limit_strength, options.elo);
+  root.analyse_mode = options.analyse_mode;
+  root.show_wdl = options.show_wdl;
+  if (options.own_book && !search_limits.infinite && play_book_move(b)) return;
   generate_legal_moves(root_moves_all, b);
   // The line table has one slot per root move: a constructed position with more moves than
   // that keeps only the first ones.
@@ -533,8 +534,7 @@ void search_start(board& b) {
   }
   root_list = root_moves_all;
   // A limited search shows one line, the one it plays.
-  root.multipv =
-      root.strength_limited ? 1 : std::min(option_read_int_clamped("MultiPV"), BEST_LINES_SIZE);
+  root.multipv = root.strength_limited ? 1 : std::min(options.multi_pv, BEST_LINES_SIZE);
   root.root_move_count = root_list.size;
   search_board = b;
 
@@ -544,7 +544,7 @@ void search_start(board& b) {
   ordering_clear();
   if (root_has_no_move(b)) return;
   threads_wake();
-  search_init(root_list, search_board, root.strength_limited);
+  search_init(root_list, search_board, options);
   root_cut(root_list);
 
   for (int depth = 1; depth <= MAX_DEPTH; ++depth) {
@@ -579,7 +579,7 @@ void search_start(board& b) {
   }
   if (root.strength_limited && !strength_choice_shown()) report_limited_line();
   threads_park();
-  if (learning_worth_storing(b)) {
+  if (learning_worth_storing(b, options.learning)) {
     const best_line& best = best_lines[0];
     learn_store_pv(search_board, best.depth, 0, best.pv, best.value, value_to_tt);
   }

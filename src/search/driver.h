@@ -36,7 +36,8 @@ extern best_line best_lines[BEST_LINES_SIZE + 1];
 
 // Resets the lines, the root state, the limits, the counters, timers and statistics.
 void search_state_clear();
-// Searches the position under search_limits; the result is in best_lines.
+// Searches the position under search_limits with the options as they stand at its start; the
+// result is in best_lines.
 void search_start(board& b);
 
 // "ponderhit": from here on the interface listens, so the next "bestmove" needs a principal

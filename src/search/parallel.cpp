@@ -6,7 +6,6 @@
 
 #include "board/makemove.h"
 #include "board/see.h"
-#include "common/options.h"
 #include "search/limits.h"
 #include "search/move_rules.h"
 #include "search/node.h"
@@ -316,9 +315,8 @@ int helper_threads_started() {
   return n;
 }
 
-int thread_create() {
+int thread_create(int wanted) {
   threads_exit();
-  const int wanted = option_read_int_clamped("Threads");
   for (int i = 0; i < MAX_THREADS; ++i) clear_record(i);
   slots[0].started = true;
   // The threads run 0 .. thread_count - 1: a start the system refuses ends the count there.

@@ -46,9 +46,9 @@ int helper_threads_started();
 // Split points created since the current (or last) search woke the helpers.
 int split_points_made();
 
-// Reads "Threads" and starts that many threads minus one, or as many as the system gives: returns
-// how many threads run, the main one included.
-int thread_create();
+// Starts the `wanted` threads ("Threads") minus the main one, or as many as the system gives:
+// returns how many threads run, the main one included.
+int thread_create(int wanted);
 // Start of a search: every helper leaves its event and spins, available for booking.
 void threads_wake();
 // End of a search: every helper goes back to sleep on its event.

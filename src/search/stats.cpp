@@ -1,6 +1,5 @@
 #include "search/stats.h"
 
-#include "common/options.h"
 #include "knowledge/nalimov.h"
 #include "knowledge/syzygy.h"
 #include "platform/clock.h"
@@ -19,8 +18,9 @@ void search_stats_reset() {
   the_search_timer = {0.0, 0.0, 0.0, 0.0, false};
   search_stats = {0.0, 0.0, 0.0, 0.0};
   search_threads_reset();
-  cpu_load_cap = option_read_int_clamped("Threads");
 }
+
+void search_stats_cap_load(int threads) { cpu_load_cap = threads; }
 
 void timer_begin() {
   the_search_timer.running = true;

@@ -22,9 +22,11 @@ struct search_statistics {
 extern search_timer the_search_timer;
 extern search_statistics search_stats;
 
-// Zeroes the timer, the statistics and every thread's node counter, and notes "Threads" as the
-// CPU-load cap of the coming search. Called with the search-state reset.
+// Zeroes the timer, the statistics and every thread's node counter. Called with the search-state
+// reset.
 void search_stats_reset();
+// The CPU load is shown as at most this many processors busy ("Threads" as the search starts).
+void search_stats_cap_load(int threads);
 void timer_begin();
 double timer_real_seconds();
 double timer_cpu_seconds();

@@ -6,7 +6,6 @@
 
 #include <cmath>
 
-#include "common/options.h"
 #include "search/root.h"
 #include "search/state.h"
 
@@ -102,13 +101,13 @@ strength_plan strength_plan_for(int elo, const board& root_position) {
   return p;
 }
 
-bool strength_begin(const board& root_position) {
+bool strength_begin(const board& root_position, bool limit_strength, int elo) {
   shown.set = false;
-  if (!option_read_bool("UCI_LimitStrength")) {
+  if (!limit_strength) {
     strength = strength_plan{};
     return false;
   }
-  strength = strength_plan_for(option_read_int_clamped("UCI_Elo"), root_position);
+  strength = strength_plan_for(elo, root_position);
   if (strength.active) strength_rearm_poll();
   return strength.active;
 }

@@ -27,9 +27,9 @@ extern strength_plan strength;
 // The plan for an Elo in a position (pure): inactive against a bare king, which every club
 // player mates.
 strength_plan strength_plan_for(int elo, const board& root_position);
-// At the start of a search: reads the options into `strength` and arms the first poll so the
-// budget is met. True when the limit applies.
-bool strength_begin(const board& root_position);
+// At the start of a search, with "UCI_LimitStrength" and "UCI_Elo" as the search took them: sets
+// `strength` and arms the first poll so the budget is met. True when the limit applies.
+bool strength_begin(const board& root_position, bool limit_strength, int elo);
 // The limit applies and the nodes of the search have reached its budget.
 bool strength_budget_spent();
 // After a poll: the next one comes when the budget may have been reached.

@@ -1,6 +1,5 @@
 #include "search/tablebase_node.h"
 
-#include "common/options.h"
 #include "knowledge/nalimov.h"
 #include "knowledge/syzygy.h"
 #include "search/state.h"
@@ -9,17 +8,17 @@
 nalimov_search_settings nalimov_settings = {false, 0, 0};
 syzygy_search_settings syzygy_settings = {false, 0, 0, false};
 
-void nalimov_settings_copy() {
-  nalimov_settings.enabled = option_read_bool("EGTB");
-  nalimov_settings.depth = option_read_int_clamped("EGTB Depth");
+void nalimov_settings_copy(const search_options& options) {
+  nalimov_settings.enabled = options.egtb;
+  nalimov_settings.depth = options.egtb_depth;
   nalimov_settings.largest = nalimov_largest();
 }
 
-void syzygy_search_begin() {
-  syzygy_settings.enabled = option_read_bool("Syzygy");
-  syzygy_settings.depth = option_read_int_clamped("Syzygy Depth");
+void syzygy_search_begin(const search_options& options) {
+  syzygy_settings.enabled = options.syzygy;
+  syzygy_settings.depth = options.syzygy_depth;
   syzygy_settings.largest = syzygy_largest();
-  syzygy_settings.fifty_move_rule = option_read_bool("Syzygy50MoveRule");
+  syzygy_settings.fifty_move_rule = options.syzygy_50_move_rule;
 }
 
 bool nalimov_node_probe(const board& b, int alpha, int beta, int depth, int height, int node_type,

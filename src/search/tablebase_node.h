@@ -3,6 +3,7 @@
 #pragma once
 
 #include "board/board.h"
+#include "search/search_options.h"
 
 // "EGTB", "EGTB Depth" and the largest table size, as they stood at the start of the search.
 struct nalimov_search_settings {
@@ -27,8 +28,8 @@ inline constexpr int SYZYGY_WIN_SCORE_NALIMOV =
     VALUE_EVAL_LIMIT - 5000;  // Nalimov knows the distance
 
 // Copies the settings for the search about to start.
-void nalimov_settings_copy();
-void syzygy_search_begin();
+void nalimov_settings_copy(const search_options& options);
+void syzygy_search_begin(const search_options& options);
 
 // The node's probe: with the tables on, no more men than the largest table, and an open window
 // (or a non-PV node at least "EGTB Depth" deep), a position the tables know is stored in the

@@ -211,8 +211,8 @@ std::uint64_t tt_entries_for_megabytes(int megabytes) {
   return count;
 }
 
-tt_size tt_alloc() {
-  const int asked = hash_megabytes(option_read_int("Hash"));
+tt_size tt_alloc(int megabytes) {
+  const int asked = hash_megabytes(megabytes);
   const std::uint64_t count = tt_entries_for_megabytes(asked);
   if (tt_table == nullptr || count != tt_entries) table_replace(count);
   tt_clear();

@@ -44,10 +44,10 @@ struct tt_size {
   int asked_megabytes;   // "Hash" after its rules
   int megabytes_in_use;  // 0: no table (probes miss, stores do nothing)
 };
-// Reads "Hash", (re)allocates and clears. When the system refuses that size, the table keeps the
-// size it had or, at the first allocation, the largest that can be had halving down to the
+// (Re)allocates for "Hash" as given and clears. When the system refuses that size, the table keeps
+// the size it had or, at the first allocation, the largest that can be had halving down to the
 // minimum; an info string then names the size asked for and the size in use.
-tt_size tt_alloc();
+tt_size tt_alloc(int megabytes);
 void tt_clear();
 void tt_new_search();
 bool tt_probe(hash_key key, tt_hit& out);

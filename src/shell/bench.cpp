@@ -77,7 +77,7 @@ int bench_default_depth() { return VORNAK_BENCH_DEPTH; }
 void bench_run(int depth) {
   // No commands are read: standard input may be a terminal, closed or at its end.
   search_set_input_poll(nullptr);
-  option_set_text("OwnBook", "false");  // a book move would skip the search
+  option_set(option_id::own_book, "false");  // a book move would skip the search
   const int count = static_cast<int>(bench_positions().size());
   long long total = 0;
   double seconds = 0.0;

@@ -9,7 +9,7 @@ namespace {
 bool absence_said = false;  // the missing "BookFile" has been named since it was last opened
 
 void say_missing() {
-  uci_send("info string Book %s not found", option_get("BookFile"));
+  uci_send("info string Book %s not found", option_text(option_id::book_file));
   absence_said = true;
 }
 
@@ -17,19 +17,19 @@ void say_missing() {
 
 void book_load() {
   absence_said = false;
-  book_open(option_get("BookFile"));
+  book_open(option_text(option_id::book_file));
 }
 
 void book_load_reporting() {
   absence_said = false;
-  if (book_open(option_get("BookFile"))) {
-    uci_send("info string Book %s loaded", option_get("BookFile"));
+  if (book_open(option_text(option_id::book_file))) {
+    uci_send("info string Book %s loaded", option_text(option_id::book_file));
   } else {
     say_missing();
   }
 }
 
 void book_check_before_search() {
-  if (!option_read_bool("OwnBook") || book_is_open() || absence_said) return;
-  if (!book_open(option_get("BookFile"))) say_missing();
+  if (!option_bool(option_id::own_book) || book_is_open() || absence_said) return;
+  if (!book_open(option_text(option_id::book_file))) say_missing();
 }

@@ -93,7 +93,7 @@ void command_uci(const char*) {
 
 void command_ucinewgame(const char*) {
   tt_clear();
-  if (option_read_bool("Learning")) learn_replay(tt_store);
+  if (option_bool(option_id::learning)) learn_replay(tt_store);
 }
 
 // ---- conditions ----
@@ -102,7 +102,7 @@ bool always() { return true; }
 bool no_search() { return !go_state.search_running && !benchmark_running; }
 bool idle() { return engine_idle(); }
 bool new_game_allowed() {
-  return engine_idle() && engine_ready && !option_read_bool("Persistent Hash");
+  return engine_idle() && engine_ready && !option_bool(option_id::persistent_hash);
 }
 
 enum class match_kind { prefix, exact };
@@ -141,10 +141,10 @@ void debug_speed(const char* threads_word) {
     uci_send("info string parse_debug(): Missing argument");
     return;
   }
-  const bool book_was_on = option_read_bool("OwnBook");
-  if (book_was_on) option_set_text("OwnBook", "false");
-  option_set_text("Threads", threads_word);
-  uci_send("Using %d thread(s)", option_read_int_clamped("Threads"));
+  const bool book_was_on = option_bool(option_id::own_book);
+  if (book_was_on) option_set(option_id::own_book, "false");
+  option_set(option_id::threads, threads_word);
+  uci_send("Using %d thread(s)", option_int(option_id::threads));
   tt_clear();
   search_threads_setup();
   search_state_clear();
@@ -160,7 +160,7 @@ void debug_speed(const char* threads_word) {
   quiet_output = false;
   benchmark_running = false;
   report_best_move();
-  if (book_was_on) option_set_text("OwnBook", "true");
+  if (book_was_on) option_set(option_id::own_book, "true");
 }
 
 // Splits at runs of blanks; returns the number of words (at most max_words).
@@ -245,15 +245,15 @@ void process_pending_input() {
 void engine_prepare() {
   if (engine_ready) return;
   engine_ready = true;
-  if (option_read_bool("OwnBook")) book_load();
-  tt_alloc();
-  if (option_read_bool("Learning")) {
+  if (option_bool(option_id::own_book)) book_load();
+  tt_alloc(option_int_unclamped(option_id::hash));
+  if (option_bool(option_id::learning)) {
     learn_clear();
-    learn_read(option_get("LearnFile"), tt_store);
+    learn_read(option_text(option_id::learn_file), tt_store);
   }
   eval_prepare();
   nalimov_prepare();
-  syzygy_prepare(option_get("SyzygyPath"));
+  syzygy_prepare(option_text(option_id::syzygy_path));
   // The split-point locks need no set-up.
   search_threads_setup();
 }
@@ -261,7 +261,8 @@ void engine_prepare() {
 void engine_quit() {
   threads_exit();
   // Before preparation the table was never loaded: saving it would wipe the file.
-  if (engine_ready && option_read_bool("Learning")) learn_save(option_get("LearnFile"));
+  if (engine_ready && option_bool(option_id::learning))
+    learn_save(option_text(option_id::learn_file));
   std::fflush(stdout);
   std::exit(0);
 }
@@ -287,7 +288,7 @@ void parse_debug(const char* line) {
 }
 
 void print_eval(const board& b) {
-  board_disp(b, option_read_bool("UCI_Chess960"));
+  board_disp(b, option_bool(option_id::uci_chess960));
   if (in_check(b)) {
     uci_send("Board is in check!");
     return;

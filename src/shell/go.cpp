@@ -182,7 +182,7 @@ void apply_go_words(const go_words& w) {
   } else if (clock >= 0) {
     search_limits.time_limited = true;
     // The time every move loses outside the engine is never the engine's to spend.
-    const long long overhead = option_read_int_clamped("Move Overhead");
+    const long long overhead = option_int(option_id::move_overhead);
     const long long usable = clock > overhead ? clock - overhead : 0;
     time_allocate(usable / MS_PER_SECOND, increment / MS_PER_SECOND, moves_to_go);
   }
@@ -196,13 +196,13 @@ double capped(double value, double low, double high) {
 }  // namespace
 
 void time_allocate(double time, double increment, int moves_to_go) {
-  const int percent = option_read_int_clamped("Time Allocation");
+  const int percent = option_int(option_id::time_allocation);
   const int scale = (percent * SCALE_ONE + PERCENT_ROUNDING) / PERCENT;
   double available = time * CLOCK_SAFETY_FRACTION - CLOCK_SAFETY_SECONDS;
   if (available < 0.0) available = 0.0;
   const double total = (moves_to_go - 1) * increment + available;
   const double per_move = total / moves_to_go;
-  const double factor = option_read_bool("Ponder") ? PONDER_FACTOR : 1.0;
+  const double factor = option_bool(option_id::ponder) ? PONDER_FACTOR : 1.0;
   double soft = factor * per_move * scale / SCALE_ONE;
   if (soft > available) soft = available;
   search_limits.time_soft = soft;

@@ -48,7 +48,7 @@ int fen_game_ply(const char* fen, colour side) {
 // The FEN runs from after "fen " to the blank before "moves " (or to the end of the line). A bad
 // FEN or an illegal position is refused with the reason; false then.
 bool set_position_fen(const char* fen_at, const char* moves_at) {
-  const bool chess960 = option_read_bool("UCI_Chess960");
+  const bool chess960 = option_bool(option_id::uci_chess960);
   if (fen_at == nullptr) {
     board_from_fen(current_position, START_FEN);
     move_notation_set(chess960, current_position);

@@ -7,8 +7,9 @@
 #include "search/parallel.h"
 
 int search_threads_setup() {
-  const int running = thread_create();  // ends the helper threads first
-  if (running < option_read_int_clamped("Threads")) {
+  const int wanted = option_int(option_id::threads);
+  const int running = thread_create(wanted);  // ends the helper threads first
+  if (running < wanted) {
     uci_send("info string thread_create(): can't create thread %d: searching with %d thread(s)",
              running, running);
   }

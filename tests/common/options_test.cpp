@@ -25,12 +25,13 @@ TEST(Options, BoolReaderAcceptsTrueYesOneInAnyCase) {
                {"yes ", false}, {"11", false},    {"tru", false}};
   for (const auto& c : cases) {
     ASSERT_TRUE(option_set_text("ponder", c.text));
-    EXPECT_EQ(option_read_bool("Ponder"), c.expected) << c.text;
+    EXPECT_EQ(option_bool(option_id::ponder), c.expected) << c.text;
   }
   EXPECT_FALSE(option_set_text("Ponder", ""));
   EXPECT_FALSE(option_set_text("Ponder", nullptr));
+  EXPECT_FALSE(option_set(option_id::ponder, ""));
   EXPECT_FALSE(option_set_text("No Such Option", "1"));
-  EXPECT_STREQ(option_get("Ponder"), "tru") << "refused texts leave the value as it was";
+  EXPECT_STREQ(option_text(option_id::ponder), "tru") << "refused texts leave the value as it was";
 }
 
 TEST(Options, IntReaderConvertsLikeStrtolAndClampedReaderBounds) {
@@ -53,41 +54,40 @@ TEST(Options, IntReaderConvertsLikeStrtolAndClampedReaderBounds) {
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(option_set_text("MultiPV", c.text));
-    EXPECT_EQ(option_read_int("multipv"), c.value) << c.text;
-    EXPECT_EQ(option_read_int_clamped("MultiPV"), c.clamped) << c.text;
+    EXPECT_EQ(option_int_unclamped(option_id::multi_pv), c.value) << c.text;
+    EXPECT_EQ(option_int(option_id::multi_pv), c.clamped) << c.text;
   }
 }
 
 TEST(Options, ClampedReadsUseEachOptionsAnnouncedRange) {
   options_init();
   const struct {
-    const char* name;
+    spin_option option;
     const char* text;
     int clamped;
   } cases[] = {
-      {"Contempt Factor", "-5000", -1000},
-      {"Contempt Factor", "5000", 1000},
-      {"Threads", "0", 1},
-      {"Threads", "17", 16},
-      {"UCI_Elo", "999", 1000},
-      {"Syzygy Depth", "21", 20},
-      {"Pawn", "401", 400},
-      {"Hash", "1", HASH_MIN_MEGABYTES},
-      {"Time Allocation", "-1", 0},
-      {"NalimovCache", "4096", 1024},
+      {option_id::contempt_factor, "-5000", -1000},
+      {option_id::contempt_factor, "5000", 1000},
+      {option_id::threads, "0", 1},
+      {option_id::threads, "17", 16},
+      {option_id::uci_elo, "999", 1000},
+      {option_id::syzygy_depth, "21", 20},
+      {option_id::pawn, "401", 400},
+      {option_id::hash, "1", HASH_MIN_MEGABYTES},
+      {option_id::hash, "99999", HASH_MAX_MEGABYTES},
+      {option_id::time_allocation, "-1", 0},
+      {option_id::nalimov_cache, "4096", 1024},
   };
   for (const auto& c : cases) {
-    ASSERT_TRUE(option_set_text(c.name, c.text));
-    EXPECT_EQ(option_read_int_clamped(c.name), c.clamped) << c.name << " " << c.text;
+    ASSERT_TRUE(option_set(c.option.id, c.text));
+    EXPECT_EQ(option_int(c.option), c.clamped) << option_row_of(c.option.id).name << " " << c.text;
   }
-  EXPECT_EXIT(option_read_int_clamped("Ponder"), testing::ExitedWithCode(1),
-              "^option_read_int_clamped\\(\\): no range for option \"Ponder\"\n\n$");
 }
 
 TEST(Options, DefaultsAreRestoredAndNamesAreCaseInsensitive) {
   options_init();
   ASSERT_TRUE(option_set_text("HASH", "64"));
-  EXPECT_STREQ(option_get("Hash"), "64");
+  EXPECT_STREQ(option_text(option_id::hash), "64");
   options_init();
   struct {
     const char* name;
@@ -96,13 +96,17 @@ TEST(Options, DefaultsAreRestoredAndNamesAreCaseInsensitive) {
                   {"UCI_Elo", "2600"},      {"BookFile", "book_small.bin"},
                   {"Contempt Factor", "0"}, {"UCI_EngineAbout", AUTHORS_CREDIT},
                   {"Evaluation", ""},       {"uci_analysemode", "false"}};
-  for (const auto& d : defaults) EXPECT_STREQ(option_get(d.name), d.value) << d.name;
+  for (const auto& d : defaults) {
+    option_id id;
+    ASSERT_TRUE(option_named(d.name, id)) << d.name;
+    EXPECT_STREQ(option_text(id), d.value) << d.name;
+  }
+  option_id id;
+  EXPECT_FALSE(option_named("Hash ", id)) << "a name is matched whole";
 }
 
 TEST(FatalErrors, NameTheFailingFunctionAndExitWithStatusOne) {
   options_init();
-  EXPECT_EXIT(option_get("No Such Option"), testing::ExitedWithCode(1),
-              "^option_get\\(\\): unknown option \"No Such Option\"\n\n$");
   EXPECT_EXIT(fatal_error("parse_debug(): Missing argument"), testing::ExitedWithCode(1),
               "^parse_debug\\(\\): Missing argument\n$");
 #if !defined(__SANITIZE_ADDRESS__)  // the sanitizer's allocator reports such a request itself

@@ -126,7 +126,7 @@ void sample_lines() {
 // A search to the depth that polls as a real one does, sampling the lines at every poll.
 void search_sampling_lines(const char* fen, int depth, int threads) {
   option_set_text("Threads", std::to_string(threads).c_str());
-  thread_create();
+  thread_create(threads);
   eval_caches_alloc();
   material_caches_alloc();
   pawn_caches_alloc();
@@ -166,7 +166,7 @@ class ParallelCurrentLine : public ::testing::Test {
   void SetUp() override { search_setup_quiet(); }
   void TearDown() override {
     option_set_text("Threads", "1");
-    thread_create();
+    thread_create(1);
     search_state_clear();
   }
 };

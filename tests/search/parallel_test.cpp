@@ -35,7 +35,7 @@ constexpr const char* KIWIPETE =
 
 void use_threads(int count) {
   option_set_text("Threads", std::to_string(count).c_str());
-  thread_create();
+  thread_create(count);
   eval_caches_alloc();
   material_caches_alloc();
   pawn_caches_alloc();
@@ -100,7 +100,7 @@ std::string refused_threads_fault() {
     return "no limit";
   const int before = process_thread_count();
   option_set_text("Threads", "16");
-  const int running = thread_create();
+  const int running = thread_create(16);
   if (running < 2 || running >= 16) return "running " + std::to_string(running);
   if (process_thread_count() != before + running - 1)
     return "process threads " + std::to_string(process_thread_count());

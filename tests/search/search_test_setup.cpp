@@ -27,7 +27,7 @@ void search_test_setup() {
   option_set_text("Threads", "1");
   eval_prepare();
   option_set_text("Hash", "4");
-  tt_alloc();
+  tt_alloc(4);
 }
 
 void search_setup_quiet() {

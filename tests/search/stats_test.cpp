@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/options.h"
+#include "search/search_options.h"
 #include "search/state.h"
 
 namespace {
@@ -15,6 +16,7 @@ void set_timer(int threads, double real, double cpu) {
   options_init();
   ASSERT_TRUE(option_set_text("Threads", std::to_string(threads).c_str()));
   search_stats_reset();
+  search_stats_cap_load(search_options_now().threads);
   the_search_timer.elapsed_real = real;
   the_search_timer.elapsed_cpu = cpu;
 }

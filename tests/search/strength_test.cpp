@@ -17,6 +17,7 @@
 #include "search/driver.h"
 #include "search/limits.h"
 #include "search/root_filter.h"
+#include "search/search_options.h"
 #include "search/search_test_setup.h"
 #include "search/state.h"
 #include "search/stats.h"
@@ -45,7 +46,7 @@ class Strength : public ::testing::Test {
     option_set_text("UCI_LimitStrength", "false");
     option_set_text("UCI_Elo", "2600");
     search_state_clear();
-    strength_begin(board_at(START_FEN));
+    strength_begin(board_at(START_FEN), false, STRENGTH_ELO_MAX);
   }
 };
 
@@ -236,7 +237,7 @@ TEST_F(StrengthTables, TheRootFilterHoldsForALimitedSearch) {
     board b = syzygy_test::board_of(fen);
     move_list all, kept, scores;
     generate_legal_moves(all, b);
-    syzygy_search_begin();
+    syzygy_search_begin(search_options_now());
     ASSERT_TRUE(syzygy_root_filter(b, all, 0, kept, scores)) << fen;
     ASSERT_LT(kept.size, all.size) << fen << ": some moves spoil the result";
     const std::set<std::string> keep = syzygy_test::names_of(kept);

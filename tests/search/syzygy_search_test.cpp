@@ -68,10 +68,10 @@ TEST_F(SyzygySearchTables, RootFilterFollowsTheSearchSettings) {
   board b = board_of("4k3/4P3/4K3/8/8/8/8/8 w - - 0 1");
   move_list root_list, kept, scores;
   generate_legal_moves(root_list, b);
-  syzygy_search_begin();
+  syzygy_search_begin(search_options_now());
   EXPECT_TRUE(syzygy_root_filter(b, root_list, 0, kept, scores));
   option_set_text("Syzygy", "false");
-  syzygy_search_begin();
+  syzygy_search_begin(search_options_now());
   EXPECT_FALSE(syzygy_root_filter(b, root_list, 0, kept, scores));
   EXPECT_EQ(scores.size, 0);
 }
@@ -165,7 +165,7 @@ TEST_F(SyzygySearchTables, DistanceRankingKeepsTheMovesThatHoldTheResultWithinTh
     char fen[96];
     std::snprintf(fen, sizeof fen, c.fen, c.clock);
     option_set_text("Syzygy50MoveRule", c.fifty_move_rule ? "true" : "false");
-    syzygy_search_begin();
+    syzygy_search_begin(search_options_now());
     board b = board_of(fen);
     move_list root_list, kept, scores;
     generate_legal_moves(root_list, b);
@@ -202,7 +202,7 @@ TEST_F(SyzygySearchTables, WithoutDistanceTablesTheWdlValuesFilter) {
   temp_dir wdl_only;
   wdl_only.copy_table(shared, "KRvK");
   use_shared(wdl_only.path);
-  syzygy_search_begin();
+  syzygy_search_begin(search_options_now());
   board b = board_of("8/8/8/8/8/8/1k6/R3K3 w - - 99 1");
   move_list root_list, kept, scores;
   generate_legal_moves(root_list, b);
@@ -225,7 +225,7 @@ TEST_F(SyzygySearchTables, RootsOfOneMoveAreScoredNotFiltered) {
   wdl_only.copy_table(shared, "KRvK");
   for (const std::string& dir : {shared, wdl_only.path}) {
     use_shared(dir);
-    syzygy_search_begin();
+    syzygy_search_begin(search_options_now());
     board b = board_of("8/8/k1K5/2R5/8/8/8/8 b - - 0 1");
     move_list root_list, kept, scores;
     generate_legal_moves(root_list, b);
@@ -275,7 +275,7 @@ TEST_F(SyzygySearchTables, ScriptedTablesServeTheRootFilterAndTheNodeProbe) {
   tables.wdl("7k/8/8/8/7P/8/8/K7 b - - 0 1", -WDL_BLESSED_LOSS);
   for (const bool rule : {true, false}) {
     option_set_text("Syzygy50MoveRule", rule ? "true" : "false");
-    syzygy_search_begin();
+    syzygy_search_begin(search_options_now());
     board b = board_of(root);
     move_list root_list, kept, scores;
     generate_legal_moves(root_list, b);
@@ -314,7 +314,7 @@ TEST_F(SyzygySearchTables, ScriptedDistancesRankTheRootByTheClock) {
     tables.wdl(r.fen, WDL_WIN);
     tables.dtz(r.fen, r.stored);
   }
-  syzygy_search_begin();
+  syzygy_search_begin(search_options_now());
   board b = board_of(root);
   move_list root_list, kept, scores;
   generate_legal_moves(root_list, b);
@@ -347,7 +347,7 @@ TEST_F(SyzygySearchTables, SearchProbeConditionsAndScores) {
       {"3r3k/8/8/8/8/8/8/K2Q4 w - - 0 1", 3, 4, 0, false, 0},  // largest size, too shallow
       {"3r3k/8/8/8/8/8/8/K2Q4 w - - 0 1", 4, 4, 0, true, VALUE_EVAL_LIMIT - 4},
   };
-  syzygy_search_begin();
+  syzygy_search_begin(search_options_now());
   for (const node_case& c : cases) {
     board b = board_of(c.fen);
     int value = 12345;
@@ -358,7 +358,7 @@ TEST_F(SyzygySearchTables, SearchProbeConditionsAndScores) {
     }
   }
   option_set_text("Syzygy", "false");
-  syzygy_search_begin();
+  syzygy_search_begin(search_options_now());
   board b = board_of(cases[0].fen);
   int value;
   EXPECT_FALSE(syzygy_search_probe(b, 9, 1, 0, value));
@@ -400,7 +400,7 @@ TEST_F(SyzygySearchTables, EmptyPathSwitchesTheSearchsProbesOff) {
   board b = board_of("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
   move_list root_list, kept, scores;
   generate_legal_moves(root_list, b);
-  syzygy_search_begin();
+  syzygy_search_begin(search_options_now());
   int value;
   EXPECT_FALSE(syzygy_root_filter(b, root_list, 0, kept, scores));
   EXPECT_FALSE(syzygy_search_probe(b, 9, 1, 0, value));

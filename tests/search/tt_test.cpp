@@ -20,8 +20,7 @@ constexpr std::uint64_t EMPTY_WORD_HIGH = 0x800175308AD08080ull;
 // A 4 MB table (2^18 entries) as a search sees it: cleared, then one new search started.
 void fresh_table() {
   options_init();
-  ASSERT_TRUE(option_set_text("Hash", "4"));
-  tt_alloc();
+  tt_alloc(4);
   ASSERT_EQ(tt_entry_count(), (std::uint64_t{1} << 18) + 3);
   tt_new_search();
 }
@@ -313,15 +312,13 @@ namespace {
 std::string hash_refused(int old_megabytes, int room_megabytes, int want_in_use) {
   options_init();
   if (old_megabytes != 0) {
-    option_set_text("Hash", std::to_string(old_megabytes).c_str());
-    tt_alloc();
+    tt_alloc(old_megabytes);
     tt_store(key_in_bucket(7, 99), 0x0123, 5, -10, 10, 3);
   }
   if (!test_support::limit_address_space_beyond_now(room_megabytes * test_support::MEGABYTE))
     return "no limit";
-  option_set_text("Hash", "16384");
   ::testing::internal::CaptureStdout();
-  const tt_size size = tt_alloc();
+  const tt_size size = tt_alloc(16384);
   const std::string said = ::testing::internal::GetCapturedStdout();
   const int in_use = size.megabytes_in_use;
   const std::string message =

@@ -76,13 +76,14 @@ TEST(Dispatch, SetoptionIsDroppedWhileASearchRunsOrABestmoveWaits) {
   for (const auto& c : cases) {
     set_state(c.state);
     dispatch_line("setoption name MultiPV value 7");
-    EXPECT_STREQ(option_get("MultiPV"), c.multipv_after)
+    EXPECT_STREQ(option_text(option_id::multi_pv), c.multipv_after)
         << "running " << c.state.running << " pending " << c.state.pending;
   }
   set_state(IDLE);
   benchmark_running = true;
   dispatch_line("setoption name MultiPV value 7");
-  EXPECT_STREQ(option_get("MultiPV"), "1") << "nothing changes the search inside the benchmark";
+  EXPECT_STREQ(option_text(option_id::multi_pv), "1")
+      << "nothing changes the search inside the benchmark";
   benchmark_running = false;
 }
 

@@ -252,7 +252,7 @@ TEST_F(Go, EloOutsideItsRangeReadsAsTheNearestEnd) {
   option_set_text("UCI_LimitStrength", "true");
   for (const auto& c : cases) {
     option_set_text("UCI_Elo", c.elo);
-    EXPECT_TRUE(strength_begin(current_position)) << c.elo;
+    EXPECT_TRUE(strength_begin(current_position, true, option_int(option_id::uci_elo))) << c.elo;
     const strength_plan expected = strength_plan_for(c.as, current_position);
     EXPECT_EQ(strength.elo, c.as) << c.elo;
     EXPECT_EQ(strength.lines, expected.lines) << c.elo;
