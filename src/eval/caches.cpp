@@ -5,9 +5,7 @@
 #include "common/alloc.h"
 #include "common/options.h"
 
-cache_table<eval_entry> eval_cache;
-cache_table<material_entry> material_cache;
-cache_table<pawn_entry> pawn_cache;
+eval_cache_set thread_caches;
 
 namespace {
 

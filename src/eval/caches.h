@@ -33,9 +33,16 @@ struct cache_table {
   unsigned count;
   unsigned mask;
 };
-extern cache_table<eval_entry> eval_cache;
-extern cache_table<material_entry> material_cache;
-extern cache_table<pawn_entry> pawn_cache;
+// Every thread's caches of the three kinds, in one record; each kind is also named on its own.
+struct eval_cache_set {
+  cache_table<eval_entry> eval;
+  cache_table<material_entry> material;
+  cache_table<pawn_entry> pawn;
+};
+extern eval_cache_set thread_caches;
+inline constexpr cache_table<eval_entry>& eval_cache = thread_caches.eval;
+inline constexpr cache_table<material_entry>& material_cache = thread_caches.material;
+inline constexpr cache_table<pawn_entry>& pawn_cache = thread_caches.pawn;
 
 // A thread index selects an allocated array (one per thread of "Threads").
 template <typename Entry>

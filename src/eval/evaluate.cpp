@@ -17,21 +17,28 @@
 #include "eval/pst_patterns.h"
 #include "eval/weights.h"
 
-eval_weights term_weights = {WEIGHT_UNIT, WEIGHT_UNIT, WEIGHT_UNIT, WEIGHT_UNIT, WEIGHT_UNIT};
+eval_settings evaluation = {
+    {WEIGHT_UNIT, WEIGHT_UNIT, WEIGHT_UNIT, WEIGHT_UNIT, WEIGHT_UNIT},
+    {{MATERIAL_BASE[MAT_PAWN][0], MATERIAL_BASE[MAT_PAWN][1]},
+     {MATERIAL_BASE[MAT_KNIGHT][0], MATERIAL_BASE[MAT_KNIGHT][1]},
+     {MATERIAL_BASE[MAT_BISHOP][0], MATERIAL_BASE[MAT_BISHOP][1]},
+     {MATERIAL_BASE[MAT_ROOK][0], MATERIAL_BASE[MAT_ROOK][1]},
+     {MATERIAL_BASE[MAT_QUEEN][0], MATERIAL_BASE[MAT_QUEEN][1]},
+     {MATERIAL_BASE[MAT_BISHOP_PAIR][0], MATERIAL_BASE[MAT_BISHOP_PAIR][1]}},
+    false,
+    false,
+    false,
+};
 
 int option_weight(int value) { return (value * WEIGHT_UNIT + 50) / 100; }
 
 namespace {
 
-bool eval_ready = false;
-bool material_ready = false;
-bool pawn_ready = false;
-
 int read_weight(const char* option) { return option_weight(option_read_int_clamped(option)); }
 
 void set_material_value(int kind, int weight) {
   for (int stage = 0; stage < 2; ++stage)
-    material_value[kind][stage] = weighted(MATERIAL_BASE[kind][stage], weight);
+    evaluation.material_value[kind][stage] = weighted(MATERIAL_BASE[kind][stage], weight);
 }
 
 constexpr const char* MATERIAL_OPTIONS[] = {"Pawn",  "Knight",      "Bishop",  "Rook",
@@ -103,28 +110,25 @@ int evaluate(const board& b, int thread) {
 }
 
 void pawn_setup() {
-  term_weights.pawn = read_weight("Pawn Structure");
+  evaluation.weights.pawn = read_weight("Pawn Structure");
   pawn_caches_release();
-  pawn_ready = true;
+  evaluation.pawn_ready = true;
 }
 
 void material_setup() {
   for (int kind = MAT_PAWN; kind < MAT_KINDS; ++kind)
     set_material_value(kind, read_weight(MATERIAL_OPTIONS[kind]));
-  term_weights.material = read_weight(MATERIAL_OPTIONS[MAT_KINDS]);
+  evaluation.weights.material = read_weight(MATERIAL_OPTIONS[MAT_KINDS]);
   material_caches_release();
-  material_ready = true;
+  evaluation.material_ready = true;
 }
 
 void eval_setup() {
-  term_weights.activity = read_weight("Piece Activity");
-  term_weights.king = read_weight("King Safety");
-  term_weights.passer = read_weight("Passed Pawns");
+  evaluation.weights.activity = read_weight("Piece Activity");
+  evaluation.weights.king = read_weight("King Safety");
+  evaluation.weights.passer = read_weight("Passed Pawns");
   eval_caches_release();
-  pieces_setup();
-  king_safety_setup();
-  endgames_setup();
-  eval_ready = true;
+  evaluation.eval_ready = true;
 }
 
 void eval_prepare() {
@@ -139,23 +143,23 @@ void eval_prepare() {
 
 void set_term_weight(int value, int kind) {
   const int weight = option_weight(value);
-  if (kind == TERM_ACTIVITY) term_weights.activity = weight;
-  if (kind == TERM_KING) term_weights.king = weight;
-  if (kind == TERM_PASSER) term_weights.passer = weight;
-  if (eval_ready) eval_caches_clear();
+  if (kind == TERM_ACTIVITY) evaluation.weights.activity = weight;
+  if (kind == TERM_KING) evaluation.weights.king = weight;
+  if (kind == TERM_PASSER) evaluation.weights.passer = weight;
+  if (evaluation.eval_ready) eval_caches_clear();
 }
 
 void set_pawn_weight(int value) {
-  term_weights.pawn = option_weight(value);
-  if (pawn_ready) pawn_caches_clear();
+  evaluation.weights.pawn = option_weight(value);
+  if (evaluation.pawn_ready) pawn_caches_clear();
 }
 
 void set_material_weight(int value, int kind) {
   const int weight = option_weight(value);
   if (kind == MATERIAL_KIND_ALL) {
-    term_weights.material = weight;
+    evaluation.weights.material = weight;
   } else if (kind >= MATERIAL_KIND_PAWN && kind <= MATERIAL_KIND_BISHOP_PAIR) {
     set_material_value(kind - MATERIAL_KIND_PAWN, weight);
   }
-  if (material_ready) material_caches_clear();
+  if (evaluation.material_ready) material_caches_clear();
 }

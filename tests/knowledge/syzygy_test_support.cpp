@@ -211,7 +211,6 @@ std::set<std::string> names_of(const move_list& list) {
 
 void tables_test::SetUpTestSuite() {
   if (!option_table_ready()) options_init();
-  board_test::init_tables();
 }
 
 void tables_test::SetUp() { syzygy_startup(); }

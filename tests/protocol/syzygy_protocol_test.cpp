@@ -71,7 +71,6 @@ search_result search(const std::vector<std::string>& setup, const std::string& f
 int wdl_after(const std::string& dir, const std::string& fen, const std::string& move_name,
               bool& success) {
   if (!option_table_ready()) options_init();
-  board_static_init();
   const bool was_quiet = quiet_output;
   quiet_output = true;
   syzygy_path(dir.c_str());
