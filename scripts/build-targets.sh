@@ -11,10 +11,11 @@ cd "$(dirname "$0")/.."
 repo=$(pwd)
 jobs=${VORNAK_JOBS:-$(nproc)}
 
-# The protocol tests that speak only UCI, the Syzygy ones on the shared tables included (the
-# read-error test drives this build's binary by itself, the thread-count test reads the process's
-# threads from /proc, and the Nalimov-covered Syzygy win needs the native tablebase library).
-protocol_tests='UciProtocol.*:SearchProtocol.*:ParallelProtocol.*:SyzygyProtocol.*'
+# The protocol tests that speak only UCI, the Syzygy ones on the shared tables and the tables,
+# book and learning file under names beyond ASCII included (the read-error test drives this
+# build's binary by itself, the thread-count test reads the process's threads from /proc, and the
+# Nalimov-covered Syzygy win needs the native tablebase library).
+protocol_tests='UciProtocol.*:SearchProtocol.*:ParallelProtocol.*:SyzygyProtocol.*:NonAsciiPaths.*'
 protocol_tests+=':-UciProtocol.ReadErrorOnStandardInputIsFatal'
 protocol_tests+=':ParallelProtocol.ProcessThreadsFollowTheThreadsOption'
 protocol_tests+=':SyzygyProtocol.AWinTheNalimovTablesCoverScoresLower'
@@ -119,13 +120,15 @@ for dir in build-win64 build-win32; do
 done
 
 # The 32-bit builds' largest hash must find room in their address space, with one thread and
-# with sixteen (each thread's caches and stack come first).
-hash_answers() {  # DIR THREADS: how many of the runs answered readyok
+# with sixteen (each thread's caches and stack come first): readyok, and no smaller table or fewer
+# threads told by an info string.
+hash_answers() {  # DIR THREADS: how many of the runs answered readyok with all they asked for
   local readyok=0 answer
   for _ in $(seq "$hash_runs"); do
     answer=$(printf 'setoption name Threads value %s\nsetoption name Hash value %s\nisready\nquit\n' \
       "$2" "$largest_32_bit_hash" | "$1/run-engine" 2>&1 | tr -d '\r') || true
-    if grep -qx readyok <<<"$answer"; then
+    if grep -qx readyok <<<"$answer" &&
+      ! grep -qE '^info string (my_malloc|thread_create)\(\)' <<<"$answer"; then
       readyok=$((readyok + 1))
     else
       echo "$1: Threads $2, Hash $largest_32_bit_hash: ${answer:-no answer}" >&2

@@ -38,15 +38,20 @@ void log_line(const char* mark, const char* text) {
 }
 
 void uci_send(const char* format, ...) {
-  char text[OUTPUT_BUFFER_SIZE];
+  // Room for the line feed after the longest text.
+  char text[OUTPUT_BUFFER_SIZE + 1];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
+  int length = std::vsnprintf(text, OUTPUT_BUFFER_SIZE, format, args);
   va_end(args);
+  if (length < 0) length = 0;
+  if (length > OUTPUT_BUFFER_SIZE - 1) length = OUTPUT_BUFFER_SIZE - 1;
   log_line("> ", text);
   if (quiet_output) return;
-  std::fputs(text, stdout);
-  std::fputc('\n', stdout);
+  // Text and line feed in one call: the stream is locked per call, so a line sent by a helper
+  // thread (a table found unusable mid-search) never lands inside another.
+  text[length++] = '\n';
+  std::fwrite(text, 1, static_cast<std::size_t>(length), stdout);
   std::fflush(stdout);
 }
 

@@ -80,10 +80,18 @@ inline eval_entry& eval_cache_slot(int thread, hash_key key) {
   return eval_cache.entries[thread][cache_index(key) & eval_cache.mask];
 }
 
-// One entry array per thread of "Threads", cleared; the old arrays are released first.
-void eval_caches_alloc();
-void material_caches_alloc();
-void pawn_caches_alloc();
+// One entry array per thread 0 .. threads - 1 (default "Threads"), cleared, none above. Thread 0's
+// array is always there; when the system refuses one, the threads from there on have none.
+// Returns how many threads have their array.
+int eval_caches_alloc(int threads);
+int material_caches_alloc(int threads);
+int pawn_caches_alloc(int threads);
+int eval_caches_alloc();
+int material_caches_alloc();
+int pawn_caches_alloc();
+// The three kinds for the threads, or for as many threads as all three could be had for: returns
+// that count (at least 1).
+int thread_caches_alloc(int threads);
 void eval_caches_release();
 void material_caches_release();
 void pawn_caches_release();

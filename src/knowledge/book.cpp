@@ -11,7 +11,7 @@
 #include "common/output.h"
 #include "common/random.h"
 #include "common/strings.h"
-#include "platform/file_type.h"
+#include "platform/file_open.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "common/output.h"
 #include "common/strings.h"
 #include "platform/file_replace.h"
-#include "platform/file_type.h"
+#include "platform/file_open.h"
 
 namespace {
 

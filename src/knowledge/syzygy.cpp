@@ -1,6 +1,7 @@
 // Syzygy tablebases, the engine's side: the directory option, the capture and en-passant
 // resolution before a table lookup, the DTZ probe on top of it and the root probe. The tables
-// themselves are looked up through knowledge/syzygy_tables.
+// themselves are looked up through the record of knowledge/syzygy_lookup: the registry of
+// knowledge/syzygy_tables, unless a test scripts the answers.
 #include "knowledge/syzygy.h"
 
 #include <atomic>
@@ -15,6 +16,7 @@
 #include "common/alloc.h"
 #include "common/output.h"
 #include "common/strings.h"
+#include "knowledge/syzygy_lookup.h"
 #include "knowledge/syzygy_tables.h"
 
 namespace {
@@ -25,6 +27,18 @@ char* path_text = nullptr;  // the list last set ("<empty>" included), nullptr b
 int largest = 0;
 std::atomic<std::uint64_t> probe_counter{0};
 std::atomic<std::uint64_t> hit_counter{0};
+
+bool registry_wdl(const board& b, int& value) {
+  return syzygy_table_probe(syzygy_position_of(b), value);
+}
+
+int registry_dtz(const board& b, int wdl, int& value) {
+  return syzygy_table_dtz(syzygy_position_of(b), wdl, value);
+}
+
+constexpr syzygy_lookup REGISTRY_LOOKUP = {registry_wdl, registry_dtz};
+// Written only between searches; every probe reads it.
+syzygy_lookup lookup = REGISTRY_LOOKUP;
 
 // Statistics only: threads may lose an increment, none waits for another.
 void count(std::atomic<std::uint64_t>& counter) {
@@ -148,7 +162,7 @@ int dtz_without_en_passant(board& b, bool& success) {
     }
   }
   int stored = 0;
-  const int result = syzygy_table_dtz(syzygy_position_of(b), wdl, stored);
+  const int result = lookup.dtz(b, wdl, stored);
   if (result == SYZYGY_DTZ_MISSING) {
     success = false;
     return 0;
@@ -198,6 +212,7 @@ void syzygy_startup() {
   my_free(path_text);
   path_text = nullptr;
   largest = 0;
+  lookup = REGISTRY_LOOKUP;
   syzygy_tables_clear();
   syzygy_counters_reset();
 }
@@ -224,6 +239,11 @@ void syzygy_prepare(const char* text) {
 }
 
 int syzygy_largest() { return largest; }
+
+void syzygy_use_lookup(const syzygy_lookup& replacement, int men) {
+  lookup = replacement;
+  largest = men;
+}
 
 syzygy_position syzygy_position_of(const board& b) {
   syzygy_position p{};
@@ -259,7 +279,7 @@ int syzygy_probe_ab(board& b, int alpha, int beta, int& success) {
     }
   }
   int t = WDL_DRAW;
-  if (b.man_count > 2 && !syzygy_table_probe(syzygy_position_of(b), t)) {
+  if (b.man_count > 2 && !lookup.wdl(b, t)) {
     success = 0;
     return 0;
   }

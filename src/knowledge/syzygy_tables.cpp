@@ -16,7 +16,7 @@
 #include "knowledge/syzygy.h"
 #include "knowledge/syzygy_decode.h"
 #include "platform/file_map.h"
-#include "platform/file_type.h"
+#include "platform/file_open.h"
 
 namespace {
 

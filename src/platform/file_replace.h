@@ -12,7 +12,8 @@ struct file_replacement {
   char temporary_name[REPLACEMENT_NAME_SIZE];
 };
 
-// Creates a new temporary file in the target's directory; false (errno set) when it cannot.
+// Creates a new temporary file in the target's directory (the path UTF-8, as every path in
+// file_open.h); false (errno set) when it cannot.
 bool file_replacement_begin(file_replacement& r, const char* target);
 // Flushes the data to the disk and closes the file; false (errno set, file removed) on failure.
 bool file_replacement_close(file_replacement& r);

@@ -30,7 +30,8 @@ inline constexpr int EVENT_STORAGE_BYTES = 128;
 struct auto_reset_event {
   alignas(std::max_align_t) unsigned char storage[EVENT_STORAGE_BYTES];
 };
-void event_init(auto_reset_event& event);
+// False when the system has no event to give (the event is then unusable).
+bool event_init(auto_reset_event& event);
 void event_signal(auto_reset_event& event);
 void event_wait(auto_reset_event& event);
 

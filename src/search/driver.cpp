@@ -15,6 +15,7 @@
 #include "knowledge/learn.h"
 #include "search/full_search.h"
 #include "search/limits.h"
+#include "search/move_rules.h"
 #include "search/node.h"
 #include "search/ordering.h"
 #include "search/parallel.h"
@@ -73,20 +74,52 @@ void line_pv_text(const best_line& line, char* text) {
   pv_to_string(first, text);
 }
 
-// The value shown for a line: the tables' score of its move when they judged the root moves.
-int shown_value(const best_line& line) {
+// Where the tables judged the root moves: the table score of a root move.
+bool table_score(int m, int& score) {
   for (int i = 0; i < tb_root_scores.size; ++i) {
-    if (tb_root_scores.moves[i] == line.move)
-      return syzygy_root_shown_score(line.value, tb_root_scores.values[i]);
+    if (tb_root_scores.moves[i] == m) {
+      score = tb_root_scores.values[i];
+      return true;
+    }
   }
-  return line.value;
+  return false;
+}
+
+bool root_judged_by_tables() { return tb_root_scores.size > 0; }
+
+// The value a line stands for: the search's, or where the tables judged the root, theirs (a mate
+// the search proved kept).
+int shown_value(const best_line& line) {
+  int table;
+  if (!table_score(line.move, table)) return line.value;
+  return syzygy_root_shown_score(line.value, line.bound == BOUND_EXACT, table);
+}
+
+bool line_is_empty(const best_line& line) {
+  return line.move == MOVE_NONE || line.bound == BOUND_NONE;
+}
+
+// Whether `held` goes behind `next` in the line table: a lower value from an iteration not
+// deeper. Where the tables judged the root, their result comes first (an empty line last): their
+// score is exact at every depth.
+bool line_behind(const best_line& held, const best_line& next) {
+  if (root_judged_by_tables()) {
+    if (line_is_empty(next)) return false;
+    if (line_is_empty(held)) return true;
+    const int held_shown = shown_value(held), next_shown = shown_value(next);
+    if (held_shown != next_shown) return held_shown < next_shown;
+  }
+  return held.value < next.value && held.depth <= next.depth;
 }
 
 void print_line(int number, const best_line& line, bool exact_form) {
   pv_printed.shown_since_mark = true;
   pv_printed.exact_form = exact_form;
   char text[PV_TEXT_SIZE];
-  const int bound = exact_form ? BOUND_EXACT : line.bound;
+  int table = 0;
+  const bool judged = table_score(line.move, table);
+  // A score the tables give is exact whatever bound the search found for the move.
+  const int bound = exact_form || judged ? BOUND_EXACT : line.bound;
   if (exact_form) {
     pv_to_string(line.pv, text);
   } else {
@@ -100,7 +133,12 @@ void print_line(int number, const best_line& line, bool exact_form) {
   const char* kind = mate != 0 ? "mate" : "cp";
   const int shown = mate != 0 ? mate : value;
   char wdl[WDL_TEXT_SIZE] = "";
-  if (root.show_wdl) wdl_text(value, wdl, sizeof wdl);
+  if (root.show_wdl) {
+    // A table result is certain: no model of the engine's games.
+    const wdl_per_mille w =
+        judged ? wdl_of_result(syzygy_score_result(value)) : wdl_of_value(value);
+    wdl_format(w, wdl, sizeof wdl);
+  }
   uci_send(
       "info multipv %d depth %d seldepth %d score %s %d%s%s time %.0f nodes %lld tbhits %lld pv "
       "%s",
@@ -151,6 +189,29 @@ void report_refutation(const best_line& line) {
            tablebase_hits(), search_stats.cpu_load * 1000.0, text);
 }
 
+// Best table score first; moves of equal score keep their order (the values stay).
+void root_order_by_table_scores(move_list& list) {
+  int scores[MAX_MOVES];
+  for (int i = 0; i < list.size; ++i) {
+    scores[i] = VALUE_NONE;
+    table_score(list.moves[i], scores[i]);
+  }
+  for (int i = 1; i < list.size; ++i) {
+    const move m = list.moves[i];
+    const std::int16_t value = list.values[i];
+    const int score = scores[i];
+    int j = i;
+    for (; j > 0 && scores[j - 1] < score; --j) {
+      list.moves[j] = list.moves[j - 1];
+      list.values[j] = list.values[j - 1];
+      scores[j] = scores[j - 1];
+    }
+    list.moves[j] = m;
+    list.values[j] = value;
+    scores[j] = score;
+  }
+}
+
 int root_search(move_list& list, board& b, int alpha, int beta, int depth, int mode) {
   search_thread& t = main_thread();
   root_count_node(t);
@@ -172,9 +233,9 @@ int root_search(move_list& list, board& b, int alpha, int beta, int depth, int m
     const bool single_reply = checked && root_moves_all.size == 1;
     const int new_depth = full_new_depth(depth, m, b, single_reply, true, checked);
     report_current_move();
-    line_enter(t, 0, m);
     undo_info undo;
     make_move(b, m, undo);
+    line_enter(t, 0, m, b.key);
     int v;
     if (mode == MODE_FIRST || searched < root.pv_lines) {
       v = -full_search(t, b, -beta, -alpha, new_depth, 1, child, PV_NODE, true);
@@ -189,6 +250,7 @@ int root_search(move_list& list, board& b, int alpha, int beta, int depth, int m
       }
     }
     unmake_move(b, m, undo);
+    line_leave(t, 0);
     if (stop_request.load(std::memory_order_relaxed)) return 0;
 
     list.values[i] = static_cast<std::int16_t>(v > alpha ? (v < beta ? v : beta) : alpha0);
@@ -236,6 +298,7 @@ int root_search(move_list& list, board& b, int alpha, int beta, int depth, int m
     ++searched;
   }
   root_list_sort(list);
+  if (root_judged_by_tables()) root_order_by_table_scores(list);
   if (mode == MODE_MULTI) best_lines_sort(false);
   if (mode == MODE_LIMITED) report_limited_line();
   if (alpha0 < best && best < beta) {
@@ -290,16 +353,6 @@ int aspiration_search(move_list& list, board& b, int depth, int mode) {
   }
 }
 
-// Best table score first; moves of equal score keep their order.
-void root_order_by_table_scores(move_list& list) {
-  for (int i = 0; i < list.size; ++i) {
-    for (int j = 0; j < tb_root_scores.size; ++j) {
-      if (tb_root_scores.moves[j] == list.moves[i]) list.values[i] = tb_root_scores.values[j];
-    }
-  }
-  move_list_sort(list);
-}
-
 void search_init(move_list& list, board& b, bool strength_limited) {
   reduction_init();
   const int contempt = option_read_int_clamped("Contempt Factor");
@@ -313,16 +366,16 @@ void search_init(move_list& list, board& b, bool strength_limited) {
   search_thread_count = configured_threads();
   if (option_read_bool("Learning")) learn_replay(tt_store);
   root_order(list, b);
-  if (tb_root_scores.size > 0) root_order_by_table_scores(list);
+  if (root_judged_by_tables()) root_order_by_table_scores(list);
 }
 
 // The root moves the search may choose from: those a "searchmoves" list names (and the last),
-// or in a single-line search those that keep the tablebase result. Every line then belongs to a
-// move that may be played, from the first iteration on.
+// or those that keep the tablebase result, with one line or several and in strength-limited
+// play alike. Every line then belongs to a move that may be played, from the first iteration on.
 void root_cut(move_list& list) {
   if (search_limits.searchmoves_given) {
     root_keep_moves(list, search_limits.searchmoves, true);
-  } else if (root.tb_root_filter && !root.strength_limited && root.multipv < 2) {
+  } else if (root.tb_root_filter) {
     root_keep_moves(list, tb_root_moves, false);
   }
   root.root_move_count = list.size;
@@ -424,12 +477,10 @@ void best_lines_sort(bool swap_first) {
   }
   static best_line held;
   for (int i = count - 2; i >= 0; --i) {
-    if (!(best_lines[i].value < best_lines[i + 1].value &&
-          best_lines[i].depth <= best_lines[i + 1].depth))
-      continue;
+    if (!line_behind(best_lines[i], best_lines[i + 1])) continue;
     held = best_lines[i];
     int j = i;
-    while (held.value < best_lines[j + 1].value && held.depth <= best_lines[j + 1].depth) {
+    while (line_behind(held, best_lines[j + 1])) {
       best_lines[j] = best_lines[j + 1];
       ++j;
     }
@@ -479,8 +530,9 @@ void search_state_clear() {
 
 void search_start(board& b) {
   pv_printed.shown_since_mark = false;
+  root.position = &b;
   root.show_current_line = option_read_bool("UCI_ShowCurrLine");
-  root.threads = option_read_int_clamped("Threads");
+  root.threads = configured_threads();
   root.show_refutations = option_read_bool("UCI_ShowRefutations");
   root.strength_limited = option_read_bool("UCI_LimitStrength");
   root.analyse_mode = option_read_bool("UCI_AnalyseMode");

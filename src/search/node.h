@@ -1,12 +1,15 @@
 // Node entry and node bookkeeping shared by the full and the quiescence search: counting and the
-// periodic poll, the stop test, draws by rule, mate-distance pruning, and the best line.
+// periodic poll, the stop test, draws by rule, mate-distance pruning, the best line, and the table
+// entry of a finished node.
 #pragma once
 
 #include "board/board.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "search/limits.h"
+#include "search/split_point.h"
 #include "search/state.h"
+#include "search/tt.h"
 
 inline constexpr int MATE_UPPER = VALUE_MATE - 1;  // best score: mate next ply
 
@@ -60,10 +63,14 @@ inline bool mate_distance_cut(board& b, int height, int& alpha, int& beta, int& 
   return false;
 }
 
-// The line being searched now ends with m at this height.
-inline void line_enter(search_thread& t, int height, move m) {
-  t.current_line[height].store(m, std::memory_order_relaxed);
-  t.current_line[height + 1].store(MOVE_NONE, std::memory_order_relaxed);
+// The move just made at this height, leading to the position with this key, is now on the line
+// being searched; line_leave takes it off again once it is taken back. The entries past the
+// node's height stay 0, so the line is always the path to the node the thread is in.
+inline void line_enter(search_thread& t, int height, move m, hash_key key) {
+  t.current_line[height].store(line_entry_of(m, key), std::memory_order_relaxed);
+}
+inline void line_leave(search_thread& t, int height) {
+  t.current_line[height].store(MOVE_NONE, std::memory_order_relaxed);
 }
 
 // pv = m followed by the child's line; lines end with MOVE_NONE and never pass HEIGHT_MAX.
@@ -88,4 +95,12 @@ inline bool raise_best(int v, move m, const move* child, move* pv, int& best, in
   alpha = v;
   best_move = m;
   return v >= beta;
+}
+
+// The table entry of a finished node: bounds from best against the window, the static value.
+inline void store_result(const board& b, move best_move, int depth, int best, int entry_alpha,
+                         int beta, int height, int static_value) {
+  const int min_value = best > entry_alpha ? value_to_tt(best, height) : TT_MIN_NONE;
+  const int max_value = best < beta ? value_to_tt(best, height) : TT_MAX_NONE;
+  tt_store(b.key, best_move, depth, min_value, max_value, static_value);
 }

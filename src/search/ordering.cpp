@@ -504,8 +504,8 @@ void sort_init(const search_thread& t, move_picker& p, board& b, const check_inf
   p.killer2 = t.killers[h][1];
   p.counter1 = p.counter2 = MOVE_NONE;
   p.followup1 = p.followup2 = MOVE_NONE;
-  p.previous = height >= 1 ? relaxed(t.current_line[h - 1]) : MOVE_NONE;
-  p.before_previous = height >= 2 ? relaxed(t.current_line[h - 2]) : MOVE_NONE;
+  p.previous = height >= 1 ? line_move(t, h - 1) : MOVE_NONE;
+  p.before_previous = height >= 2 ? line_move(t, h - 2) : MOVE_NONE;
   p.read = 0;
   pin_cache_clear(p.pins);
   p.class_value = 0;
@@ -629,7 +629,7 @@ void history_update(search_thread& t, const board& b, int depth, int height, mov
   if (in_check) return;
 
   const int h = height_slot(height);
-  const move previous = height >= 1 ? relaxed(t.current_line[h - 1]) : MOVE_NONE;
+  const move previous = height >= 1 ? line_move(t, h - 1) : MOVE_NONE;
   if (!is_real(previous)) return;
   const int c = played_index(b, previous);
   insert_first(t.counter_moves[c], best_move);
@@ -639,7 +639,7 @@ void history_update(search_thread& t, const board& b, int depth, int height, mov
     add_counter_history(c, history_index(b, played[i]), -bonus);
   }
 
-  const move before = height >= 2 ? relaxed(t.current_line[h - 2]) : MOVE_NONE;
+  const move before = height >= 2 ? line_move(t, h - 2) : MOVE_NONE;
   if (!is_real(before) || !connected_to_followup(b, best_move, before)) return;
   const int f = followup_index(b, before);
   insert_first(t.followup_moves[f], best_move);

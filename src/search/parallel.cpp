@@ -7,15 +7,12 @@
 #include "board/makemove.h"
 #include "board/see.h"
 #include "common/options.h"
-#include "common/output.h"
-#include "search/full_search.h"
 #include "search/limits.h"
+#include "search/move_rules.h"
 #include "search/node.h"
 #include "search/tt.h"
 
 namespace {
-
-constexpr int SPLIT_FUTILITY_DEPTH = 6;  // quiet moves of split points below it may be pruned
 
 parallel_thread slots[MAX_THREADS];
 // Booking of workers and the stack of split points of every thread.
@@ -127,12 +124,8 @@ void snapshot_master_tables(split_point& sp, const search_thread& master) {
     s.killers[h][0] = master.killers[h][0];
     s.killers[h][1] = master.killers[h][1];
   }
-  int h = 0;
-  for (; h < HEIGHT_MAX; ++h) {
+  for (int h = 0; h < sp.height; ++h)
     s.current_line[h] = master.current_line[h].load(std::memory_order_relaxed);
-    if (s.current_line[h] == MOVE_NONE) break;
-  }
-  s.current_line_length = h;
   copy_changed_cache_lines(s.counter_moves, master.counter_moves, sizeof s.counter_moves);
   copy_changed_cache_lines(s.followup_moves, master.followup_moves, sizeof s.followup_moves);
 }
@@ -145,18 +138,18 @@ void take_master_tables(search_thread& worker, const split_point& sp) {
     worker.killers[h][0] = s.killers[h][0];
     worker.killers[h][1] = s.killers[h][1];
   }
-  for (int h = 0; h < s.current_line_length; ++h)
+  // Deepest first: a line read meanwhile is the worker's old one or, once its first entry is
+  // written, the whole new path.
+  for (int h = sp.height - 1; h >= 0; --h)
     worker.current_line[h].store(s.current_line[h], std::memory_order_relaxed);
-  if (s.current_line_length < HEIGHT_MAX)
-    worker.current_line[s.current_line_length].store(MOVE_NONE, std::memory_order_relaxed);
   merge_pairs(worker.counter_moves, s.counter_moves);
   merge_pairs(worker.followup_moves, s.followup_moves);
 }
 
-bool chain_stopped(const split_point* sp) {
-  for (; sp != nullptr; sp = sp->parent)
-    if (sp->stop.load(std::memory_order_relaxed)) return true;
-  return false;
+// Done with another master's split point: the line goes back to the thread's own path, that to
+// the split point it waits for (or none), and what it took over past it is cleared.
+void line_cut(search_thread& t, int from, int to) {
+  for (int h = to - 1; h >= from; --h) line_leave(t, h);
 }
 
 // Holding sp's lock: the thread is done with sp. The count falls last, after the lock is given
@@ -170,7 +163,9 @@ void leave_split_point(split_point& sp, int index) {
 // Searches moves of sp on the thread's own board b (at sp's position) until none is left, the
 // split point or its chain is stopped, or a move fails high.
 void split_point_search(search_thread& t, board& b, split_point& sp) {
-  const bool pv_node = sp.node_type == PV_NODE;
+  // The table move is the picker's; no split is made at a single reply.
+  const move_node node = move_node_of(sp.depth, sp.static_value, sp.picker->table_move,
+                                      sp.node_type == PV_NODE, sp.in_check, false);
   move child[HEIGHT_MAX];
   lock_acquire(sp.lock);
   int alpha = sp.alpha;
@@ -191,33 +186,26 @@ void split_point_search(search_thread& t, board& b, split_point& sp) {
     const int searched = sp.moves_searched;
     lock_release(sp.lock);
 
-    const int new_depth = full_new_depth(sp.depth, m, b, false, pv_node, sp.in_check);
-    const bool extended = new_depth >= sp.depth;
-    const int search_depth = pv_node || sp.in_check
-                                 ? new_depth
-                                 : late_move_depth(sp.depth, new_depth, taken, class_value, m, b);
-
-    if (sp.depth < SPLIT_FUTILITY_DEPTH && !pv_node && !sp.in_check && !extended &&
-        !move_is_capture_or_promotion(m, b) && !protected_pawn_move(m, b)) {
-      const int d = move_count_futility_depth(sp.depth, searched, class_value);
-      const int futility_value = sp.static_value + futility_margin(d);
-      if (futility_value <= alpha) {
-        lock_acquire(sp.lock);
-        if (futility_value > sp.best_value) {
-          sp.best_value = futility_value;
-          sp.pv[0] = MOVE_NONE;
-        }
-        alpha = sp.alpha;
-        continue;
+    const int new_depth = move_new_depth(node, m, b);
+    const int search_depth = move_search_depth(node, m, b, new_depth, taken, class_value);
+    int futility_value;
+    if (move_pruned(node, m, b, new_depth, searched, class_value, alpha, futility_value)) {
+      lock_acquire(sp.lock);
+      if (futility_value > sp.best_value) {
+        sp.best_value = futility_value;
+        sp.pv[0] = MOVE_NONE;
       }
+      alpha = sp.alpha;
+      continue;
     }
 
     undo_info undo;
     make_move(b, m, undo);
-    line_enter(t, sp.height, m);
-    const int v = later_move_search(t, b, alpha, sp.beta, search_depth, new_depth, sp.height + 1,
-                                    child, sp.node_type);
+    line_enter(t, sp.height, m, b.key);
+    const int v = move_search(t, b, alpha, sp.beta, search_depth, new_depth, sp.height + 1, child,
+                              sp.node_type, false);
     unmake_move(b, m, undo);
+    line_leave(t, sp.height);
 
     lock_acquire(sp.lock);
     if (search_aborted(t)) {
@@ -268,9 +256,13 @@ void idle_loop(int index, split_point* wait_target) {
       split_point& sp = *t.active;
       board b;
       board_copy(b, sp.pos);
-      if (sp.master != index) take_master_tables(t, sp);
+      // Read before the search: once the thread has left, the master may reuse the split point.
+      const bool foreign = sp.master != index;
+      const int taken_over = sp.height;
+      if (foreign) take_master_tables(t, sp);
       set_state(self, STATE_SEARCHING);
       split_point_search(t, b, sp);
+      if (foreign) line_cut(t, home != nullptr ? home->height : 0, taken_over);
       t.active = home;
       set_state(self, STATE_IDLE);
       spins = 0;
@@ -324,28 +316,21 @@ int helper_threads_started() {
   return n;
 }
 
-bool split_point_stopped(const search_thread& t) { return chain_stopped(t.active); }
-
-void thread_create() {
+int thread_create() {
   threads_exit();
-  int count = option_read_int_clamped("Threads");
-  if (count < 1) count = 1;
-  if (count > MAX_THREADS) count = MAX_THREADS;
-  thread_count = count;
-  static const bool events_ready = [] {
-    for (parallel_thread& p : slots) event_init(p.event);
-    return true;
-  }();
-  (void)events_ready;
+  const int wanted = option_read_int_clamped("Threads");
   for (int i = 0; i < MAX_THREADS; ++i) clear_record(i);
   slots[0].started = true;
-  for (int i = 1; i < thread_count; ++i) {
-    parallel_thread& p = slots[i];
-    if (!thread_start(p.handle, thread_body, i))
-      fatal_error("thread_create(): can't create thread %d\n", i);
+  // The threads run 0 .. thread_count - 1: a start the system refuses ends the count there.
+  while (thread_count < wanted) {
+    parallel_thread& p = slots[thread_count];
+    if (!p.event_ready) p.event_ready = event_init(p.event);
+    if (!p.event_ready || !thread_start(p.handle, thread_body, thread_count)) break;
     wait_while_state(p, STATE_PARK_REQUEST);
     p.started = true;
+    ++thread_count;
   }
+  return thread_count;
 }
 
 int split_points_made() { return splits_made.load(std::memory_order_relaxed); }
@@ -383,8 +368,11 @@ void threads_park() {
   for (int i = 1; i < thread_count; ++i) wait_while_state(slots[i], STATE_PARK_REQUEST);
 }
 
-void threads_exit() {
-  for (int i = 1; i < MAX_THREADS; ++i) {
+void threads_exit() { threads_trim(1); }
+
+void threads_trim(int count) {
+  if (count < 1) count = 1;
+  for (int i = count; i < MAX_THREADS; ++i) {
     parallel_thread& p = slots[i];
     if (!p.started) continue;
     set_state(p, STATE_EXIT_REQUEST);
@@ -393,7 +381,7 @@ void threads_exit() {
     thread_join(p.handle);
     p.started = false;
   }
-  thread_count = 1;
+  if (thread_count > count) thread_count = count;
 }
 
 bool idle_thread_available(const search_thread& t) {
@@ -438,7 +426,8 @@ bool split_point_try(search_thread& t, split_node& node) {
   node.best = sp.best_value;
   node.best_move = sp.best_move;
   // A stop from outside this split point (not a cutoff found in it) leaves nothing to record.
-  const bool aborted = stop_request.load(std::memory_order_relaxed) || chain_stopped(sp.parent);
+  const bool aborted =
+      stop_request.load(std::memory_order_relaxed) || split_chain_stopped(sp.parent);
   if (!aborted) {
     const board& b = *node.pos;
     if (sp.best_move != MOVE_NONE && !move_is_capture_or_promotion(sp.best_move, b))

@@ -8,6 +8,7 @@
 #include "board/board.h"
 #include "platform/threads.h"
 #include "search/ordering.h"
+#include "search/split_point.h"
 #include "search/state.h"
 
 inline constexpr int SPLIT_POINTS_PER_THREAD = 8;
@@ -25,59 +26,12 @@ inline constexpr int STATE_SEARCHING = 5;
 inline constexpr int STATE_EXIT_REQUEST = 6;
 inline constexpr int STATE_ENDED = 7;
 
-// What the master knows of move ordering when it splits, for its workers to take over. The pair
-// tables start on cache lines of their own: they are rewritten a cache line at a time, only where
-// changed.
-struct split_tables {
-  move killers[HEIGHT_MAX][2];  // heights above the split point's up to killer_top - 1
-  int killer_top;
-  move current_line[HEIGHT_MAX];  // the master's, current_line_length moves
-  int current_line_length;
-  alignas(CACHE_LINE_BYTES) move counter_moves[HISTORY_SLOTS][2];
-  alignas(CACHE_LINE_BYTES) move followup_moves[HISTORY_SLOTS][2];
-};
-
-// The node of a master offered for sharing. Fields under `lock` are changed only while holding
-// it; the flags and the worker count are read by spinning threads and are atomic. The fields
-// read at every node below the split point, those changed under the lock and those written as
-// threads join and leave lie on separate cache lines.
-struct split_point {
-  alignas(CACHE_LINE_BYTES) std::atomic<bool> stop;  // a move produced a cutoff
-  split_point* parent;
-
-  alignas(CACHE_LINE_BYTES) spin_lock lock;
-  int alpha;
-  move best_move;
-  int best_value;
-  int moves_searched;
-  int moves_taken;
-  std::atomic<bool> exhausted;
-  move_picker* picker;  // the master's, shared; works on the board of the thread calling it
-  move* played;         // the master's played-moves list
-  move* pv;             // the master's line buffer
-  int beta;
-  int entry_alpha;
-  int depth;
-  int height;
-  int node_type;
-  int static_value;
-  bool in_check;
-  int master;
-
-  // Threads still working on it, master included.
-  alignas(CACHE_LINE_BYTES) std::atomic<int> workers;
-  std::atomic<bool> slaves[MAX_THREADS];
-
-  // The master's board at the node and its move-ordering tables; each worker copies them once.
-  alignas(CACHE_LINE_BYTES) board pos;
-  split_tables tables;
-};
-
 // The parallel part of a thread's record (the split point it works under is in its search_thread).
 struct alignas(CACHE_LINE_BYTES) parallel_thread {
   split_point split_points[SPLIT_POINTS_PER_THREAD];
   std::atomic<int> split_count;  // changed under the split lock
   auto_reset_event event;
+  bool event_ready;  // made once, kept for the life of the process
   bool started;
   std::atomic<int> state;
   thread_handle handle;
@@ -92,14 +46,17 @@ int helper_threads_started();
 // Split points created since the current (or last) search woke the helpers.
 int split_points_made();
 
-// Reads "Threads" and starts that many threads minus one; fatal when one cannot start.
-void thread_create();
+// Reads "Threads" and starts that many threads minus one, or as many as the system gives: returns
+// how many threads run, the main one included.
+int thread_create();
 // Start of a search: every helper leaves its event and spins, available for booking.
 void threads_wake();
 // End of a search: every helper goes back to sleep on its event.
 void threads_park();
 // Ends every helper thread (before the count changes, and at quit); they must be parked.
 void threads_exit();
+// Ends the parked helpers from index `count` on: `count` threads run on.
+void threads_trim(int count);
 
 // A thread that could join a split point of `t` is spinning.
 bool idle_thread_available(const search_thread& t);

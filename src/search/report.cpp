@@ -22,13 +22,16 @@ void report_search_stats() {
   search_stats.last_report = s.elapsed;
   const double ms = s.elapsed * MS_PER_SECOND;
   const long long nodes = static_cast<long long>(total_nodes());
-  if (root.show_current_line) {
+  if (root.show_current_line && root.position != nullptr) {
     for (int i = 0; i < root.threads; ++i) {
-      char text[PV_TEXT_SIZE];
+      // A thread waiting for work searches no line: its currline has no move.
+      char text[PV_TEXT_SIZE + 1] = "";
       move line[HEIGHT_MAX];
-      current_line_copy(thread_record(i), line);
-      pv_to_string(line, text);
-      uci_send("info time %.0f nodes %lld nps %.0f tbhits %lld cpuload %.0f currline %d %s", ms,
+      if (current_line_copy(thread_record(i), *root.position, line) > 0) {
+        text[0] = ' ';
+        pv_to_string(line, text + 1);
+      }
+      uci_send("info time %.0f nodes %lld nps %.0f tbhits %lld cpuload %.0f currline %d%s", ms,
                nodes, s.nodes_per_second, tablebase_hits(), s.cpu_load * PERMILLE, i + 1, text);
     }
   } else {

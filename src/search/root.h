@@ -4,6 +4,8 @@
 
 #include "board/types.h"
 
+struct board;
+
 struct root_state {
   int last_value;
   bool easy_move;
@@ -22,10 +24,11 @@ struct root_state {
   int multipv;   // lines printed per report
   bool strength_limited;
   bool show_current_line;
-  int threads;  // "Threads" at the start of the search
+  int threads;  // threads searching (fewer than "Threads" when the system refused some)
   bool show_refutations;
   bool analyse_mode;
-  bool show_wdl;        // "UCI_ShowWDL": every score carries the win-rate model's W/D/L
-  bool tb_root_filter;  // the root moves are limited to those keeping the tablebase result
+  bool show_wdl;          // "UCI_ShowWDL": every score carries the win-rate model's W/D/L
+  bool tb_root_filter;    // the root moves are limited to those keeping the tablebase result
+  const board* position;  // the root position (the caller's board, untouched while searching)
 };
 extern root_state root;

@@ -12,6 +12,39 @@ constexpr int FIFTY_MOVE_PLIES = 100;
 // Plies a won root keeps in hand below the fifty-move limit while it has the choice: the tables
 // may give a distance one ply short.
 constexpr int CLOCK_MARGIN = 2;
+constexpr int ROOT_CHILD_HEIGHT = 1;
+// The WDL values alone filter no root with this many moves or fewer.
+constexpr int WDL_FILTER_MIN_MOVES = 2;
+
+// Makes each root move in turn and lets `judge(i)` look at the position it leads to; false as
+// soon as a judgement fails (a table is missing).
+template <typename Judge>
+bool judge_moves(board& b, const move_list& root_list, Judge judge) {
+  for (int i = 0; i < root_list.size; ++i) {
+    const move m = root_list.moves[i];
+    undo_info undo;
+    make_move(b, m, undo);
+    const bool known = judge(i);
+    unmake_move(b, m, undo);
+    if (!known) return false;
+  }
+  return true;
+}
+
+// Every root move with its table score in `scores`, in list order; those that keep the best
+// result in `kept`.
+template <typename Score, typename Keeps>
+void list_judgements(const move_list& root_list, Score score, Keeps keeps, move_list& kept,
+                     move_list& scores) {
+  scores.size = 0;
+  kept.size = 0;
+  for (int i = 0; i < root_list.size; ++i) {
+    const move m = root_list.moves[i];
+    scores.moves[scores.size] = m;
+    scores.values[scores.size++] = static_cast<std::int16_t>(score(i));
+    if (keeps(i)) kept.moves[kept.size++] = m;
+  }
+}
 
 // What a root move leads to by the distance-to-zeroing tables, for the side that plays it.
 struct move_outcome {
@@ -69,43 +102,55 @@ bool rank_by_distance(board& b, const move_list& root_list, int nalimov_largest,
   syzygy_probe_dtz(b, success);
   if (!success) return false;
   move_outcome outcomes[MAX_MOVES];
+  if (!judge_moves(b, root_list, [&](int i) { return outcome_after_move(b, outcomes[i]); }))
+    return false;
   int best = WDL_LOSS;
   int fastest_win = FIFTY_MOVE_PLIES * 2;
   for (int i = 0; i < root_list.size; ++i) {
-    const move m = root_list.moves[i];
-    undo_info undo;
-    make_move(b, m, undo);
-    const bool known = outcome_after_move(b, outcomes[i]);
-    unmake_move(b, m, undo);
-    if (!known) return false;
     if (outcomes[i].result > best) best = outcomes[i].result;
     if (outcomes[i].result == WDL_WIN && outcomes[i].plies < fastest_win)
       fastest_win = outcomes[i].plies;
   }
-  scores.size = 0;
-  kept.size = 0;
-  for (int i = 0; i < root_list.size; ++i) {
-    const move m = root_list.moves[i];
-    scores.moves[scores.size] = m;
-    scores.values[scores.size++] =
-        static_cast<std::int16_t>(outcome_score(outcomes[i], b.man_count, nalimov_largest));
-    if (keeps_best(outcomes[i], best, fastest_win, b.halfmove_clock)) kept.moves[kept.size++] = m;
-  }
+  const int men = b.man_count, clock = b.halfmove_clock;
+  list_judgements(
+      root_list, [&](int i) { return outcome_score(outcomes[i], men, nalimov_largest); },
+      [&](int i) { return keeps_best(outcomes[i], best, fastest_win, clock); }, kept, scores);
   return true;
 }
 
-// The WDL filter's choice again with cursed wins as wins and blessed losses as losses, from the
-// WDL values the root probe left in the root list.
-bool refilter_without_fifty_move_rule(const move_list& root_list, move_list& kept) {
-  int best = WDL_LOSS;
-  for (int i = 0; i < root_list.size; ++i)
-    best = std::max(best, wdl_without_fifty_move_rule(root_list.values[i]));
-  if (best == WDL_LOSS) return false;
-  kept.size = 0;
-  for (int i = 0; i < root_list.size; ++i) {
-    if (wdl_without_fifty_move_rule(root_list.values[i]) == best)
-      kept.moves[kept.size++] = root_list.moves[i];
+// The WDL value of the move just made on `b` for the side that played it, the fifty-move rule
+// applied as the search applies it; false when a table is missing.
+bool wdl_after_move(board& b, int& wdl) {
+  move_list replies;
+  generate_legal_moves(replies, b);
+  if (replies.size == 0) {
+    wdl = in_check(b) ? WDL_WIN : WDL_DRAW;
+    return true;
   }
+  bool success;
+  wdl = -syzygy_probe_wdl(b, success);
+  if (!success) return false;
+  if (!syzygy_settings.fifty_move_rule) wdl = wdl_without_fifty_move_rule(wdl);
+  return true;
+}
+
+// Judges the root moves by their WDL values: false when a table is missing. Filters (true) with
+// more than two moves of which one does not lose: `kept` then holds the best ones.
+bool rank_by_wdl(board& b, const move_list& root_list, int nalimov_largest, move_list& kept,
+                 move_list& scores, bool& filtered) {
+  int results[MAX_MOVES];
+  if (!judge_moves(b, root_list, [&](int i) { return wdl_after_move(b, results[i]); }))
+    return false;
+  int best = WDL_LOSS;
+  for (int i = 0; i < root_list.size; ++i) best = std::max(best, results[i]);
+  const int men = b.man_count;
+  list_judgements(
+      root_list,
+      [&](int i) {
+        return syzygy_search_score(results[i], men, nalimov_largest, ROOT_CHILD_HEIGHT);
+      },
+      [&](int i) { return results[i] == best; }, kept, scores);
+  filtered = root_list.size > WDL_FILTER_MIN_MOVES && best > WDL_LOSS;
   return true;
 }
 
@@ -126,21 +171,26 @@ void root_keep_moves(move_list& list, const move_list& wanted, bool keep_last) {
 bool syzygy_root_filter(board& b, move_list& root_list, int nalimov_largest, move_list& kept,
                         move_list& scores) {
   scores.size = 0;
-  if (!syzygy_settings.enabled || b.man_count > syzygy_settings.largest) return false;
-  if (root_list.size >= 2 && rank_by_distance(b, root_list, nalimov_largest, kept, scores)) {
+  kept.size = 0;
+  if (!syzygy_settings.enabled || b.man_count > syzygy_settings.largest || root_list.size == 0)
+    return false;
+  if (rank_by_distance(b, root_list, nalimov_largest, kept, scores)) {
     // Every move losing within the clock leaves nothing to choose: the search goes on unfiltered.
     return kept.size < root_list.size;
   }
-  scores.size = 0;
-  int root_score;
-  const bool filtered = syzygy_root_probe(b, root_score, root_list, kept);
-  if (!filtered || syzygy_settings.fifty_move_rule) return filtered;
-  return refilter_without_fifty_move_rule(root_list, kept);
+  bool filtered = false;
+  if (!rank_by_wdl(b, root_list, nalimov_largest, kept, scores, filtered)) {
+    scores.size = 0;
+    kept.size = 0;
+  }
+  return filtered;
 }
 
-int syzygy_root_shown_score(int search_value, int table_score) {
-  const bool same_decided =
-      (search_value > SYZYGY_DECIDED_SCORE && table_score > SYZYGY_DECIDED_SCORE) ||
-      (search_value < -SYZYGY_DECIDED_SCORE && table_score < -SYZYGY_DECIDED_SCORE);
-  return same_decided ? search_value : table_score;
+int syzygy_root_shown_score(int search_value, bool exact, int table_score) {
+  const bool proven_mate =
+      exact && (search_value > VALUE_EVAL_LIMIT || search_value < -VALUE_EVAL_LIMIT);
+  const int result = syzygy_score_result(table_score);
+  const bool same_direction =
+      (result == WDL_WIN && search_value > 0) || (result == WDL_LOSS && search_value < 0);
+  return proven_mate && same_direction ? search_value : table_score;
 }

@@ -3,6 +3,10 @@
 
 #include <cassert>
 
+#include "board/board.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+
 // Read at every node by every thread: on a cache line that nothing written during a search
 // shares.
 alignas(CACHE_LINE_BYTES) std::atomic<bool> stop_request{false};
@@ -51,10 +55,22 @@ std::uint64_t total_nodes() {
   return sum;
 }
 
-void current_line_copy(const search_thread& t, move* line) {
-  int i = 0;
-  while (i < HEIGHT_MAX &&
-         (line[i] = t.current_line[i].load(std::memory_order_relaxed)) != MOVE_NONE)
-    ++i;
-  if (i == HEIGHT_MAX) line[HEIGHT_MAX - 1] = MOVE_NONE;
+int current_line_copy(const search_thread& t, const board& root, move* line) {
+  board b;
+  board_copy(b, root);
+  int length = 0;
+  while (length < HEIGHT_MAX - 1) {
+    const line_entry e = t.current_line[length].load(std::memory_order_relaxed);
+    const move m = line_entry_move(e);
+    if (m == MOVE_NONE || m == MOVE_NULL) break;
+    move_list legal;
+    generate_legal_moves(legal, b);
+    if (!move_in_list(legal, m)) break;
+    undo_info undo;
+    make_move(b, m, undo);
+    if (!line_entry_reaches(e, b.key)) break;
+    line[length++] = m;
+  }
+  line[length] = MOVE_NONE;
+  return length;
 }

@@ -19,6 +19,19 @@ inline constexpr int ALL_NODE = -1;
 inline constexpr int HISTORY_SLOTS = PIECE_KINDS * 64;  // piece_index * 64 + destination
 
 struct split_point;  // parallel.h
+struct board;        // board/board.h
+
+// One entry of a thread's current line: the move in the low 16 bits, and above them the upper 48
+// bits of the key of the position the move leads to. A reader on another thread replays the line
+// from the root and keeps an entry only while the key matches, so a line read while its thread
+// moves on never mixes two paths.
+using line_entry = std::uint64_t;
+inline constexpr line_entry LINE_MOVE_MASK = 0xFFFF;
+inline line_entry line_entry_of(move m, hash_key key) { return (key & ~LINE_MOVE_MASK) | m; }
+inline move line_entry_move(line_entry e) { return static_cast<move>(e & LINE_MOVE_MASK); }
+inline bool line_entry_reaches(line_entry e, hash_key key) {
+  return (e & ~LINE_MOVE_MASK) == (key & ~LINE_MOVE_MASK);
+}
 
 // Everything one search thread writes while it searches. Only its own thread writes it (a worker
 // takes over its master's move tables itself when it joins a split point), but for the split
@@ -33,7 +46,9 @@ struct alignas(CACHE_LINE_BYTES) search_thread {
   split_point* active;
   std::atomic<int> max_height;
   int check_countdown;  // main thread: nodes left until the next search_poll
-  std::atomic<move> current_line[HEIGHT_MAX + 2];  // move played at each height, 0 after the last
+  // The path being searched: the move made at each height below the node the thread is in, 0 at
+  // that node's height and beyond (a move is entered once made and cleared once taken back).
+  std::atomic<line_entry> current_line[HEIGHT_MAX + 2];
   move killers[HEIGHT_MAX][2];
   move counter_moves[HISTORY_SLOTS][2];   // by the previous move's piece and destination
   move followup_moves[HISTORY_SLOTS][2];  // by the own move two plies back
@@ -53,9 +68,12 @@ extern int draw_value[COLOURS];  // +contempt for the side to move at the root, 
 void search_threads_reset();
 int search_max_height();  // over all threads, for "seldepth"
 std::uint64_t total_nodes();
-
-// A split point on the thread's chain (from the one it works under up through the parents) has
-// been stopped by a cutoff (parallel.cpp).
-bool split_point_stopped(const search_thread& t);
-// The current line up to its terminating 0, copied out of the thread's record.
-void current_line_copy(const search_thread& t, move* line);
+// The move of the thread's current line at a height (0 past its end).
+inline move line_move(const search_thread& t, int height) {
+  return line_entry_move(t.current_line[height].load(std::memory_order_relaxed));
+}
+// The thread's current line as it stands, checked against the root position: it ends before the
+// first entry that is no legal move there, leads elsewhere than its key says (the thread moved
+// on while it was read) or is a null move (a line is printed as moves an interface can play).
+// Returns its length; `line` is 0-terminated (HEIGHT_MAX entries).
+int current_line_copy(const search_thread& t, const board& root, move* line);

@@ -55,6 +55,10 @@ int syzygy_search_score(int wdl, int men, int nalimov_largest, int height) {
   return wdl;  // a result the 50-move rule turns into a draw is scored as almost one
 }
 
+int syzygy_score_result(int score) {
+  return score > WDL_CURSED_WIN ? WDL_WIN : score < WDL_BLESSED_LOSS ? WDL_LOSS : WDL_DRAW;
+}
+
 int wdl_without_fifty_move_rule(int wdl) {
   return wdl > WDL_DRAW ? WDL_WIN : wdl < WDL_DRAW ? WDL_LOSS : wdl;
 }

@@ -25,8 +25,6 @@ extern syzygy_search_settings syzygy_settings;
 inline constexpr int SYZYGY_WIN_SCORE = VALUE_EVAL_LIMIT;  // a win no Nalimov table refines
 inline constexpr int SYZYGY_WIN_SCORE_NALIMOV =
     VALUE_EVAL_LIMIT - 5000;  // Nalimov knows the distance
-// Scores beyond these are decided: a mate, or a table result the search reached.
-inline constexpr int SYZYGY_DECIDED_SCORE = SYZYGY_WIN_SCORE_NALIMOV - MAX_HEIGHT;
 
 // Copies the settings for the search about to start.
 void nalimov_settings_copy();
@@ -44,5 +42,8 @@ bool syzygy_search_probe(board& b, int depth, int height, int nalimov_largest, i
 // Search score of a WDL value at this height: a win (loss) below every mate score, nearer
 // wins higher, and lower still when Nalimov tables cover the men; -1, 0 and 1 as they are.
 int syzygy_search_score(int wdl, int men, int nalimov_largest, int height);
+// The result a search score of a table result stands for: WDL_WIN or WDL_LOSS beyond 1 either
+// way, else WDL_DRAW (the results the fifty-move rule turns into draws are scored 1 and -1).
+int syzygy_score_result(int score);
 // A result the fifty-move rule does not count: cursed wins are wins, blessed losses losses.
 int wdl_without_fifty_move_rule(int wdl);

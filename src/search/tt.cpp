@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
-#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -12,6 +11,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "common/alloc.h"
 #include "common/options.h"
 #include "common/output.h"
 #include "platform/memory.h"
@@ -157,34 +157,71 @@ int replacement_score(const tt_entry& e) {
   return score;
 }
 
+int hash_megabytes(int megabytes) {
+  // Below the minimum "Hash" is taken as its default; above the maximum, as the maximum.
+  if (megabytes < HASH_MIN_MEGABYTES) return HASH_DEFAULT_MEGABYTES;
+  return megabytes > HASH_MAX_MEGABYTES ? HASH_MAX_MEGABYTES : megabytes;
+}
+
+int megabytes_of(std::uint64_t count) {
+  return static_cast<int>(count * sizeof(tt_entry) / MEGABYTE);
+}
+
+// The entries fill whole cache lines (the last one partly), the map of written ones follows.
+std::uint64_t entry_bytes_of(std::uint64_t count) {
+  return cache_line_count(count) * CACHE_LINE_BYTES;
+}
+
+void* table_block_try(std::uint64_t count) {
+  void* block = large_block_alloc(entry_bytes_of(count) + cache_line_count(count));
+  if (block == nullptr) allocation_failure_note();
+  return block;
+}
+
+void table_install(void* block, std::uint64_t count) {
+  large_block_free(tt_table);
+  tt_table = static_cast<tt_entry*>(block);
+  tt_cache_lines_written = static_cast<std::uint8_t*>(block) + entry_bytes_of(count);
+  tt_cache_lines = cache_line_count(count);
+  std::memset(tt_cache_lines_written, 1, tt_cache_lines);  // fresh memory: every line to clear
+  tt_entries = count;
+  tt_mask = count - 1;
+}
+
+// A table of `count` entries in place of the old one, asked for while the old one is held: when
+// the system refuses it, the old one stays or, with none yet, the largest it gives down to the
+// minimum (or none at all).
+void table_replace(std::uint64_t count) {
+  void* block = table_block_try(count);
+  if (block == nullptr && tt_table != nullptr) return;
+  const std::uint64_t least = tt_entries_for_megabytes(HASH_MIN_MEGABYTES);
+  while (block == nullptr && count / 2 >= least) {
+    count /= 2;
+    block = table_block_try(count);
+  }
+  if (block != nullptr) table_install(block, count);
+}
+
 }  // namespace
 
 std::uint64_t tt_entries_for_megabytes(int megabytes) {
-  // Below the minimum "Hash" is taken as its default; above the maximum, as the maximum.
-  if (megabytes < HASH_MIN_MEGABYTES) megabytes = HASH_DEFAULT_MEGABYTES;
-  if (megabytes > HASH_MAX_MEGABYTES) megabytes = HASH_MAX_MEGABYTES;
-  const std::uint64_t bytes = static_cast<std::uint64_t>(megabytes) * MEGABYTE;
+  const std::uint64_t bytes = static_cast<std::uint64_t>(hash_megabytes(megabytes)) * MEGABYTE;
   std::uint64_t count = 1;
   while ((count * 2) * sizeof(tt_entry) <= bytes) count *= 2;
   return count;
 }
 
-void tt_alloc() {
-  const std::uint64_t count = tt_entries_for_megabytes(option_read_int("Hash"));
-  large_block_free(tt_table);
-  // The entries fill whole cache lines (the last one partly), the map of written ones follows.
-  const std::uint64_t entry_bytes = cache_line_count(count) * CACHE_LINE_BYTES;
-  void* block = large_block_alloc(entry_bytes + cache_line_count(count));
-  if (block == nullptr)
-    fatal_error("my_malloc(): malloc(): %s\n",
-                std::strerror(errno));  // same report as every allocation
-  tt_table = static_cast<tt_entry*>(block);
-  tt_cache_lines_written = static_cast<std::uint8_t*>(block) + entry_bytes;
-  tt_cache_lines = cache_line_count(count);
-  std::memset(tt_cache_lines_written, 1, tt_cache_lines);
-  tt_entries = count;
-  tt_mask = count - 1;
+tt_size tt_alloc() {
+  const int asked = hash_megabytes(option_read_int("Hash"));
+  const std::uint64_t count = tt_entries_for_megabytes(asked);
+  if (tt_table == nullptr || count != tt_entries) table_replace(count);
   tt_clear();
+  const tt_size size = {asked, megabytes_of(tt_entries)};
+  if (tt_entries != count) {
+    uci_send("info string my_malloc(): malloc(): %s: Hash %d MB asked, %d MB in use",
+             allocation_failure_text(), size.asked_megabytes, size.megabytes_in_use);
+  }
+  return size;
 }
 
 void tt_clear() {

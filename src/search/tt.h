@@ -39,8 +39,15 @@ struct tt_hit {
 
 // Largest power of two of entries whose bytes fit in the given megabytes (after the "Hash" rules).
 std::uint64_t tt_entries_for_megabytes(int megabytes);
-// Reads "Hash", (re)allocates and clears.
-void tt_alloc();
+
+struct tt_size {
+  int asked_megabytes;   // "Hash" after its rules
+  int megabytes_in_use;  // 0: no table (probes miss, stores do nothing)
+};
+// Reads "Hash", (re)allocates and clears. When the system refuses that size, the table keeps the
+// size it had or, at the first allocation, the largest that can be had halving down to the
+// minimum; an info string then names the size asked for and the size in use.
+tt_size tt_alloc();
 void tt_clear();
 void tt_new_search();
 bool tt_probe(hash_key key, tt_hit& out);

@@ -40,7 +40,14 @@ wdl_per_mille wdl_of_value(int value) {
   return {win, 1000 - win - loss, loss};
 }
 
-void wdl_text(int value, char* text, int size) {
-  const wdl_per_mille w = wdl_of_value(value);
+wdl_per_mille wdl_of_result(int result) {
+  if (result > 0) return {1000, 0, 0};
+  if (result < 0) return {0, 0, 1000};
+  return {0, 1000, 0};
+}
+
+void wdl_text(int value, char* text, int size) { wdl_format(wdl_of_value(value), text, size); }
+
+void wdl_format(const wdl_per_mille& w, char* text, int size) {
   std::snprintf(text, static_cast<std::size_t>(size), " wdl %d %d %d", w.win, w.draw, w.loss);
 }

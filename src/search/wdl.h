@@ -13,5 +13,8 @@ struct wdl_per_mille {
 void wdl_set_game_ply(int ply);
 // Certain for a mate value; otherwise the model's figures for the value at the game ply set.
 wdl_per_mille wdl_of_value(int value);
-// " wdl W D L" for the value.
+// A result known for certain, for the side to move: won above 0, drawn at 0, lost below.
+wdl_per_mille wdl_of_result(int result);
+// " wdl W D L" for the value, and for figures.
 void wdl_text(int value, char* text, int size);
+void wdl_format(const wdl_per_mille& w, char* text, int size);

@@ -11,14 +11,13 @@
 #include "common/output.h"
 #include "common/random.h"
 #include "common/strings.h"
-#include "eval/caches.h"
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
 #include "knowledge/book.h"
 #include "knowledge/learn.h"
 #include "knowledge/nalimov.h"
 #include "knowledge/syzygy.h"
-#include "platform/file_type.h"
+#include "platform/file_open.h"
 #include "platform/stdin_reader.h"
 #include "search/driver.h"
 #include "search/limits.h"
@@ -30,6 +29,7 @@
 #include "shell/go.h"
 #include "shell/position.h"
 #include "shell/setoption.h"
+#include "shell/thread_setup.h"
 
 bool engine_ready = false;
 bool learning_explicit = false;
@@ -137,16 +137,16 @@ bool command_matches(const command& c, const char* line) {
 
 // The fixed-depth benchmark of "debug speed <threads>".
 void debug_speed(const char* threads_word) {
+  if (threads_word == nullptr) {
+    uci_send("info string parse_debug(): Missing argument");
+    return;
+  }
   const bool book_was_on = option_read_bool("OwnBook");
   if (book_was_on) option_set_text("OwnBook", "false");
-  if (threads_word == nullptr) fatal_error("parse_debug(): Missing argument");
   option_set_text("Threads", threads_word);
   uci_send("Using %d thread(s)", option_read_int_clamped("Threads"));
   tt_clear();
-  thread_create();
-  pawn_caches_alloc();
-  material_caches_alloc();
-  eval_caches_alloc();
+  search_threads_setup();
   search_state_clear();
   nalimov_counters_reset();
   syzygy_counters_reset();
@@ -246,7 +246,7 @@ void engine_prepare() {
   nalimov_prepare();
   syzygy_prepare(option_get("SyzygyPath"));
   // The split-point locks need no set-up.
-  thread_create();
+  search_threads_setup();
 }
 
 void engine_quit() {

@@ -63,29 +63,69 @@ long long read_number(const char* word) {
   return v;
 }
 
-long long argument(const char*& p, char* word) {
-  if (!next_word(p, word)) fatal_error("parse_go(): missing argument\n");
-  return read_number(word);
+// A keyword whose argument the line does not hold is dropped: it counts as not given.
+void say_missing_argument(const char* keyword) {
+  uci_send("info string parse_go(): missing argument: %s ignored", keyword);
+}
+
+// The keyword's number into `value`; false (and the message) when the line ends before it.
+bool argument(const char*& p, char* word, const char* keyword, long long& value) {
+  if (!next_word(p, word)) {
+    say_missing_argument(keyword);
+    return false;
+  }
+  value = read_number(word);
+  return true;
 }
 
 // A limit that is given bounds the search: a negative one counts as 0, not as "not given" (which
 // would leave a search asked for "movetime -5" or "wtime -100" without any end).
-long long limit_argument(const char*& p, char* word) {
-  const long long v = argument(p, word);
-  return v < 0 ? 0 : v;
+void limit_argument(const char*& p, char* word, const char* keyword, long long& value) {
+  if (argument(p, word, keyword, value) && value < 0) value = 0;
 }
 
 int clamp_int(long long v) {
   return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
 }
 
-void read_searchmoves(const char*& p, char* word) {
+// Every remaining word, as a move each; false (and the message) when none is left.
+bool read_searchmoves(const char*& p, char* word) {
+  if (!next_word(p, word)) {
+    say_missing_argument("searchmoves");
+    return false;
+  }
   move_list& list = search_limits.searchmoves;
   list.size = 0;
-  if (!next_word(p, word)) fatal_error("parse_go(): missing argument\n");
   do {
     if (list.size < MAX_MOVES) list.moves[list.size++] = move_parse(word, current_position);
   } while (next_word(p, word));
+  return true;
+}
+
+// A keyword and the field its number goes to.
+struct numeric_keyword {
+  const char* name;
+  long long go_words::*field;
+  bool is_limit;  // a negative value counts as 0
+};
+
+constexpr numeric_keyword NUMERIC_KEYWORDS[] = {
+    {"binc", &go_words::binc, true},
+    {"btime", &go_words::btime, true},
+    {"depth", &go_words::depth, true},
+    {"mate", &go_words::mate, true},
+    {"movestogo", &go_words::movestogo, false},
+    {"movetime", &go_words::movetime, true},
+    {"nodes", &go_words::nodes, true},
+    {"winc", &go_words::winc, true},
+    {"wtime", &go_words::wtime, true},
+};
+
+// The keyword's entry, or null.
+const numeric_keyword* numeric_keyword_of(const char* word) {
+  for (const numeric_keyword& k : NUMERIC_KEYWORDS)
+    if (std::strcmp(word, k.name) == 0) return &k;
+  return nullptr;
 }
 
 void read_go_words(const char* command, go_words& w) {
@@ -94,34 +134,20 @@ void read_go_words(const char* command, go_words& w) {
   char word[WORD_SIZE];
   next_word(p, word);  // "go"
   while (next_word(p, word)) {
-    if (std::strcmp(word, "binc") == 0) {
-      w.binc = limit_argument(p, word);
-    } else if (std::strcmp(word, "btime") == 0) {
-      w.btime = limit_argument(p, word);
-    } else if (std::strcmp(word, "depth") == 0) {
-      w.depth = limit_argument(p, word);
+    if (const numeric_keyword* k = numeric_keyword_of(word)) {
+      if (k->is_limit) {
+        limit_argument(p, word, k->name, w.*(k->field));
+      } else {
+        argument(p, word, k->name, w.*(k->field));
+      }
     } else if (std::strcmp(word, "infinite") == 0) {
       w.infinite = true;
-    } else if (std::strcmp(word, "mate") == 0) {
-      w.mate = limit_argument(p, word);
-    } else if (std::strcmp(word, "movestogo") == 0) {
-      w.movestogo = argument(p, word);
-    } else if (std::strcmp(word, "movetime") == 0) {
-      w.movetime = limit_argument(p, word);
-    } else if (std::strcmp(word, "nodes") == 0) {
-      w.nodes = limit_argument(p, word);
     } else if (std::strcmp(word, "perft") == 0) {
-      w.perft_given = true;
-      w.perft = argument(p, word);
+      if (argument(p, word, "perft", w.perft)) w.perft_given = true;
     } else if (std::strcmp(word, "ponder") == 0) {
       w.ponder = true;
     } else if (std::strcmp(word, "searchmoves") == 0) {
-      w.searchmoves = true;
-      read_searchmoves(p, word);
-    } else if (std::strcmp(word, "winc") == 0) {
-      w.winc = limit_argument(p, word);
-    } else if (std::strcmp(word, "wtime") == 0) {
-      w.wtime = limit_argument(p, word);
+      w.searchmoves = read_searchmoves(p, word);
     }
   }
 }

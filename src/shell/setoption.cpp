@@ -8,17 +8,16 @@
 #include "common/options.h"
 #include "common/output.h"
 #include "common/strings.h"
-#include "eval/caches.h"
 #include "eval/evaluate.h"
 #include "knowledge/learn.h"
 #include "knowledge/nalimov.h"
 #include "knowledge/syzygy.h"
 #include "platform/stdin_reader.h"
-#include "search/parallel.h"
 #include "search/tt.h"
 #include "shell/book_setup.h"
 #include "shell/engine.h"
 #include "shell/position.h"
+#include "shell/thread_setup.h"
 
 namespace {
 
@@ -59,12 +58,7 @@ void react_hash() {
   if (option_read_bool("Learning")) learn_replay(tt_store);
 }
 
-void react_threads() {
-  thread_create();  // ends the helper threads first
-  eval_caches_alloc();
-  material_caches_alloc();
-  pawn_caches_alloc();
-}
+void react_threads() { search_threads_setup(); }
 
 bool names_learning(const char* name) {
   return string_equal_nocase(name, "Learning") || string_equal_nocase(name, "LearnFile");

@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "common/alloc.h"
 #include "common/output.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -104,6 +109,28 @@ TEST(FatalErrors, NameTheFailingFunctionAndExitWithStatusOne) {
   EXPECT_EXIT(my_malloc(static_cast<std::size_t>(-1) / 2), testing::ExitedWithCode(1),
               "^my_malloc\\(\\): malloc\\(\\): .+\n\n$");
 #endif
+}
+
+// With "Log" on, the fatal message is logged with its own mark after the lines before it.
+TEST(FatalErrors, AreLoggedWithTheirMark) {
+  test_support::scratch_dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  options_init();
+  EXPECT_EXIT(
+      {
+        std::filesystem::current_path(dir.path);
+        // The start-up opener is the platform's; a plain append serves here.
+        log_set_opener([](const char* path) { return std::fopen(path, "a"); });
+        option_set_text("Log", "true");
+        uci_send("readyok");
+        fatal_error("my_file_read_line(): fgets(): Input/output error");
+      },
+      testing::ExitedWithCode(1), "^my_file_read_line\\(\\): fgets\\(\\): Input/output error\n$");
+  std::ifstream log(dir.file("vornak.log"));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(log, line);) lines.push_back(line);
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "> readyok", "# my_file_read_line(): fgets(): Input/output error"}));
 }
 
 }  // namespace

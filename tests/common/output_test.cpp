@@ -1,5 +1,15 @@
-#include <gtest/gtest.h>
+#include "common/output.h"
 
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "common/alloc.h"
@@ -7,6 +17,9 @@
 #include "common/strings.h"
 
 namespace {
+
+constexpr const char* PADDING =
+    "a long line a long line a long line a long line a long line a long line a long line";
 
 TEST(StringHelpers, CompareBlankPrefixAndNothing) {
   struct {
@@ -88,3 +101,40 @@ TEST(MyMalloc, ReturnsWritableMemoryEvenForZeroBytes) {
 }
 
 }  // namespace
+
+// Lines sent from several threads at once (a helper thread saying a table is unusable while the
+// main thread prints its lines) reach the interface whole: never a piece of one inside another.
+TEST(UciSend, LinesFromSeveralThreadsNeverInterleave) {
+  constexpr int THREADS = 4;
+  constexpr int LINES = 2000;
+  char name[] = "/tmp/vornak_output_XXXXXX";
+  const int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(fd, STDOUT_FILENO);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    std::vector<std::thread> senders;
+    for (int t = 0; t < THREADS; ++t) {
+      senders.emplace_back([t] {
+        for (int i = 0; i < LINES; ++i) uci_send("info string sender %d line %d %s", t, i, PADDING);
+      });
+    }
+    for (std::thread& s : senders) s.join();
+    std::_Exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::ifstream in(name);
+  std::string line;
+  int whole = 0;
+  const std::regex form(std::string("info string sender [0-3] line [0-9]+ ") + PADDING);
+  while (std::getline(in, line)) {
+    ASSERT_TRUE(std::regex_match(line, form)) << "a broken line: " << line.substr(0, 80);
+    ++whole;
+  }
+  EXPECT_EQ(whole, THREADS * LINES);
+  close(fd);
+  unlink(name);
+}

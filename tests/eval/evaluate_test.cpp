@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "board/psq.h"
@@ -16,6 +18,7 @@
 #include "eval/pieces.h"
 #include "eval/weights.h"
 #include "eval_fixture.h"
+#include "support/address_limit.h"
 
 namespace {
 
@@ -330,6 +333,68 @@ TEST_F(EvaluateTest, CachesFollowTheThreadCount) {
     EXPECT_EQ(evaluate(b, thread), expected) << "cached, thread " << thread;
     EXPECT_EQ(material_probe(b, thread).tag, static_cast<std::uint32_t>(b.material_key >> 32));
     EXPECT_EQ(pawn_probe(b, thread).tag, static_cast<std::uint32_t>(b.pawn_key >> 32));
+  }
+}
+
+// How many threads have each kind's array: the first thread index without one (MAX_THREADS when
+// all have), or -1 when an array stands above a missing one.
+int threads_with_caches() {
+  int count = 0;
+  while (count < MAX_THREADS && cache_has_array(eval_cache, count) &&
+         cache_has_array(material_cache, count) && cache_has_array(pawn_cache, count))
+    ++count;
+  for (int t = count; t < MAX_THREADS; ++t) {
+    if (cache_has_array(eval_cache, t) || cache_has_array(material_cache, t) ||
+        cache_has_array(pawn_cache, t))
+      return -1;
+  }
+  return count;
+}
+
+// In a process limited to what it has mapped plus `room` bytes, caches for sixteen threads after
+// caches for `before` threads. Returns the outcome's fault, "" when there is none.
+std::string caches_refused(int before, std::size_t room, int least, int most) {
+  thread_caches_alloc(before);
+  if (!test_support::limit_address_space_beyond_now(room)) return "no limit";
+  const int had = thread_caches_alloc(MAX_THREADS);
+  if (had < least || had > most) return "caches for " + std::to_string(had) + " threads";
+  if (threads_with_caches() != had) return "arrays for " + std::to_string(threads_with_caches());
+  board b;
+  board_from_fen(b, POSITIONS[3]);
+  const int expected = evaluate(b, 0);
+  for (int thread = 1; thread < had; ++thread)
+    if (evaluate(b, thread) != expected) return "thread " + std::to_string(thread) + " differs";
+  if (thread_caches_alloc(2) != std::min(2, had) || threads_with_caches() != std::min(2, had))
+    return "the count does not fall to two";
+  return "";
+}
+
+void exit_with_fault(const std::string& fault) {
+  std::fprintf(stderr, "%s\n", fault.c_str());
+  std::_Exit(fault.empty() ? 0 : 1);
+}
+
+// Caches the system refuses leave fewer threads with caches, never thread 0 without its own; the
+// arrays a thread already has are kept.
+TEST_F(EvaluateTest, CachesTheSystemRefusesLeaveFewerThreadsWithCaches) {
+  const std::string unusable = test_support::address_limit_unusable();
+  if (!unusable.empty()) GTEST_SKIP() << unusable;
+  constexpr std::size_t ARRAYS_BYTES =
+      (EVAL_CACHE_ENTRIES * sizeof(eval_entry) + MATERIAL_CACHE_ENTRIES * sizeof(material_entry) +
+       PAWN_CACHE_ENTRIES * sizeof(pawn_entry));
+  const struct {
+    int before;
+    std::size_t room;
+    int least, most;
+  } cases[] = {
+      {1, 0, 1, 1},                                // no room: thread 0's own only
+      {1, 3 * ARRAYS_BYTES, 2, 4},                 // room for some
+      {MAX_THREADS, 0, MAX_THREADS, MAX_THREADS},  // those in hand are kept
+  };
+  for (const auto& c : cases) {
+    EXPECT_EXIT(exit_with_fault(caches_refused(c.before, c.room, c.least, c.most)),
+                ::testing::ExitedWithCode(0), "^\n$")
+        << c.before << " before, room " << c.room;
   }
 }
 

@@ -16,7 +16,7 @@
 #include "board/board_test_util.h"
 #include "common/options.h"
 #include "knowledge/egtb_fixture_support.h"
-#include "support/address_space.h"
+#include "support/address_limit.h"
 
 namespace {
 
@@ -156,7 +156,7 @@ TEST_F(NalimovBinding, ACacheTheSystemCannotGiveKeepsTheOldOne) {
   EXPECT_EXIT(
       {
         testing::internal::CaptureStdout();
-        if (!limit_address_space(std::uint64_t{64} << 20)) std::_Exit(2);
+        if (!test_support::limit_address_space_beyond_now(std::size_t{64} << 20)) std::_Exit(2);
         nalimov_cache_alloc(1024);
         const bool kept = fixture->calls.set_cache == 1 && fixture->calls.cache_buffer == old_cache;
         nalimov_cache_alloc(1);

@@ -1,7 +1,9 @@
 // The engine's Syzygy prober against Debian's probing library, called as an oracle: WDL and DTZ
-// for whole tables (every legal placement, both sides to move) and for random positions of
-// every table. The suite checks a sample; VORNAK_SYZYGY_ORACLE=full runs the whole tables and
-// a million random positions (minutes), VORNAK_SYZYGY_ORACLE_SHARD=i/n one share of them.
+// for whole 3- and 4-man tables (every legal placement, both sides to move), random positions of
+// every shared table of 3 to 5 men, en-passant positions, and the 5-man results the fifty-move
+// rule changes. The suite checks a sample; VORNAK_SYZYGY_ORACLE=full runs the whole tables, a
+// million random 3- and 4-man positions and more of the 5-man ones (tens of minutes),
+// VORNAK_SYZYGY_ORACLE_SHARD=i/n one share of them.
 #include <gtest/gtest.h>
 #include <tbprobe.h>
 
@@ -9,7 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "board/board.h"
@@ -59,14 +63,26 @@ unsigned oracle_root(const syzygy_position& p, unsigned ep) {
 
 struct tally {
   long positions = 0;
+  long unknown = 0;  // neither prober has a table it needs (a promotion to a material not shared)
   long wdl_wrong = 0;
   long dtz_wrong = 0;
   long dtz_compared = 0;
+  long by_wdl[5] = {};  // positions whose WDL values agree, by the value + 2
   std::vector<std::string> examples;
 };
 
 void note(tally& t, const std::string& text) {
   if (t.examples.size() < 10) t.examples.push_back(text);
+}
+
+void add(tally& all, const tally& t) {
+  all.positions += t.positions;
+  all.unknown += t.unknown;
+  all.wdl_wrong += t.wdl_wrong;
+  all.dtz_wrong += t.dtz_wrong;
+  all.dtz_compared += t.dtz_compared;
+  for (int i = 0; i < 5; ++i) all.by_wdl[i] += t.by_wdl[i];
+  for (const std::string& e : t.examples) note(all, e);
 }
 
 // Whether a legal move mates.
@@ -83,40 +99,73 @@ bool mate_in_one(board& b) {
   return false;
 }
 
+// Whether the distance after some legal move needs a table that is not shared (a promotion to
+// a material without one): the oracle's root probe, which takes the distance after every move,
+// fails there even where our distance of the position itself needs no such table.
+bool a_move_leaves_the_tables(board& b) {
+  move_list list;
+  generate_legal_moves(list, b);
+  bool known = true;
+  for (int i = 0; i < list.size && known; ++i) {
+    undo_info undo;
+    make_move(b, list.moves[i], undo);
+    syzygy_probe_dtz(b, known);
+    unmake_move(b, list.moves[i], undo);
+  }
+  return !known;
+}
+
+std::string fen_text(const board& b) {
+  char text[FEN_BUFFER_SIZE];
+  board_write_fen(b, text);
+  return text;
+}
+
 // Our WDL and DTZ of the position against the oracle's. The oracle's root word carries the
 // distance of its chosen move without sign, found one ply down: a mating move counts 1 there,
 // where the DTZ table (and so our probe) says 2. Mates and stalemates are words of their own.
+// A position that needs a table neither has (a promotion to a material not shared) agrees when
+// both probes fail; its distance is not compared where the oracle's probe fails because the
+// distance after a move needs such a table.
 void compare(board& b, bool with_dtz, tally& t) {
   ++t.positions;
   const syzygy_position p = syzygy_position_of(b);
   const unsigned expected = oracle_wdl(p, ep_index(b));
+  const int expected_wdl = static_cast<int>(expected) - TB_DRAW;
   bool success = false;
   const int wdl = syzygy_probe_wdl(b, success);
-  if (expected == TB_RESULT_FAILED || !success || wdl != static_cast<int>(expected) - TB_DRAW) {
-    ++t.wdl_wrong;
-    char text[FEN_BUFFER_SIZE];
-    board_write_fen(b, text);
-    note(t, std::string("WDL ") + text + ": ours " + std::to_string(success ? wdl : 99) +
-                ", oracle " + std::to_string(static_cast<int>(expected) - TB_DRAW));
+  if (expected == TB_RESULT_FAILED && !success) {
+    ++t.unknown;
     return;
   }
+  if (expected == TB_RESULT_FAILED || !success || wdl != expected_wdl) {
+    ++t.wdl_wrong;
+    note(t, "WDL " + fen_text(b) + ": ours " + (success ? std::to_string(wdl) : "failed") +
+                ", oracle " +
+                (expected == TB_RESULT_FAILED ? "failed" : std::to_string(expected_wdl)));
+    return;
+  }
+  ++t.by_wdl[wdl + 2];
   if (!with_dtz) return;
   const unsigned root = oracle_root(p, ep_index(b));
-  if (root == TB_RESULT_FAILED || root == TB_RESULT_CHECKMATE || root == TB_RESULT_STALEMATE)
-    return;
-  ++t.dtz_compared;
+  if (root == TB_RESULT_CHECKMATE || root == TB_RESULT_STALEMATE) return;
   int dtz = syzygy_probe_dtz(b, success);
+  if (root == TB_RESULT_FAILED && (!success || a_move_leaves_the_tables(b))) {
+    ++t.unknown;
+    return;
+  }
+  ++t.dtz_compared;
   if (dtz == 2 && mate_in_one(b)) dtz = 1;
   const int oracle_wdl_value = static_cast<int>(TB_GET_WDL(root)) - TB_DRAW;
   const int magnitude = static_cast<int>(TB_GET_DTZ(root));
   const int oracle_dtz = oracle_wdl_value > 0 ? magnitude : oracle_wdl_value < 0 ? -magnitude : 0;
-  if (!success || dtz != oracle_dtz) {
+  if (root == TB_RESULT_FAILED || !success || dtz != oracle_dtz) {
     ++t.dtz_wrong;
-    char text[FEN_BUFFER_SIZE];
-    board_write_fen(b, text);
-    note(t, std::string("DTZ ") + text + ": ours " + std::to_string(success ? dtz : 9999) +
-                ", oracle " + std::to_string(oracle_dtz) + " (wdl " +
-                std::to_string(oracle_wdl_value) + ")");
+    note(t, "DTZ " + fen_text(b) + ": ours " + (success ? std::to_string(dtz) : "failed") +
+                ", oracle " +
+                (root == TB_RESULT_FAILED ? "failed"
+                                          : std::to_string(oracle_dtz) + " (wdl " +
+                                                std::to_string(oracle_wdl_value) + ")"));
   }
 }
 
@@ -151,26 +200,33 @@ void compare_whole_table(const std::string& name, bool with_dtz, int shard, int 
   place(place, 0);
 }
 
+// A legal placement of the men at random (pawns off the first and last rank), `side` to move.
+void random_placement(const std::vector<man>& men, std::uint64_t& state, int* squares, int& side) {
+  for (;;) {
+    bool ok = true;
+    for (std::size_t i = 0; i < men.size() && ok; ++i) {
+      const int sq = static_cast<int>(next_random(state) % 64);
+      if (men[i].kind == PAWN && (sq < 8 || sq >= 56)) ok = false;
+      for (std::size_t k = 0; k < i; ++k) ok = ok && squares[k] != sq;
+      squares[i] = sq;
+    }
+    side = static_cast<int>(next_random(state) & 1);
+    if (ok && legal(men, squares, side)) return;
+  }
+}
+
 // Random legal positions of the table's material.
 void compare_random(const std::string& name, long count, std::uint64_t seed, bool with_dtz,
                     tally& t) {
   const std::vector<man> men = men_of(name);
   std::uint64_t state = seed | 1;
-  for (long done = 0; done < count;) {
+  for (long done = 0; done < count; ++done) {
     int squares[SYZYGY_MAX_MEN];
-    bool ok = true;
-    for (std::size_t i = 0; i < men.size() && ok; ++i) {
-      int sq = static_cast<int>(next_random(state) % 64);
-      if (men[i].kind == PAWN && (sq < 8 || sq >= 56)) ok = false;
-      for (std::size_t k = 0; k < i; ++k) ok = ok && squares[k] != sq;
-      squares[i] = sq;
-    }
-    const int side = static_cast<int>(next_random(state) & 1);
-    if (!ok || !legal(men, squares, side)) continue;
+    int side;
+    random_placement(men, state, squares, side);
     board b;
     board_from_fen(b, fen_of(men, squares, side).c_str());
     compare(b, with_dtz, t);
-    ++done;
   }
 }
 
@@ -187,13 +243,38 @@ void shard_of(int& shard, int& shards) {
   if (shards < 1 || shard < 0 || shard >= shards) shard = 0, shards = 1;
 }
 
+// Random positions of each table, `per_table` of them over all shards, WDL and DTZ: a tally by
+// table, in order.
+std::vector<std::pair<std::string, tally>> compare_tables(const std::vector<std::string>& names,
+                                                          long per_table, std::uint64_t seed_step) {
+  int shard, shards;
+  shard_of(shard, shards);
+  std::vector<std::pair<std::string, tally>> tallies;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    tally t;
+    compare_random(names[i], per_table / shards + 1, seed_step * (i + 1) + shard, true, t);
+    tallies.emplace_back(names[i], t);
+  }
+  return tallies;
+}
+
 void report(const std::string& what, const tally& t) {
-  std::printf("%s: %ld positions, %ld WDL mismatches, %ld DTZ compared, %ld DTZ mismatches\n",
-              what.c_str(), t.positions, t.wdl_wrong, t.dtz_compared, t.dtz_wrong);
+  std::printf(
+      "%s: %ld positions, %ld WDL mismatches, %ld DTZ compared, %ld DTZ mismatches, %ld without "
+      "a table; agreed WDL -2..2: %ld %ld %ld %ld %ld\n",
+      what.c_str(), t.positions, t.wdl_wrong, t.dtz_compared, t.dtz_wrong, t.unknown, t.by_wdl[0],
+      t.by_wdl[1], t.by_wdl[2], t.by_wdl[3], t.by_wdl[4]);
   for (const std::string& e : t.examples) std::printf("  %s\n", e.c_str());
   std::fflush(stdout);
 }
 
+std::string missing(const char* dir, const char* what) {
+  return std::string("shared data directory ") + dir +
+         " not found (set VORNAK_SHARED or provide ../shared): " + what + " not compared";
+}
+
+// The engine and the oracle both read the 3- and 4-man tables and, where they are shared, the
+// 5-man ones (whose captures lead into the smaller tables).
 class SyzygyOracle : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -201,21 +282,29 @@ class SyzygyOracle : public testing::Test {
   }
   void SetUp() override {
     dir_ = test_support::shared_file("syzygy");
-    if (dir_.empty())
-      GTEST_SKIP()
-          << "shared data directory syzygy not found (set VORNAK_SHARED or provide ../shared)";
+    if (dir_.empty()) GTEST_SKIP() << missing("syzygy", "the Syzygy tables");
+    five_dir_ = test_support::shared_file("syzygy5");
     syzygy_startup();
-    syzygy_test::captured_output([this] { syzygy_path(dir_.c_str()); });
+    const std::string ours = five_dir_.empty() ? dir_ : dir_ + ";" + five_dir_;
+    syzygy_test::captured_output([&ours] { syzygy_path(ours.c_str()); });
     static bool oracle_ready = false;
     if (!oracle_ready) {
-      ASSERT_TRUE(tb_init(dir_.c_str()));
+      // The library separates its directories by ':'.
+      ASSERT_TRUE(tb_init((five_dir_.empty() ? dir_ : dir_ + ":" + five_dir_).c_str()));
       oracle_ready = true;
     }
-    ASSERT_EQ(TB_LARGEST, 4u);
+    ASSERT_EQ(TB_LARGEST, five_dir_.empty() ? 4u : 5u);
+    ASSERT_EQ(syzygy_largest(), static_cast<int>(TB_LARGEST));
   }
   void TearDown() override { syzygy_startup(); }
   std::string dir_;
+  std::string five_dir_;  // empty when the 5-man tables are not shared
 };
+
+constexpr long FIVE_MAN_SAMPLE_PER_TABLE = 2000;
+constexpr long FIVE_MAN_FULL_PER_TABLE = 200000;
+constexpr long FIFTY_MOVE_SAMPLE = 100;
+constexpr long FIFTY_MOVE_FULL = 10000;
 
 // Pawnless and pawn tables, both encodings of the pawnless ones (three unique men, two kings).
 const char* const WHOLE_TABLES[] = {"KQvK",  "KRvK",  "KPvK",  "KBNvK",
@@ -303,22 +392,96 @@ TEST_F(SyzygyOracle, RandomPositionsOfEveryTableAgree) {
   const std::vector<std::string> names = table_names(dir_);
   ASSERT_EQ(names.size(), 35u);
   const long per_table = full_run() ? 1000000 / 35 + 1 : 300;
-  int shard, shards;
-  shard_of(shard, shards);
   tally all;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    tally t;
-    compare_random(names[i], per_table / shards + 1, 0x9E3779B97F4A7C15ULL * (i + 1) + shard, true,
-                   t);
-    if (t.wdl_wrong + t.dtz_wrong > 0) report(names[i], t);
-    all.positions += t.positions;
-    all.wdl_wrong += t.wdl_wrong;
-    all.dtz_wrong += t.dtz_wrong;
-    all.dtz_compared += t.dtz_compared;
+  for (const auto& [name, t] : compare_tables(names, per_table, 0x9E3779B97F4A7C15ULL)) {
+    if (t.wdl_wrong + t.dtz_wrong > 0) report(name, t);
+    add(all, t);
   }
-  report("all tables", all);
+  report("all 3- and 4-man tables", all);
+  EXPECT_EQ(all.unknown, 0) << "every capture and promotion stays within the tables";
   EXPECT_EQ(all.wdl_wrong, 0);
   EXPECT_EQ(all.dtz_wrong, 0);
+}
+
+// Each 5-man table at random, WDL and DTZ. KBPvKB's pawn may promote to a queen or a rook, whose
+// tables are not shared: those positions must fail in both probers, and the rest agree.
+TEST_F(SyzygyOracle, RandomPositionsOfEveryFiveManTableAgree) {
+  if (five_dir_.empty()) GTEST_SKIP() << missing("syzygy5", "the 5-man tables");
+  const std::vector<std::string> names = table_names(five_dir_);
+  ASSERT_EQ(names.size(), 6u);
+  const long per_table = full_run() ? FIVE_MAN_FULL_PER_TABLE : FIVE_MAN_SAMPLE_PER_TABLE;
+  tally all;
+  for (const auto& [name, t] : compare_tables(names, per_table, 0xC2B2AE3D27D4EB4FULL)) {
+    report(name, t);
+    const bool promotes = name.find('P') != std::string::npos;
+    if (!promotes) {
+      EXPECT_EQ(t.unknown, 0) << name << ": every capture stays in the tables";
+    }
+    EXPECT_GT(t.dtz_compared, t.positions / 2) << name;
+    add(all, t);
+  }
+  report("all 5-man tables", all);
+  EXPECT_EQ(all.wdl_wrong, 0);
+  EXPECT_EQ(all.dtz_wrong, 0);
+}
+
+// The lookup record of a placement, built without a board.
+syzygy_position placement_position(const std::vector<man>& men, const int* squares, int side) {
+  syzygy_position p{};
+  p.side = side;
+  for (std::size_t i = 0; i < men.size(); ++i)
+    p.piece_sets[men[i].colour][men[i].kind] |= std::uint64_t{1} << squares[i];
+  return p;
+}
+
+bool fifty_move_result(unsigned wdl) { return wdl == TB_CURSED_WIN || wdl == TB_BLESSED_LOSS; }
+
+// KRBvKR holds wins the fifty-move rule spoils and losses it saves, a few in a million random
+// positions: each one found at random, then the positions its moves lead to with such a result
+// again (a cursed win's moves that keep it, a blessed loss's that keep it saved), compared until
+// enough of each kind agree.
+TEST_F(SyzygyOracle, CursedWinsAndBlessedLossesAgree) {
+  if (five_dir_.empty()) GTEST_SKIP() << missing("syzygy5", "the 5-man tables");
+  int shard, shards;
+  shard_of(shard, shards);
+  const long wanted = (full_run() ? FIFTY_MOVE_FULL : FIFTY_MOVE_SAMPLE) / shards + 1;  // of each
+  const std::vector<man> men = men_of("KRBvKR");
+  std::uint64_t state = 0x2545F4914F6CDD1DULL + 0x9E3779B97F4A7C15ULL * shard;
+  std::vector<std::pair<board, unsigned>> found;  // with the oracle's WDL
+  std::set<hash_key> seen;
+  tally t;
+  long seeds = 0;
+  auto enough = [&t, wanted](unsigned wdl) {
+    return t.by_wdl[static_cast<int>(wdl) - TB_DRAW + 2] >= wanted;
+  };
+  for (std::size_t next = 0; !enough(TB_CURSED_WIN) || !enough(TB_BLESSED_LOSS);) {
+    ASSERT_LT(t.wdl_wrong + t.dtz_wrong, wanted) << "mismatches only";
+    if (next == found.size()) {
+      int squares[SYZYGY_MAX_MEN];
+      int side;
+      random_placement(men, state, squares, side);
+      const unsigned wdl = oracle_wdl(placement_position(men, squares, side), 0);
+      if (!fifty_move_result(wdl)) continue;
+      const board b = board_of(fen_of(men, squares, side));
+      if (seen.insert(b.key).second) found.emplace_back(b, wdl), ++seeds;
+      continue;
+    }
+    board b = found[next].first;
+    if (!enough(found[next++].second)) compare(b, true, t);
+    move_list list;
+    generate_legal_moves(list, b);
+    for (int i = 0; i < list.size; ++i) {
+      undo_info undo;
+      make_move(b, list.moves[i], undo);
+      const unsigned wdl = oracle_wdl(syzygy_position_of(b), ep_index(b));
+      if (fifty_move_result(wdl) && seen.insert(b.key).second) found.emplace_back(b, wdl);
+      unmake_move(b, list.moves[i], undo);
+    }
+  }
+  report("KRBvKR cursed wins and blessed losses from " + std::to_string(seeds) + " found at random",
+         t);
+  EXPECT_EQ(t.wdl_wrong, 0);
+  EXPECT_EQ(t.dtz_wrong, 0);
 }
 
 }  // namespace

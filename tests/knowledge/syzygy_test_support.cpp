@@ -14,6 +14,7 @@
 #include "common/options.h"
 #include "common/output.h"
 #include "knowledge/syzygy.h"
+#include "knowledge/syzygy_lookup.h"
 
 namespace fs = std::filesystem;
 
@@ -51,6 +52,26 @@ bool attacks(const man& m, int from, int to, const int* squares, int count) {
     for (int k = 0; k < count; ++k)
       if (squares[k] == r * 8 + f) return false;
   return true;
+}
+
+// The placement and side to move of a FEN.
+std::string table_position(const std::string& fen) {
+  const std::size_t side = fen.find(' ');
+  return fen.substr(0, fen.find(' ', side + 1));
+}
+
+std::string table_position(const board& b) {
+  char text[FEN_BUFFER_SIZE];
+  board_write_fen(b, text);
+  return table_position(std::string(text));
+}
+
+scripted_tables* script = nullptr;  // the one in force
+
+bool scripted_wdl(const board& b, int& value) { return script->answer_wdl(b, value); }
+
+int scripted_dtz(const board& b, int, int& stored) {
+  return script->answer_dtz(b, stored) ? SYZYGY_DTZ_FOUND : SYZYGY_DTZ_MISSING;
 }
 
 }  // namespace
@@ -207,6 +228,40 @@ std::set<std::string> names_of(const move_list& list) {
   std::set<std::string> names;
   for (int i = 0; i < list.size; ++i) names.insert(move_name(list.moves[i]));
   return names;
+}
+
+scripted_tables::scripted_tables(int largest) {
+  syzygy_startup();
+  script = this;
+  syzygy_use_lookup(syzygy_lookup{scripted_wdl, scripted_dtz}, largest);
+}
+
+scripted_tables::~scripted_tables() {
+  syzygy_startup();
+  script = nullptr;
+}
+
+void scripted_tables::wdl(const std::string& fen, int value) { wdl_[table_position(fen)] = value; }
+
+void scripted_tables::dtz(const std::string& fen, int stored) {
+  dtz_[table_position(fen)] = stored;
+}
+
+bool scripted_tables::answer_wdl(const board& b, int& value) { return answer(wdl_, b, value); }
+
+bool scripted_tables::answer_dtz(const board& b, int& stored) { return answer(dtz_, b, stored); }
+
+bool scripted_tables::answer(const std::map<std::string, int>& answers, const board& b,
+                             int& value) {
+  ++lookups;
+  const std::string position = table_position(b);
+  const auto found = answers.find(position);
+  if (found == answers.end()) {
+    unscripted.push_back(position);
+    return false;
+  }
+  value = found->second;
+  return true;
 }
 
 void tables_test::SetUpTestSuite() {

@@ -1,12 +1,13 @@
 // Helpers of the Syzygy tests: positions of a table's material, captured output, the
-// found-tablebases line, temporary table directories made from copies of the shared tables and
-// the fixture that starts every test with nothing registered.
+// found-tablebases line, temporary table directories made from copies of the shared tables,
+// scripted table answers and the fixture that starts every test with nothing registered.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -59,6 +60,32 @@ board board_of(const std::string& fen);
 std::string move_name(move m);
 // The moves of the list in UCI notation.
 std::set<std::string> names_of(const move_list& list);
+
+// Table answers a test scripts by position (a FEN's placement and side to move: en passant and
+// the clocks are no part of a table's position). While the object lives the probes ask it
+// instead of the registry, as if tables of up to `largest` men were there; a position without
+// an answer fails its lookup and is noted in `unscripted`. Its end leaves the start-up state.
+class scripted_tables {
+ public:
+  explicit scripted_tables(int largest = 6);
+  ~scripted_tables();
+  scripted_tables(const scripted_tables&) = delete;
+  scripted_tables& operator=(const scripted_tables&) = delete;
+  // The WDL table's value of the position, for its side to move.
+  void wdl(const std::string& fen, int value);
+  // The DTZ table's stored value of the position: plies to its zeroing move, minus one.
+  void dtz(const std::string& fen, int stored);
+  // The answers the probes get, counted; false (and the position noted) for none.
+  bool answer_wdl(const board& b, int& value);
+  bool answer_dtz(const board& b, int& stored);
+  std::vector<std::string> unscripted;  // positions looked up without an answer, in order
+  int lookups = 0;                      // WDL and DTZ lookups made
+
+ private:
+  bool answer(const std::map<std::string, int>& answers, const board& b, int& value);
+  std::map<std::string, int> wdl_;
+  std::map<std::string, int> dtz_;
+};
 
 // Every test starts and ends with no tables and the Syzygy options at their defaults.
 class tables_test : public testing::Test {

@@ -13,7 +13,7 @@
 #include <fstream>
 #include <string>
 
-#include "support/address_space.h"
+#include "support/address_limit.h"
 #include "support/scratch_dir.h"
 
 namespace fs = std::filesystem;
@@ -94,7 +94,7 @@ TEST(FileMap, AFileTheAddressSpaceCannotHoldIsUnmappable) {
       "file_map_open(): mmap() failed, name = " + huge + ", error = Cannot allocate memory";
   EXPECT_EXIT(
       {
-        if (!limit_address_space(std::uint64_t{64} << 20)) std::_Exit(2);
+        if (!test_support::limit_address_space_beyond_now(std::size_t{64} << 20)) std::_Exit(2);
         mapped_file m;
         char reason[MAP_REASON_SIZE];
         const map_outcome outcome = file_map_open(huge.c_str(), m, reason);

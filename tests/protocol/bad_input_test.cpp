@@ -166,20 +166,49 @@ TEST(BadInput, MalformedFensAreRefusedAndThePositionBeforeStands) {
   }
 }
 
-TEST(BadInput, MissingArgumentsEndTheProcessWithTheirMessage) {
-  const fatal_case cases[] = {
-      {"go depth", "parse_go(): missing argument\n\n"},
-      {"go wtime 1000 btime", "parse_go(): missing argument\n\n"},
-      {"go movetime   ", "parse_go(): missing argument\n\n"},
-      {"go searchmoves", "parse_go(): missing argument\n\n"},
-      {"debug speed", "parse_debug(): Missing argument\n"},
+struct missing_argument_case {
+  std::string input;
+  std::string message;  // the one info string it prints
+  int bestmoves;        // bestmove lines it ends with (after a "stop")
+};
+
+// A word without its argument is dropped with a message: every "go" still ends with exactly one
+// bestmove (a search without limits, or an infinite or pondering one, on "stop").
+TEST(BadInput, MissingArgumentsAreDroppedWithTheirMessage) {
+  const std::string go = "info string parse_go(): missing argument: ";
+  const missing_argument_case cases[] = {
+      {"go depth", go + "depth ignored", 1},
+      {"go wtime 1000 btime", go + "btime ignored", 1},
+      {"go movetime   ", go + "movetime ignored", 1},
+      {"go searchmoves", go + "searchmoves ignored", 1},
+      {"go depth 2 nodes", go + "nodes ignored", 1},
+      {"go infinite mate", go + "mate ignored", 1},
+      {"go ponder wtime 1000 winc", go + "winc ignored", 1},
+      {"go movestogo", go + "movestogo ignored", 1},
+      {"debug speed", "info string parse_debug(): Missing argument", 0},
+      {"debug   speed   ", "info string parse_debug(): Missing argument", 0},
   };
-  for (const fatal_case& c : cases) {
+  for (const missing_argument_case& c : cases) {
     engine_process engine;
     ASSERT_TRUE(engine.started());
     engine.send(c.input);
-    EXPECT_EQ(engine.wait(ANSWER_SECONDS), 1) << c.input;
-    EXPECT_EQ(engine.error_text(), c.message) << c.input;
+    const std::vector<std::string> said = engine.read_until(c.message, ANSWER_SECONDS);
+    ASSERT_TRUE(!said.empty() && said.back() == c.message)
+        << c.input << ": no message; stderr: " << engine.error_text();
+    engine.send("stop");
+    std::vector<std::string> lines = output_before_ready(engine);
+    lines.insert(lines.begin(), said.begin(), said.end());
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.rfind("bestmove ", 0) == 0; }),
+              c.bestmoves)
+        << c.input;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), c.message), 1) << c.input;
+    for (const std::string& line : lines) {
+      const std::string move = bestmove_of(line);
+      if (!move.empty()) expect_legal(move, START, c.input);
+    }
+    expect_still_answers(engine, START, c.input);
+    EXPECT_EQ(engine.error_text(), "") << c.input;
   }
 }
 

@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "board/board.h"
+#include "board/makemove.h"
+#include "board/move.h"
+#include "board/movegen.h"
 #include "support/engine_process.h"
 #include "support/process_threads.h"
 
@@ -26,8 +31,9 @@ const std::regex HASHFULL("info hashfull \\d+");
 const std::regex BESTMOVE_PONDER(
     "bestmove ([a-h][1-8][a-h][1-8][nbrq]?) ponder [a-h][1-8][a-h][1-8][nbrq]?");
 
-constexpr const char* MIDDLEGAME =
-    "position fen r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N2N2/PP2BPPP/R2QKB1R w KQ - 0 9";
+constexpr const char* MIDDLEGAME_FEN =
+    "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N2N2/PP2BPPP/R2QKB1R w KQ - 0 9";
+const std::string MIDDLEGAME = std::string("position fen ") + MIDDLEGAME_FEN;
 constexpr int PERMILLE = 1000;
 
 struct session {
@@ -157,6 +163,66 @@ TEST(ParallelProtocol, StopAndQuitEndAMultiThreadedSearch) {
     s.engine.send("quit");
     EXPECT_EQ(s.engine.wait(20.0), 0) << "quit during the search at " << threads;
     EXPECT_EQ(s.engine.error_text(), "") << threads;
+  }
+}
+
+// The moves of a "currline" report that are legal in turn from the position: all of them when
+// the report is a line an interface can play.
+std::size_t playable_moves(const char* fen, const std::string& moves) {
+  board b;
+  board_from_fen(b, fen);
+  std::istringstream words(moves);
+  std::size_t played = 0;
+  for (std::string text; words >> text; ++played) {
+    const move m = move_parse(text.c_str(), b);
+    move_list legal;
+    generate_legal_moves(legal, b);
+    if (m == MOVE_NONE || !move_in_list(legal, m)) return played;
+    undo_info undo;
+    make_move(b, m, undo);
+  }
+  return played;
+}
+
+// "UCI_ShowCurrLine": each thread's line is the path of the node it searches, from the root: moves
+// an interface can play in turn, without a null move or a move of a line searched earlier, the
+// main thread's never empty. Helper threads move on while their lines are read.
+TEST(ParallelProtocol, EveryCurrentLineIsPlayableFromTheRoot) {
+  board_static_init();
+  const std::regex currline(
+      "info time \\d+ nodes \\d+ nps \\d+ tbhits \\d+ cpuload \\d+ currline (\\d+)((?: \\S+)*)");
+  constexpr int ROUNDS = 4;
+  for (int threads : {1, 4}) {
+    session s(threads);
+    s.engine.send("setoption name UCI_ShowCurrLine value true");
+    s.engine.send(MIDDLEGAME);
+    s.engine.send("go infinite");
+    std::vector<std::string> reports;
+    std::smatch m;
+    for (std::string line; reports.size() < static_cast<std::size_t>(ROUNDS * threads) &&
+                           s.engine.read_line(line, 30.0);) {
+      if (std::regex_match(line, m, currline)) reports.push_back(line);
+    }
+    s.engine.send("stop");
+    ASSERT_TRUE(ends_with_bestmove(s.until_bestmove())) << threads;
+    ASSERT_EQ(reports.size(), static_cast<std::size_t>(ROUNDS * threads)) << threads;
+    for (const std::string& report : reports) {
+      ASSERT_TRUE(std::regex_match(report, m, currline));
+      const int thread = std::stoi(m[1]);
+      EXPECT_GE(thread, 1) << report;
+      EXPECT_LE(thread, threads) << report;
+      const std::string moves = m[2];
+      EXPECT_EQ(moves.find("0000"), std::string::npos) << report;
+      std::istringstream words(moves);
+      std::size_t count = 0;
+      for (std::string word; words >> word;) ++count;
+      EXPECT_EQ(playable_moves(MIDDLEGAME_FEN, moves), count) << threads << " threads: " << report;
+      if (thread == 1) {
+        EXPECT_GT(count, 0u) << "the main thread always searches a line: " << report;
+      }
+    }
+    s.engine.send("quit");
+    EXPECT_EQ(s.engine.wait(), 0) << threads;
   }
 }
 

@@ -223,15 +223,15 @@ TEST(UciProtocol, OverLongLineIsReadAsSeveralLines) {
   EXPECT_EQ(r.status, 0);
 }
 
-TEST(UciProtocol, LogFileMarksInputOutputAndFatalLines) {
+TEST(UciProtocol, LogFileMarksInputAndOutputLines) {
   scratch_dir dir;
   ASSERT_FALSE(dir.path.empty());
   const run_result r = run_engine(
       {"setoption name Log value true", "isready", "uci", "setoption name Log value false",
        "isready", "setoption name Log value true", "debug speed"},
       dir.path);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.errors, "parse_debug(): Missing argument\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.errors, "");
   std::vector<std::string> expected = {"< isready", "> readyok", "< uci"};
   for (const std::string& line : expected_uci_reply()) {
     // The listing shows "Log" as it was then: true.
@@ -241,7 +241,7 @@ TEST(UciProtocol, LogFileMarksInputOutputAndFatalLines) {
   }
   expected.push_back("< setoption name Log value false");
   expected.push_back("< debug speed");
-  expected.push_back("# parse_debug(): Missing argument");
+  expected.push_back("> info string parse_debug(): Missing argument");
   EXPECT_EQ(dir.log_lines(), expected);
 }
 
@@ -250,7 +250,9 @@ TEST(UciProtocol, NoLogFileWhenLogIsOff) {
   ASSERT_FALSE(dir.path.empty());
   const run_result r =
       run_engine({"uci", "isready", "setoption name Log value false", "debug speed"}, dir.path);
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 0);
+  ASSERT_FALSE(r.lines.empty());
+  EXPECT_EQ(r.lines.back(), "info string parse_debug(): Missing argument");
   EXPECT_FALSE(dir.has_log());
   EXPECT_TRUE(fs::is_empty(dir.path));
 }
@@ -540,6 +542,41 @@ TEST(UciProtocol, Chess960CastlingInTheMoveListAndInPerft) {
   EXPECT_TRUE(has("Nodes searched: 36"));
   EXPECT_FALSE(has("info string illegal move b1a1: rest of the move list ignored"));
   EXPECT_EQ(r.status, 0);
+}
+
+struct castling_field_case {
+  const char* fen;
+  int standard;  // root moves with UCI_Chess960 off
+  int chess960;  // and on
+  const char* why;
+};
+
+// A standard FEN keeps its meaning: with UCI_Chess960 off, KQkq grant only a king on the e-file
+// with its rook in the corner, and a letter that does not fit is dropped; with it on, they are
+// X-FEN's outermost rooks. Rook file letters (Shredder-FEN) name the rooks in both modes.
+TEST(UciProtocol, KqkqAreStandardWithoutChess960AndXFenWithIt) {
+  const castling_field_case cases[] = {
+      {"qr3k1r/pppppppp/8/8/8/8/PPPPPPPP/QR3K1R w KQkq - 0 1", 22, 24,
+       "king on f1: no standard castling, both Chess960 castles"},
+      {"qr3k1r/pppppppp/8/8/8/8/PPPPPPPP/QR3K1R w HBhb - 0 1", 24, 24, "the rooks named"},
+      {"4k3/8/8/8/8/8/8/4K1R1 w K - 0 1", 14, 15, "the short rook on g1, not in the corner"},
+      {START_FEN, 20, 20, "the start position alike"},
+  };
+  for (const castling_field_case& c : cases) {
+    for (const bool chess960 : {false, true}) {
+      const run_result r = run_engine({
+          std::string("setoption name UCI_Chess960 value ") + (chess960 ? "true" : "false"),
+          std::string("position fen ") + c.fen,
+          "go perft 1",
+      });
+      const std::vector<std::string> lines = without_banner(r.lines);
+      const std::string expected =
+          "Nodes searched: " + std::to_string(chess960 ? c.chess960 : c.standard);
+      EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end())
+          << c.fen << (chess960 ? " with" : " without") << " UCI_Chess960: " << c.why;
+      EXPECT_EQ(r.status, 0);
+    }
+  }
 }
 
 TEST(UciProtocol, GoPerftCountsEachRootMoveAndSearchesNothing) {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "knowledge/book_file_util.h"
-#include "support/address_space.h"
+#include "support/address_limit.h"
 #include "support/egtb_fixture.h"
 #include "support/engine_process.h"
 #include "support/scratch_dir.h"
@@ -184,7 +184,7 @@ TEST(UserFilesProtocol, ATableThatCannotBeMappedIsDroppedAndTheSearchGoesOn) {
   // AddressSanitizer's allocator may need room of its own: it returns null rather than ending.
   session s("", {"ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0"});
   s.use_tables(dir.path.string());
-  ASSERT_TRUE(limit_address_space(std::uint64_t{256} << 20, s.engine.pid()));
+  ASSERT_TRUE(test_support::limit_address_space_of(s.engine.pid(), std::size_t{256} << 20));
   const search_result queen = s.search(KQK, 6);
   ASSERT_TRUE(queen.ended) << s.engine.error_text();
   EXPECT_EQ(count_prefix(queen.lines, "info string file_map_open(): mmap() failed, name = " + huge +
@@ -252,7 +252,7 @@ TEST(UserFilesProtocol, ANalimovCacheTheSystemCannotGiveIsSaid) {
                  "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0"});
   s.engine.send("setoption name NalimovPath value fixture tables");
   s.ready();
-  ASSERT_TRUE(limit_address_space(std::uint64_t{256} << 20, s.engine.pid()));
+  ASSERT_TRUE(test_support::limit_address_space_of(s.engine.pid(), std::size_t{256} << 20));
   s.engine.send("setoption name NalimovCache value 1024");
   EXPECT_EQ(s.ready(),
             (std::vector<std::string>{"info string my_malloc(): malloc(): Cannot allocate memory",

@@ -13,6 +13,7 @@
 #include "board/movegen.h"
 #include "common/options.h"
 #include "search/driver.h"
+#include "search/move_rules.h"
 #include "search/search_test_setup.h"
 #include "search/state.h"
 #include "search/tt.h"

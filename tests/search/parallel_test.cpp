@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "board/attack.h"
 #include "board/makemove.h"
@@ -20,6 +23,7 @@
 #include "search/search_test_setup.h"
 #include "search/state.h"
 #include "search/tt.h"
+#include "support/address_limit.h"
 #include "support/process_threads.h"
 
 namespace {
@@ -71,6 +75,57 @@ TEST_F(Parallel, HelperThreadsFollowTheThreadsOption) {
     EXPECT_EQ(helper_threads_started(), count - 1);
     EXPECT_EQ(process_thread_count(), before + count - 1) << "threads of the process at " << count;
   }
+}
+
+// A search with `count` threads shares the tree among them alone and gives a legal line of the
+// full depth; the fault when it does not, else "".
+std::string search_fault_with(int count) {
+  if (configured_threads() != count) return "configured " + std::to_string(configured_threads());
+  if (helper_threads_started() != count - 1)
+    return "helpers " + std::to_string(helper_threads_started());
+  tt_clear();
+  search_fixed_depth(KIWIPETE, 8);
+  if (split_points_made() == 0) return "no split point";
+  for (int i = count; i < MAX_THREADS; ++i)
+    if (thread_record(i).nodes.load() != 0) return "thread " + std::to_string(i) + " searched";
+  if (best_lines[0].depth != 8 || !line_is_legal(searched_position(), best_lines[0].pv))
+    return "no legal line of depth 8";
+  return "";
+}
+
+// In a process limited to what it has mapped plus room for a few helper stacks: "Threads" 16
+// starts fewer, which search; trimmed to two, two search.
+std::string refused_threads_fault() {
+  if (!test_support::limit_address_space_beyond_now(200 * test_support::MEGABYTE))
+    return "no limit";
+  const int before = process_thread_count();
+  option_set_text("Threads", "16");
+  const int running = thread_create();
+  if (running < 2 || running >= 16) return "running " + std::to_string(running);
+  if (process_thread_count() != before + running - 1)
+    return "process threads " + std::to_string(process_thread_count());
+  if (thread_caches_alloc(running) != running) return "no caches";
+  std::string fault = search_fault_with(running);
+  if (!fault.empty()) return fault;
+  threads_trim(2);
+  if (process_thread_count() != before + 1)
+    return "process threads after the trim " + std::to_string(process_thread_count());
+  fault = search_fault_with(2);
+  threads_exit();
+  return fault;
+}
+
+TEST_F(Parallel, ThreadsTheSystemRefusesLeaveFewerThatShareTheTree) {
+  const std::string unusable = test_support::address_limit_unusable();
+  if (!unusable.empty()) GTEST_SKIP() << unusable;
+  use_threads(1);  // the child of the fork has none of this process's helpers
+  EXPECT_EXIT(
+      {
+        const std::string fault = refused_threads_fault();
+        std::fprintf(stderr, "%s\n", fault.c_str());
+        std::_Exit(fault.empty() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "^\n$");
 }
 
 TEST_F(Parallel, OneThreadNeverSplitsAndCountsOnlyItsOwnNodes) {

@@ -17,6 +17,7 @@
 #include "common/output.h"
 #include "search/driver.h"
 #include "search/full_search.h"
+#include "search/move_rules.h"
 #include "search/node.h"
 #include "search/ordering.h"
 #include "search/search_test_setup.h"

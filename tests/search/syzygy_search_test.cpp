@@ -195,8 +195,8 @@ TEST_F(SyzygySearchTables, DistanceRankingKeepsTheMovesThatHoldTheResultWithinTh
   }
 }
 
-// Without distance tables the WDL values filter the root, clock or not, and no table scores
-// are given.
+// Without distance tables the WDL values filter the root, clock or not, and score every move as
+// the search scores a table result one ply from the root.
 TEST_F(SyzygySearchTables, WithoutDistanceTablesTheWdlValuesFilter) {
   REQUIRE_SHARED_DIR(shared, "syzygy");
   temp_dir wdl_only;
@@ -210,7 +210,118 @@ TEST_F(SyzygySearchTables, WithoutDistanceTablesTheWdlValuesFilter) {
   const std::set<std::string> names = names_of(kept);
   EXPECT_TRUE(names.count("a1d1")) << "a win by WDL, though too late for the clock";
   EXPECT_FALSE(names.count("e1f1")) << "gives the rook";
-  EXPECT_EQ(scores.size, 0);
+  ASSERT_EQ(scores.size, root_list.size);
+  for (int i = 0; i < scores.size; ++i) {
+    const std::string name = move_name(scores.moves[i]);
+    EXPECT_EQ(scores.values[i], names.count(name) ? VALUE_EVAL_LIMIT - 1 : WDL_DRAW) << name;
+  }
+}
+
+// Scores for roots of every size, though the WDL values filter none of two moves or fewer: a
+// root with one legal move shows the tables' score too.
+TEST_F(SyzygySearchTables, RootsOfOneMoveAreScoredNotFiltered) {
+  REQUIRE_SHARED_DIR(shared, "syzygy");
+  temp_dir wdl_only;
+  wdl_only.copy_table(shared, "KRvK");
+  for (const std::string& dir : {shared, wdl_only.path}) {
+    use_shared(dir);
+    syzygy_search_begin();
+    board b = board_of("8/8/k1K5/2R5/8/8/8/8 b - - 0 1");
+    move_list root_list, kept, scores;
+    generate_legal_moves(root_list, b);
+    ASSERT_EQ(root_list.size, 1);
+    EXPECT_FALSE(syzygy_root_filter(b, root_list, 0, kept, scores)) << dir;
+    ASSERT_EQ(scores.size, 1) << dir;
+    EXPECT_EQ(scores.moves[0], root_list.moves[0]);
+    EXPECT_LT(scores.values[0], -20000) << dir << ": a loss";
+    EXPECT_EQ(syzygy_score_result(scores.values[0]), WDL_LOSS) << dir;
+  }
+}
+
+struct shown_case {
+  int search_value;
+  bool exact;
+  int table_score;
+  int shown;
+  const char* why;
+};
+
+TEST(SyzygyRootScore, TheTablesScoreUnlessTheSearchProvedAMateTheyAgreeWith) {
+  const int mate_in_five = VALUE_MATE - 9;
+  const shown_case cases[] = {
+      {mate_in_five, true, 29700, mate_in_five, "a proven mate in a won line"},
+      {-mate_in_five, true, -29700, -mate_in_five, "a proven mate in a lost line"},
+      {mate_in_five, false, 29700, 29700, "a bound proves nothing"},
+      {-mate_in_five, true, 29700, 29700, "a mate against the tables' win"},
+      {mate_in_five, true, WDL_CURSED_WIN, WDL_CURSED_WIN, "the rule draws it"},
+      {24741, true, 29741, 29741, "a table win the search reached"},
+      {312, true, WDL_DRAW, WDL_DRAW, "an evaluation"},
+  };
+  for (const shown_case& c : cases)
+    EXPECT_EQ(syzygy_root_shown_score(c.search_value, c.exact, c.table_score), c.shown) << c.why;
+}
+
+// The root filter and the node probe ask the tables through the same lookups as the probes: on
+// scripted answers without distances the WDL values filter and score the moves, a cursed win
+// counting as a win only without the fifty-move rule, and a node scores its scripted result.
+TEST_F(SyzygySearchTables, ScriptedTablesServeTheRootFilterAndTheNodeProbe) {
+  const char* const root = "7k/8/8/8/8/8/7P/K7 w - - 0 1";
+  syzygy_test::scripted_tables tables(3);
+  tables.wdl(root, WDL_WIN);
+  tables.wdl("7k/8/8/8/8/8/K6P/8 b - - 1 1", -WDL_WIN);
+  tables.wdl("7k/8/8/8/8/8/7P/1K6 b - - 1 1", -WDL_DRAW);
+  tables.wdl("7k/8/8/8/8/8/1K5P/8 b - - 1 1", -WDL_CURSED_WIN);
+  tables.wdl("7k/8/8/8/8/7P/8/K7 b - - 0 1", -WDL_DRAW);
+  tables.wdl("7k/8/8/8/7P/8/8/K7 b - - 0 1", -WDL_BLESSED_LOSS);
+  for (const bool rule : {true, false}) {
+    option_set_text("Syzygy50MoveRule", rule ? "true" : "false");
+    syzygy_search_begin();
+    board b = board_of(root);
+    move_list root_list, kept, scores;
+    generate_legal_moves(root_list, b);
+    EXPECT_TRUE(syzygy_root_filter(b, root_list, 0, kept, scores)) << rule;
+    const std::set<std::string> wins =
+        rule ? std::set<std::string>{"a1a2"} : std::set<std::string>{"a1a2", "a1b2"};
+    EXPECT_EQ(names_of(kept), wins) << "Syzygy50MoveRule " << rule;
+    EXPECT_EQ(scores.size, root_list.size) << "without distances every move scored by its WDL";
+  }
+  board b = board_of(root);
+  int value = 0;
+  EXPECT_TRUE(syzygy_search_probe(b, 9, 3, 0, value));
+  EXPECT_EQ(value, SYZYGY_WIN_SCORE - 3);
+  for (const std::string& p : tables.unscripted)
+    EXPECT_EQ(p, "7k/8/8/8/8/8/7P/K7 w") << "only the root's distance is not scripted";
+}
+
+// Scripted distances rank the root by the clock: at 90 plies every move loses, but after Ka2 the
+// mate is 21 plies away, beyond the fifty-move limit, so only Ka2 is kept. The other king moves
+// lose in time, and the pawn moves, though they start the count again, give mate sooner.
+TEST_F(SyzygySearchTables, ScriptedDistancesRankTheRootByTheClock) {
+  const char* const root = "7k/8/8/8/8/8/7P/K7 w - - 90 1";
+  struct reply {
+    const char* fen;
+    int stored;  // Black wins: plies to zeroing minus one
+  };
+  const reply replies[] = {
+      {"7k/8/8/8/8/8/K6P/8 b - - 91 1", 20}, {"7k/8/8/8/8/8/7P/1K6 b - - 91 1", 3},
+      {"7k/8/8/8/8/8/1K5P/8 b - - 91 1", 5}, {"7k/8/8/8/8/7P/8/K7 b - - 0 1", 3},
+      {"7k/8/8/8/7P/8/8/K7 b - - 0 1", 3},
+  };
+  syzygy_test::scripted_tables tables(3);
+  tables.wdl(root, WDL_LOSS);
+  tables.dtz(root, 20);
+  for (const reply& r : replies) {
+    tables.wdl(r.fen, WDL_WIN);
+    tables.dtz(r.fen, r.stored);
+  }
+  syzygy_search_begin();
+  board b = board_of(root);
+  move_list root_list, kept, scores;
+  generate_legal_moves(root_list, b);
+  EXPECT_TRUE(syzygy_root_filter(b, root_list, 0, kept, scores));
+  EXPECT_EQ(names_of(kept), std::set<std::string>{"a1a2"});
+  EXPECT_EQ(scores.size, root_list.size);
+  EXPECT_TRUE(tables.unscripted.empty());
 }
 
 struct node_case {

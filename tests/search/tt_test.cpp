@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "common/options.h"
 #include "platform/threads.h"
+#include "support/address_limit.h"
 
 namespace {
 
@@ -299,5 +303,67 @@ TEST(TranspositionTable, MateScoresAreStoredRelativeToTheNode) {
   for (const auto& c : cases) {
     EXPECT_EQ(value_to_tt(c.value, c.height), c.stored) << c.value << "@" << c.height;
     EXPECT_EQ(value_from_tt(c.stored, c.height), c.value) << c.value << "@" << c.height;
+  }
+}
+
+namespace {
+
+// In a fresh process limited to what it has mapped plus `room_megabytes`: "Hash" 16384 after a
+// table of `old_megabytes` (0: none yet). Returns the outcome's fault, "" when there is none.
+std::string hash_refused(int old_megabytes, int room_megabytes, int want_in_use) {
+  options_init();
+  if (old_megabytes != 0) {
+    option_set_text("Hash", std::to_string(old_megabytes).c_str());
+    tt_alloc();
+    tt_store(key_in_bucket(7, 99), 0x0123, 5, -10, 10, 3);
+  }
+  if (!test_support::limit_address_space_beyond_now(room_megabytes * test_support::MEGABYTE))
+    return "no limit";
+  option_set_text("Hash", "16384");
+  ::testing::internal::CaptureStdout();
+  const tt_size size = tt_alloc();
+  const std::string said = ::testing::internal::GetCapturedStdout();
+  const int in_use = size.megabytes_in_use;
+  const std::string message =
+      "info string my_malloc(): malloc(): Cannot allocate memory: Hash "
+      "16384 MB asked, " +
+      std::to_string(in_use) + " MB in use\n";
+  if (size.asked_megabytes != 16384) return "asked " + std::to_string(size.asked_megabytes);
+  if (said != message) return "said " + said;
+  if (want_in_use >= 0 ? in_use != want_in_use
+                       : in_use < 4 || in_use > room_megabytes || (in_use & (in_use - 1)) != 0)
+    return "in use " + std::to_string(in_use);
+  const std::uint64_t entries = std::uint64_t{static_cast<unsigned>(in_use)} << 16;
+  if (tt_entry_count() != (entries == 0 ? 0 : entries + 3))
+    return "entries " + std::to_string(tt_entry_count());
+  tt_hit h{};
+  if (tt_probe(key_in_bucket(7, 99), h)) return "the table was not cleared";
+  tt_store(key_in_bucket(7, 98), 0x0456, 6, -20, 20, 4);
+  const bool found = tt_probe(key_in_bucket(7, 98), h);
+  if (found != (in_use != 0)) return "a store is found: " + std::to_string(found);
+  if (in_use == 0 && tt_hashfull() != 0.0) return "hashfull without a table";
+  return "";
+}
+
+void exit_with_fault(const std::string& fault) {
+  std::fprintf(stderr, "%s\n", fault.c_str());
+  std::_Exit(fault.empty() ? 0 : 1);
+}
+
+}  // namespace
+
+// A size the system refuses: the old table stays, at the first allocation the largest that can
+// be had down to the minimum, and below that none (probes miss, stores do nothing).
+TEST(TranspositionTable, RefusedSizesLeaveTheTableThatCanBeHad) {
+  const std::string unusable = test_support::address_limit_unusable();
+  if (!unusable.empty()) GTEST_SKIP() << unusable;
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: no table yet
+  const struct {
+    int old_megabytes, room_megabytes, in_use;  // in_use -1: a power of two the room holds
+  } cases[] = {{0, 64, -1}, {16, 12, 16}, {64, 40, 64}, {0, 1, 0}};
+  for (const auto& c : cases) {
+    EXPECT_EXIT(exit_with_fault(hash_refused(c.old_megabytes, c.room_megabytes, c.in_use)),
+                ::testing::ExitedWithCode(0), "^\n$")
+        << c.old_megabytes << " MB, room " << c.room_megabytes << " MB";
   }
 }

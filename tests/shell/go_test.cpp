@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "board/move.h"
 #include "common/options.h"
+#include "common/output.h"
 #include "search/driver.h"
 #include "search/limits.h"
 #include "search/state.h"
@@ -186,11 +189,56 @@ TEST_F(Go, SearchmovesTakesEveryRemainingWordBounded) {
   EXPECT_FALSE(search_limits.searchmoves_given) << "the next go forgets the list";
 }
 
-TEST_F(Go, MissingArgumentIsFatal) {
-  const char* lines[] = {"go depth", "go wtime 1000 btime", "go searchmoves", "go nodes"};
-  for (const char* line : lines) {
-    EXPECT_EXIT(parse_go(line), ::testing::ExitedWithCode(1), "parse_go\\(\\): missing argument")
-        << line;
+// What parse_go said about the line: its info strings.
+std::vector<std::string> info_strings_of_go(const char* line) {
+  quiet_output = false;
+  ::testing::internal::CaptureStdout();
+  parse_go(line);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  quiet_output = true;
+  std::vector<std::string> said;
+  std::istringstream in(out);
+  for (std::string l; std::getline(in, l);)
+    if (l.rfind("info string parse_go(", 0) == 0) said.push_back(l);
+  return said;
+}
+
+// A keyword the line ends before is dropped with its message; the rest of the line applies.
+TEST_F(Go, MissingArgumentDropsTheKeywordWithAMessage) {
+  const struct {
+    const char* line;
+    const char* dropped;
+    bool depth_limited;
+    int depth_limit;
+    bool time_limited;
+    double hard;
+  } cases[] = {
+      {"go depth 1 movetime", "movetime", true, 1, false, 0},
+      {"go movetime 5000 depth 1 wtime", "wtime", true, 1, true, 5},
+      {"go wtime 60000 depth 1 btime", "btime", true, 1, true, 28},
+      {"go depth 1 winc", "winc", true, 1, false, 0},
+      {"go depth 1 binc", "binc", true, 1, false, 0},
+      {"go depth 1 movestogo", "movestogo", true, 1, false, 0},
+      {"go depth 2 depth", "depth", true, 2, false, 0},  // the earlier depth stands
+      {"go depth 1 mate", "mate", true, 1, false, 0},
+      {"go mate 1 nodes", "nodes", true, 1, false, 0},
+      {"go depth 1 searchmoves", "searchmoves", true, 1, false, 0},
+      {"go depth 1 perft", "perft", true, 1, false, 0},  // no perft: the search runs
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::string> said = info_strings_of_go(c.line);
+    EXPECT_EQ(said, std::vector<std::string>{std::string("info string parse_go(): missing "
+                                                         "argument: ") +
+                                             c.dropped + " ignored"})
+        << c.line;
+    const search_limits_record& l = search_limits;
+    EXPECT_EQ(l.depth_limited, c.depth_limited) << c.line;
+    EXPECT_EQ(l.depth_limit, c.depth_limit) << c.line;
+    EXPECT_FALSE(l.nodes_limited) << c.line;
+    EXPECT_FALSE(l.searchmoves_given) << c.line;
+    EXPECT_EQ(l.time_limited, c.time_limited) << c.line;
+    EXPECT_NEAR(l.time_hard, c.hard, TOLERANCE) << c.line;
+    EXPECT_NE(best_lines[0].move, MOVE_NONE) << c.line << ": the search produced a move";
   }
 }
 

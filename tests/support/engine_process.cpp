@@ -1,6 +1,7 @@
 #include "support/engine_process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -41,6 +42,19 @@ bool read_available(int& fd, std::string& text) {
   return false;
 }
 
+// Exit statuses of a child that could not become the engine.
+constexpr int CHILD_NO_IDENTITY = 125;
+constexpr int CHILD_NO_DIRECTORY = 126;
+constexpr int CHILD_NO_PROGRAM = 127;
+
+// Drops root's rights for good: the supplementary groups first, the user id last.
+bool become_user(int user_id) {
+  const auto id = static_cast<uid_t>(user_id);
+  return setgroups(0, nullptr) == 0 && setgid(static_cast<gid_t>(id)) == 0 && setuid(id) == 0;
+}
+
+}  // namespace
+
 // VORNAK_ENGINE names another build of the engine to test (a program or a wrapper script);
 // by default the one of this build.
 std::string engine_program() {
@@ -49,15 +63,13 @@ std::string engine_program() {
   return std::string(VORNAK_BUILD_DIR) + "/vornak";
 }
 
-}  // namespace
-
 int engine_word_bits() {
   const char* bits = std::getenv("VORNAK_ENGINE_BITS");
   return bits != nullptr && std::string(bits) == "32" ? 32 : 64;
 }
 
 engine_process::engine_process(const std::string& working_dir, const std::string& program,
-                               const std::vector<std::string>& environment) {
+                               const std::vector<std::string>& environment, int user_id) {
   // A test writing to an engine that has exited must see an error, not die of SIGPIPE.
   signal(SIGPIPE, SIG_IGN);
   const std::string path = program.empty() ? engine_program() : program;
@@ -75,10 +87,11 @@ engine_process::engine_process(const std::string& working_dir, const std::string
     for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1], errors_from_child[0],
                    errors_from_child[1]})
       close(fd);
-    if (!working_dir.empty() && chdir(working_dir.c_str()) != 0) _exit(126);
+    if (user_id != SAME_USER && !become_user(user_id)) _exit(CHILD_NO_IDENTITY);
+    if (!working_dir.empty() && chdir(working_dir.c_str()) != 0) _exit(CHILD_NO_DIRECTORY);
     for (const std::string& setting : environment) putenv(const_cast<char*>(setting.c_str()));
     execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
+    _exit(CHILD_NO_PROGRAM);
   }
   close(to_child[0]);
   close(from_child[1]);

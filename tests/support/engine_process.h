@@ -7,14 +7,20 @@
 // The word size of the engine under test: 32 when VORNAK_ENGINE_BITS says so (a 32-bit build named
 // by VORNAK_ENGINE), else 64. The builds differ in their version text and "Hash" maximum.
 int engine_word_bits();
+// The program engine_process starts when the test names none: VORNAK_ENGINE, else build/vornak.
+std::string engine_program();
 
 class engine_process {
  public:
   // Starts the engine built next to the tests, the build VORNAK_ENGINE names, or `program` when
   // given, with the working directory `working_dir` ("" keeps the current one) and the test's
-  // environment plus `environment` ("NAME=VALUE" entries). started() tells whether it is running.
+  // environment plus `environment` ("NAME=VALUE" entries). With a `user_id` other than SAME_USER
+  // (a test running as root), the engine runs as that user and group, with no other groups: it
+  // then has only what that user may do. started() tells whether it is running.
+  static constexpr int SAME_USER = -1;
   explicit engine_process(const std::string& working_dir = "", const std::string& program = "",
-                          const std::vector<std::string>& environment = {});
+                          const std::vector<std::string>& environment = {},
+                          int user_id = SAME_USER);
   ~engine_process();  // kills the engine if it is still running
   engine_process(const engine_process&) = delete;
   engine_process& operator=(const engine_process&) = delete;

@@ -1,16 +1,14 @@
 #include "platform/file_map.h"
 
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
-#include "platform/file_type.h"
+#include "platform/file_open.h"
 
 namespace {
 
@@ -25,35 +23,30 @@ map_outcome refuse(char (&reason)[MAP_REASON_SIZE], const char* call, const char
 map_outcome file_map_open(const char* path, mapped_file& out, char (&reason)[MAP_REASON_SIZE]) {
   out = mapped_file{};
   reason[0] = '\0';
-  if (!file_is_regular(path)) return map_outcome::no_file;
-  // Without waiting: a FIFO put in the file's place since the test must not hold us.
-  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return map_outcome::no_file;
+  // The mapping keeps the file open on its own: the stream is closed once it is made.
+  std::FILE* stream = file_open_regular_for_reading(path);
+  if (stream == nullptr) return map_outcome::no_file;
   struct stat info {};
-  if (fstat(fd, &info) != 0) {
+  if (fstat(fileno(stream), &info) != 0) {
     const int error = errno;
-    close(fd);
+    std::fclose(stream);
     return refuse(reason, "fstat", path, error);
-  }
-  if (!S_ISREG(info.st_mode)) {
-    close(fd);
-    return map_outcome::no_file;
   }
   if constexpr (sizeof(info.st_size) > sizeof(std::size_t)) {
     // A 32-bit build cannot even name the size of a file past its address space.
     if (static_cast<std::uintmax_t>(info.st_size) > SIZE_MAX) {
-      close(fd);
+      std::fclose(stream);
       return refuse(reason, "mmap", path, EFBIG);
     }
   }
   const std::size_t size = static_cast<std::size_t>(info.st_size);
   if (size == 0) {
-    close(fd);
+    std::fclose(stream);
     return map_outcome::mapped;
   }
-  void* data = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+  void* data = mmap(nullptr, size, PROT_READ, MAP_SHARED, fileno(stream), 0);
   const int error = errno;
-  close(fd);
+  std::fclose(stream);
   if (data == MAP_FAILED) return refuse(reason, "mmap", path, error);
   out.data = static_cast<const unsigned char*>(data);
   out.size = size;

@@ -57,11 +57,13 @@ void thread_join(thread_handle& handle) {
   pthread_join(static_cast<pthread_t>(handle.native), nullptr);
 }
 
-void event_init(auto_reset_event& event) {
+bool event_init(auto_reset_event& event) {
   posix_event* e = new (event.storage) posix_event;
-  pthread_mutex_init(&e->mutex, nullptr);
-  pthread_cond_init(&e->condition, nullptr);
   e->signalled = false;
+  if (pthread_mutex_init(&e->mutex, nullptr) != 0) return false;
+  if (pthread_cond_init(&e->condition, nullptr) == 0) return true;
+  pthread_mutex_destroy(&e->mutex);
+  return false;
 }
 
 void event_signal(auto_reset_event& event) {

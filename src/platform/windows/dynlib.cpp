@@ -2,7 +2,12 @@
 
 #include <windows.h>
 
-library_handle library_open(const char* name) { return LoadLibraryA(name); }
+#include "platform/windows/wide_path.h"
+
+library_handle library_open(const char* name) {
+  const wchar_t* wide = wide_path(name);
+  return wide == nullptr ? nullptr : LoadLibraryW(wide);
+}
 
 void* library_symbol(library_handle library, const char* name) {
   if (library == nullptr) return nullptr;

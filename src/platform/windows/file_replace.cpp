@@ -9,28 +9,11 @@
 
 #include "platform/file_system.h"
 #include "platform/windows/error_text.h"
+#include "platform/windows/wide_path.h"
 
 namespace {
 
 constexpr int NAME_ATTEMPTS = 100;
-
-// The C library's code for the last failed file call, so that its reason reads as fopen's would.
-int last_error_code() {
-  switch (GetLastError()) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_NETPATH:
-      return ENOENT;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return ENOSPC;
-    case ERROR_WRITE_PROTECT:
-      return EROFS;
-    default:
-      return EACCES;
-  }
-}
 
 // A new file that no other process holds: the target's name with the process id and a counter.
 HANDLE create_fresh_file(file_replacement& r, const char* target) {
@@ -42,8 +25,10 @@ HANDLE create_fresh_file(file_replacement& r, const char* target) {
       errno = ENAMETOOLONG;
       break;
     }
-    const HANDLE file = CreateFileA(r.temporary_name, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    const wchar_t* wide = wide_path(r.temporary_name);
+    if (wide == nullptr) break;
+    const HANDLE file =
+        CreateFileW(wide, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) return file;
     if (GetLastError() != ERROR_FILE_EXISTS) {
       errno = last_error_code();
@@ -83,11 +68,18 @@ bool file_sync_to_disk(std::FILE* file) { return _commit(_fileno(file)) == 0; }
 
 // Unlike rename on Windows, the move replaces an existing target in one step.
 bool file_rename_over(const char* from, const char* to) {
-  if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+  const wchar_t* wide_from = wide_path(from, wide_slot::first);
+  const wchar_t* wide_to = wide_path(to, wide_slot::second);
+  if (wide_from == nullptr || wide_to == nullptr) return false;
+  if (MoveFileExW(wide_from, wide_to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return true;
   errno = last_error_code();
   return false;
 }
 
 // Only a failed replacement removes its file, and that failure is the one reported: a removal
 // that fails too leaves the temporary file behind and nothing more.
-void file_remove(const char* name) { DeleteFileA(name); }
+void file_remove(const char* name) {
+  const wchar_t* wide = wide_path(name);
+  if (wide != nullptr) DeleteFileW(wide);
+}

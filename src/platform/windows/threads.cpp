@@ -38,19 +38,23 @@ DWORD WINAPI run_thread(LPVOID record) {
 }
 
 // A high-resolution timer where the system has one (Windows 10 1803 and later); before that a
-// plain one, whose nap lasts until the system's next clock tick.
+// plain one, whose nap lasts until the system's next clock tick. Null when the system has no timer
+// to give.
 HANDLE make_nap_timer() {
   HANDLE timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
                                         NAP_TIMER_ACCESS);
   if (timer == nullptr && GetLastError() == ERROR_INVALID_PARAMETER) {
     timer = CreateWaitableTimerExW(nullptr, nullptr, 0, NAP_TIMER_ACCESS);
   }
-  require_success(timer != nullptr, "spin_pause(): CreateWaitableTimerExW()");
   return timer;
 }
 
 void nap() {
   if (nap_timer == nullptr) nap_timer = make_nap_timer();
+  if (nap_timer == nullptr) {
+    SwitchToThread();  // no timer to nap on: the wait only yields its time slice
+    return;
+  }
   LARGE_INTEGER due;
   due.QuadPart = -NAP_TIMER_UNITS;  // negative: relative to now
   require_success(SetWaitableTimer(nap_timer, &due, 0, nullptr, nullptr, FALSE),
@@ -77,9 +81,9 @@ void thread_join(thread_handle& handle) {
   require_success(CloseHandle(thread), "thread_join(): CloseHandle()");
 }
 
-void event_init(auto_reset_event& event) {
+bool event_init(auto_reset_event& event) {
   event_of(event) = CreateEventW(nullptr, FALSE, FALSE, nullptr);  // auto-reset, not signalled
-  require_success(event_of(event) != nullptr, "event_init(): CreateEventW()");
+  return event_of(event) != nullptr;
 }
 
 void event_signal(auto_reset_event& event) {

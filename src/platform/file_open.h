@@ -1,4 +1,10 @@
-// What a path names, asked of the system before a file is opened: opening a FIFO blocks until
+// Files the user names: the tables, the book, the learn file, the log and the tablebase library.
+// Every path the platform layer takes (here and in file_map.h, file_replace.h, dynlib.h) is UTF-8
+// text: POSIX hands its bytes to the system as they are, Windows turns the text into UTF-16 and
+// calls the wide API (a name that is no UTF-8 is read in the ANSI code page, as a narrow call
+// would read it). Nothing above this layer opens, asks about, renames or removes a path itself.
+//
+// What a path names is asked of the system before a file is opened: opening a FIFO blocks until
 // a writer comes, and a directory opens for reading on some systems and fails at the first read.
 #pragma once
 
@@ -22,7 +28,7 @@ path_status path_status_of(const char* path);
 bool file_is_regular(const char* path);
 // The stream of an existing regular file opened for binary reading; nullptr for anything else,
 // which is never opened (a FIFO put in its place after the check is opened without waiting and
-// refused all the same).
+// refused all the same). When the open itself fails, errno tells why.
 std::FILE* file_open_regular_for_reading(const char* path);
 // The stream of a regular file opened for appending text, created when the path names nothing;
 // nullptr, without waiting, when it names a directory, FIFO, device or socket.

@@ -2,7 +2,7 @@
 // waits for a writer), a device or a missing path is not; a link counts as what it points to. The
 // size of a regular file comes with the answer. Appending takes a regular file or creates one,
 // never opening anything else.
-#include "platform/file_type.h"
+#include "platform/file_open.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@ struct file_kinds {
   fs::path dir;
   std::string regular, fifo, link, dangling;
   file_kinds() {
-    dir = fs::temp_directory_path() / ("vornak_file_type_" + std::to_string(getpid()));
+    dir = fs::temp_directory_path() / ("vornak_file_open_" + std::to_string(getpid()));
     fs::create_directories(dir);
     regular = (dir / "book.bin").string();
     std::ofstream(regular) << "sixteen bytes!!!";

@@ -1,4 +1,4 @@
-#include "platform/file_type.h"
+#include "platform/file_open.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
