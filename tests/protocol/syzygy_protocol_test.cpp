@@ -339,7 +339,6 @@ int worth(const printed_line& line) {
 
 // The FEN after the moves, played from the FEN.
 std::string fen_after(const std::string& fen, const std::vector<std::string>& moves) {
-  board_static_init();
   board b;
   board_from_fen(b, fen.c_str());
   for (const std::string& text : moves) {
