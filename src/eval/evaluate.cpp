@@ -34,6 +34,9 @@ int option_weight(int value) { return (value * WEIGHT_UNIT + 50) / 100; }
 
 namespace {
 
+// The record's term weights, which the set-up and the setters write.
+constexpr eval_weights& term_weights = evaluation.weights;
+
 int read_weight(const char* option) { return option_weight(option_read_int_clamped(option)); }
 
 void set_material_value(int kind, int weight) {
@@ -110,7 +113,7 @@ int evaluate(const board& b, int thread) {
 }
 
 void pawn_setup() {
-  evaluation.weights.pawn = read_weight("Pawn Structure");
+  term_weights.pawn = read_weight("Pawn Structure");
   pawn_caches_release();
   evaluation.pawn_ready = true;
 }
@@ -118,15 +121,15 @@ void pawn_setup() {
 void material_setup() {
   for (int kind = MAT_PAWN; kind < MAT_KINDS; ++kind)
     set_material_value(kind, read_weight(MATERIAL_OPTIONS[kind]));
-  evaluation.weights.material = read_weight(MATERIAL_OPTIONS[MAT_KINDS]);
+  term_weights.material = read_weight(MATERIAL_OPTIONS[MAT_KINDS]);
   material_caches_release();
   evaluation.material_ready = true;
 }
 
 void eval_setup() {
-  evaluation.weights.activity = read_weight("Piece Activity");
-  evaluation.weights.king = read_weight("King Safety");
-  evaluation.weights.passer = read_weight("Passed Pawns");
+  term_weights.activity = read_weight("Piece Activity");
+  term_weights.king = read_weight("King Safety");
+  term_weights.passer = read_weight("Passed Pawns");
   eval_caches_release();
   evaluation.eval_ready = true;
 }
@@ -143,21 +146,21 @@ void eval_prepare() {
 
 void set_term_weight(int value, int kind) {
   const int weight = option_weight(value);
-  if (kind == TERM_ACTIVITY) evaluation.weights.activity = weight;
-  if (kind == TERM_KING) evaluation.weights.king = weight;
-  if (kind == TERM_PASSER) evaluation.weights.passer = weight;
+  if (kind == TERM_ACTIVITY) term_weights.activity = weight;
+  if (kind == TERM_KING) term_weights.king = weight;
+  if (kind == TERM_PASSER) term_weights.passer = weight;
   if (evaluation.eval_ready) eval_caches_clear();
 }
 
 void set_pawn_weight(int value) {
-  evaluation.weights.pawn = option_weight(value);
+  term_weights.pawn = option_weight(value);
   if (evaluation.pawn_ready) pawn_caches_clear();
 }
 
 void set_material_weight(int value, int kind) {
   const int weight = option_weight(value);
   if (kind == MATERIAL_KIND_ALL) {
-    evaluation.weights.material = weight;
+    term_weights.material = weight;
   } else if (kind >= MATERIAL_KIND_PAWN && kind <= MATERIAL_KIND_BISHOP_PAIR) {
     set_material_value(kind - MATERIAL_KIND_PAWN, weight);
   }
