@@ -22,6 +22,7 @@
 #include "search/report.h"
 #include "search/root_filter.h"
 #include "search/stats.h"
+#include "search/strength.h"
 #include "search/tablebase_node.h"
 #include "search/tt.h"
 #include "search/wdl.h"
@@ -175,8 +176,10 @@ void report_depth(int depth) {
 
 void report_limited_line() {
   update_search_stats();
-  const best_line& line = best_lines[strength_choice(root.pv_lines)];
+  const int chosen = strength_choice();
+  const best_line& line = best_lines[chosen];
   if (line.move == MOVE_NONE) return;
+  strength_note_shown(chosen);
   print_line(1, line, true);
 }
 
@@ -362,7 +365,7 @@ void search_init(move_list& list, board& b, bool strength_limited) {
   syzygy_search_begin();
   root.tb_root_filter =
       syzygy_root_filter(b, list, nalimov_settings.largest, tb_root_moves, tb_root_scores);
-  root.pv_lines = strength_limited ? strength_lines(read_elo()) : root.multipv;
+  root.pv_lines = strength_limited ? strength.lines : root.multipv;
   search_thread_count = configured_threads();
   if (option_read_bool("Learning")) learn_replay(tt_store);
   root_order(list, b);
@@ -435,24 +438,6 @@ void report_line_if_unseen(int index) {
 }
 
 move root_fallback_move() { return root_list.size > 0 ? root_list.moves[0] : MOVE_NONE; }
-
-int read_elo() { return option_read_int_clamped("UCI_Elo"); }
-
-int strength_lines(int elo) {
-  const int n = (STRENGTH_ELO_TOP - elo) / STRENGTH_ELO_STEP + 1;
-  return n < 1 ? 1 : n > BEST_LINES_SIZE ? BEST_LINES_SIZE : n;
-}
-
-int strength_choice(int n) {
-  if (n > BEST_LINES_SIZE) n = BEST_LINES_SIZE;
-  const int threshold = best_lines[0].value - STRENGTH_MARGIN_PER_LINE * n;
-  int chosen = 0;
-  for (int i = 1; i < n; ++i) {
-    const best_line& line = best_lines[i];
-    if (line.move != MOVE_NONE && line.bound != BOUND_NONE && line.value > threshold) chosen = i;
-  }
-  return chosen;
-}
 
 int mate_distance(int value) {
   if (value < -VALUE_EVAL_LIMIT) return (value + VALUE_MATE) / -2;
@@ -534,7 +519,7 @@ void search_start(board& b) {
   root.show_current_line = option_read_bool("UCI_ShowCurrLine");
   root.threads = configured_threads();
   root.show_refutations = option_read_bool("UCI_ShowRefutations");
-  root.strength_limited = option_read_bool("UCI_LimitStrength");
+  root.strength_limited = strength_begin(b);
   root.analyse_mode = option_read_bool("UCI_AnalyseMode");
   root.show_wdl = option_read_bool("UCI_ShowWDL");
   if (option_read_bool("OwnBook") && !search_limits.infinite && play_book_move(b)) return;
@@ -547,7 +532,9 @@ void search_start(board& b) {
     search_limits.depth_limit = ONE_REPLY_DEPTH;
   }
   root_list = root_moves_all;
-  root.multipv = std::min(option_read_int_clamped("MultiPV"), BEST_LINES_SIZE);
+  // A limited search shows one line, the one it plays.
+  root.multipv =
+      root.strength_limited ? 1 : std::min(option_read_int_clamped("MultiPV"), BEST_LINES_SIZE);
   root.root_move_count = root_list.size;
   search_board = b;
 
@@ -590,6 +577,7 @@ void search_start(board& b) {
       break;
     }
   }
+  if (root.strength_limited && !strength_choice_shown()) report_limited_line();
   threads_park();
   if (learning_worth_storing(b)) {
     const best_line& best = best_lines[0];

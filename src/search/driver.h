@@ -17,9 +17,6 @@ inline constexpr int BOUND_EXACT = 3;
 inline constexpr int DEPTH_LINE_EMPTY = -128;
 inline constexpr int VALUE_LINE_EMPTY = -32768;  // below every real value: the sort sentinel
 inline constexpr int ONE_REPLY_DEPTH = 4;        // depth limit with fewer than two legal moves
-inline constexpr int STRENGTH_ELO_TOP = 2700;
-inline constexpr int STRENGTH_ELO_STEP = 200;
-inline constexpr int STRENGTH_MARGIN_PER_LINE = 4;
 
 // Iteration modes.
 inline constexpr int MODE_SINGLE = 0;
@@ -51,12 +48,6 @@ void report_line_if_unseen(int index);
 // The first root move of the current search (0 when the root has none): played when a "stop"
 // came before the first root move had a line.
 move root_fallback_move();
-// Lines computed in strength-limited mode for an "UCI_Elo" value (bounded to the line table).
-int strength_lines(int elo);
-// "UCI_Elo" within its announced range 1000..2600.
-int read_elo();
-// Index of the line the strength-limited choice plays among the first n lines.
-int strength_choice(int n);
 // Moves to mate for output; 0 for a value that is no mate score.
 int mate_distance(int value);
 // Sorts best_lines (running iteration first, then by value).

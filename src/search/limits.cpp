@@ -7,6 +7,7 @@
 #include "search/root.h"
 #include "search/state.h"
 #include "search/stats.h"
+#include "search/strength.h"
 
 search_limits_record search_limits;
 
@@ -55,6 +56,9 @@ void search_poll_limits() {
   if ((root.can_stop ? root.limit_reached : first_past_hard) &&
       !stop_request.load(std::memory_order_relaxed) && !l.infinite)
     stop_request.store(true, std::memory_order_relaxed);
+  // A strength budget ends even a pondering search: the bestmove then waits for the ponderhit.
+  if (root.can_stop && strength_budget_spent()) stop_request.store(true, std::memory_order_relaxed);
+  strength_rearm_poll();
 }
 
 void iteration_limits(int depth) {
@@ -69,4 +73,5 @@ void iteration_limits(int depth) {
     if (elapsed >= STABLE_FRACTION * soft && !root.score_drop_previous && !root.best_changed)
       root.limit_reached = true;
   }
+  if (strength_budget_spent()) stop_request.store(true, std::memory_order_relaxed);
 }

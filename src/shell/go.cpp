@@ -16,6 +16,7 @@
 #include "search/report.h"
 #include "search/state.h"
 #include "search/stats.h"
+#include "search/strength.h"
 #include "shell/book_setup.h"
 #include "shell/go_perft.h"
 #include "shell/position.h"
@@ -280,8 +281,7 @@ void report_best_move() {
   uci_send("info time %.0f nodes %lld nps %.0f cpuload %.0f", s.elapsed * MS_PER_SECOND,
            static_cast<long long>(total_nodes()), s.nodes_per_second, s.cpu_load * PERMILLE);
   report_hashfull();
-  int chosen = 0;
-  if (option_read_bool("UCI_LimitStrength")) chosen = strength_choice(strength_lines(read_elo()));
+  const int chosen = root.strength_limited ? strength_choice() : 0;
   report_line_if_unseen(chosen);
   const best_line& line = best_lines[chosen];
   char best[MOVE_TEXT_SIZE];

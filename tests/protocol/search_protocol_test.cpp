@@ -473,4 +473,72 @@ TEST(SearchProtocol, StrengthLimitAndContempt) {
   }
 }
 
+// The final statistics line's node count; -1 when there is none.
+long long final_nodes(const std::vector<std::string>& lines) {
+  std::smatch m;
+  for (const std::string& line : lines)
+    if (std::regex_match(line, m, FINAL_STATS)) return std::stoll(m[1]);
+  return -1;
+}
+
+// The node budget of a limited search holds with several threads and while pondering, and the
+// bestmove is the move of the one line shown last, whatever "MultiPV" says.
+TEST(SearchProtocol, StrengthLimitHoldsWithThreadsPonderingAndMultiPV) {
+  const std::string position = "position startpos moves d2d4 g8f6 c2c4 e7e6 b1c3 f8b4";
+  const std::vector<std::string> limited = {"setoption name UCI_LimitStrength value true",
+                                            "setoption name UCI_Elo value 1800"};
+  long long alone = 0;
+  {
+    session s(limited);
+    s.engine.send(position);
+    s.engine.send("go wtime 600000 btime 600000");
+    const std::vector<std::string> lines = s.until_bestmove();
+    ASSERT_TRUE(ends_with_bestmove(lines));
+    alone = final_nodes(lines);
+    ASSERT_GT(alone, 0);
+  }
+  {
+    std::vector<std::string> setup = limited;
+    setup.push_back("setoption name Threads value 3");
+    session s(setup);
+    s.engine.send(position);
+    s.engine.send("go wtime 600000 btime 600000");
+    const std::vector<std::string> lines = s.until_bestmove();
+    ASSERT_TRUE(ends_with_bestmove(lines));
+    EXPECT_LE(final_nodes(lines), alone + alone / 10 + 500) << "more threads share one budget";
+  }
+  {
+    session s(limited);
+    s.engine.send(position);
+    s.engine.send("go ponder wtime 600000 btime 600000");
+    const std::vector<std::string> early = s.engine.read_until("bestmove", 1.0);
+    for (const std::string& line : early) EXPECT_EQ(line.rfind("bestmove", 0), std::string::npos);
+    const auto start = clock_type::now();
+    s.engine.send("ponderhit");
+    const std::vector<std::string> lines = s.until_bestmove(10.0);
+    ASSERT_TRUE(ends_with_bestmove(lines));
+    EXPECT_LT(seconds_since(start), 2.0) << "the budget was spent while pondering";
+    EXPECT_LE(final_nodes(lines), alone + alone / 10 + 500) << "pondering searched no further";
+  }
+  for (const char* multipv : {"1", "4"}) {
+    std::vector<std::string> setup = limited;
+    setup.push_back(std::string("setoption name MultiPV value ") + multipv);
+    session s(setup);
+    s.engine.send(position);
+    s.engine.send("go wtime 600000 btime 600000");
+    const std::vector<std::string> lines = s.until_bestmove();
+    ASSERT_TRUE(ends_with_bestmove(lines));
+    std::smatch m;
+    std::string shown;
+    for (const std::string& line : lines) {
+      if (!std::regex_match(line, m, PV_LINE)) continue;
+      EXPECT_EQ(std::string(m[1]), "1") << "MultiPV " << multipv << ": " << line;
+      shown = m[6];
+    }
+    std::smatch b;
+    ASSERT_TRUE(std::regex_match(lines.back(), b, BESTMOVE));
+    EXPECT_EQ(b[1], shown) << "MultiPV " << multipv << ": the line shown last is played";
+  }
+}
+
 }  // namespace

@@ -86,27 +86,6 @@ TEST_F(Driver, LineSortKeepsTheRunningIterationAheadAndTiesInPlace) {
   }
 }
 
-TEST_F(Driver, StrengthChoicePlaysTheLastLineWithinTheMargin) {
-  struct choice_case {
-    const char* label;
-    std::vector<line_record> lines;
-    int n;
-    int chosen;
-  };
-  const choice_case cases[] = {
-      {"one line", {{1, 100, 4}, {2, 99, 4}}, 1, 0},
-      {"last within 36", {{1, 100, 4}, {2, 90, 4}, {3, 70, 4}, {4, 64, 4}, {5, 50, 4}}, 9, 2},
-      {"a later line counts", {{1, 100, 4}, {2, 10, 4}, {3, 65, 4}}, 9, 2},
-      {"none within", {{1, 100, 4}, {2, 0, 4}, {3, -10, 4}}, 9, 0},
-      {"unsearched slots ignored", {{1, 100, 4}, {0, 100, 4}}, 9, 0},
-  };
-  for (const choice_case& c : cases) {
-    search_state_clear();
-    fill_lines(c.lines);
-    EXPECT_EQ(strength_choice(c.n), c.chosen) << c.label;
-  }
-}
-
 TEST_F(Driver, RootOrderIsTableMoveThenCapturesThenSquareOrder) {
   const char* fen = "r1bqkbnr/pppp1ppp/2n5/4p3/3PP3/5N2/PPP2PPP/RNBQKB1R b KQkq - 0 3";
   board b;

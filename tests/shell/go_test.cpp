@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <sstream>
 #include <string>
@@ -14,6 +15,7 @@
 #include "search/driver.h"
 #include "search/limits.h"
 #include "search/state.h"
+#include "search/strength.h"
 #include "shell/engine.h"
 #include "shell/position.h"
 #include "shell/shell_test_setup.h"
@@ -245,41 +247,50 @@ TEST_F(Go, MissingArgumentDropsTheKeywordWithAMessage) {
 TEST_F(Go, EloOutsideItsRangeReadsAsTheNearestEnd) {
   const struct {
     const char* elo;
-    int lines;
-  } cases[] = {{"500", 9}, {"-3000", 9}, {"3000", 1}, {"99999", 1}, {"1800", 5}};
+    int as;
+  } cases[] = {{"500", 1000}, {"-3000", 1000}, {"3000", 2600}, {"99999", 2600}, {"1800", 1800}};
+  option_set_text("UCI_LimitStrength", "true");
   for (const auto& c : cases) {
     option_set_text("UCI_Elo", c.elo);
-    EXPECT_EQ(strength_lines(read_elo()), c.lines) << c.elo;
+    EXPECT_TRUE(strength_begin(current_position)) << c.elo;
+    const strength_plan expected = strength_plan_for(c.as, current_position);
+    EXPECT_EQ(strength.elo, c.as) << c.elo;
+    EXPECT_EQ(strength.lines, expected.lines) << c.elo;
+    EXPECT_EQ(strength.node_budget, expected.node_budget) << c.elo;
   }
 }
 
-TEST_F(Go, StrengthLimitedBestmoveStaysWithinFourCentipawnsPerLine) {
-  struct strength_case {
-    const char* elo;
-    int lines;
-  };
-  const strength_case cases[] = {{"2600", 1}, {"2000", 4}, {"1000", 9}};
-  for (const strength_case& c : cases) {
-    EXPECT_EQ(strength_lines(std::stoi(c.elo)), c.lines) << c.elo;
-    option_set_text("UCI_Elo", c.elo);
+TEST_F(Go, StrengthLimitedBestmovePlaysTheChosenLine) {
+  // The budget polls within a few hundred nodes: no input may be read here.
+  search_set_input_poll(nullptr);
+  const char* elos[] = {"2600", "2000", "1000"};
+  for (const char* elo : elos) {
+    option_set_text("UCI_Elo", elo);
     option_set_text("UCI_LimitStrength", "true");
     board_from_fen(current_position, START_FEN);
     parse_go("go depth 3");
-    for (int i = 0; i < c.lines; ++i) {
-      EXPECT_NE(best_lines[i].move, MOVE_NONE) << c.elo << ": line " << i << " searched";
-      EXPECT_EQ(best_lines[i].depth, 3) << c.elo << ": line " << i << " at the last depth";
+    ASSERT_TRUE(root.strength_limited) << elo;
+    EXPECT_EQ(root.pv_lines, strength.lines) << elo << ": the plan's lines are searched";
+    const int chosen = strength_choice();
+    const best_line& played = best_lines[chosen];
+    ASSERT_NE(played.move, MOVE_NONE) << elo;
+    EXPECT_EQ(played.bound, BOUND_EXACT) << elo;
+    int best = played.value;
+    for (int i = 0; i < root.root_move_count; ++i) {
+      if (best_lines[i].bound == BOUND_EXACT && best_lines[i].depth >= played.depth)
+        best = std::max(best, best_lines[i].value);
     }
-    const int chosen = strength_choice(c.lines);
-    EXPECT_LT(chosen, c.lines) << c.elo;
-    EXPECT_NE(best_lines[chosen].move, MOVE_NONE) << c.elo;
-    EXPECT_GT(best_lines[chosen].value, best_lines[0].value - 4 * c.lines) << c.elo;
-    for (int i = chosen + 1; i < c.lines; ++i)
-      EXPECT_LE(best_lines[i].value, best_lines[0].value - 4 * c.lines)
-          << c.elo << ": a later line within the margin would be chosen";
-    if (c.lines == 1) {
-      EXPECT_EQ(chosen, 0) << "2600 always plays the best line";
+    EXPECT_GE(played.value, best - strength.blunder_spread) << elo;
+    if (strength.spread == 0) {
+      EXPECT_EQ(played.value, best) << "2600 plays the best line";
     }
   }
+  option_set_text("UCI_LimitStrength", "false");
+  board_from_fen(current_position, START_FEN);
+  parse_go("go depth 3");
+  EXPECT_FALSE(root.strength_limited);
+  EXPECT_FALSE(strength.active) << "off, no plan";
+  search_set_input_poll(process_pending_input);
 }
 
 }  // namespace
