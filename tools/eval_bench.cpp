@@ -36,8 +36,6 @@ void prepare_engine() {
   if (done) return;
   done = true;
   options_init();
-  board_static_init();
-  pawn_bit_tables_init();
   eval_prepare();
 }
 

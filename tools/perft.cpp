@@ -82,7 +82,6 @@ int main(int argc, char** argv) {
   fen = fen_complete(fen);
   if (fen.size() >= FEN_BUFFER_SIZE) usage_error("the FEN is too long");
 
-  board_static_init();
   static board b;
   board_from_fen(b, fen.c_str(), chess960);
 

@@ -57,7 +57,6 @@ const probe_set& probes() {
   if (set.ready) return set;
   set.ready = true;
   options_init();
-  board_static_init();
   const std::string dir = table_dir();
   quiet_output = true;
   syzygy_path(dir.c_str());

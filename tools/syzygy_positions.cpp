@@ -121,7 +121,6 @@ int main(int argc, char** argv) {
   if (s.distance_max + s.margin_max > FIFTY_MOVE_PLIES) usage();
 
   options_init();
-  board_static_init();
   quiet_output = true;
   syzygy_path(s.tables);
   quiet_output = false;

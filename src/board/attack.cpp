@@ -5,68 +5,7 @@
 #include "board/makemove.h"
 #include "board/move.h"
 
-const int* piece_steps[BOARD_SIZE];
-int attack_flags_by_delta[DELTA_SLOTS];
-int step_by_delta[DELTA_SLOTS];
-int line_step_by_delta[DELTA_SLOTS];
-int slider_flags_by_step[STEP_SLOTS];
-int approach_kind[BOARD_SIZE];
-int king_approach[APPROACH_KINDS][DELTA_SLOTS][3];
-
 namespace {
-
-constexpr int MAX_SLIDE = 7;
-constexpr int WHITE_PAWN_ATTACKS[2] = {15, 17};
-constexpr int BLACK_PAWN_ATTACKS[2] = {-17, -15};
-const int* const APPROACH_STEPS[APPROACH_KINDS] = {KNIGHT_STEPS, BISHOP_STEPS, ROOK_STEPS,
-                                                   KING_STEPS};
-
-void add_line_steps(const int* steps, int flag) {
-  for (; *steps != 0; ++steps) {
-    const int s = *steps;
-    slider_flags_by_step[s + STEP_OFFSET] = flag;
-    for (int k = 1; k <= MAX_SLIDE; ++k) {
-      attack_flags_by_delta[k * s + DELTA_OFFSET] |= flag;
-      step_by_delta[k * s + DELTA_OFFSET] = s;
-      line_step_by_delta[k * s + DELTA_OFFSET] = s;
-    }
-  }
-}
-
-void set_piece_steps(piece white_code, const int* steps) {
-  piece_steps[white_code] = steps;
-  piece_steps[white_code ^ (WHITE_FLAG | BLACK_FLAG)] = steps;
-}
-
-void approach_record(int kind, int delta, int v) {
-  int* slots = king_approach[kind][delta + DELTA_OFFSET];
-  if (slots[0] == v || slots[1] == v || slots[1] != 0) return;
-  slots[slots[0] == 0 ? 0 : 1] = v;
-}
-
-void build_king_approach() {
-  for (int i64 = 0; i64 < 64; ++i64) {
-    const square king = mailbox_of[i64];
-    for (int j64 = 0; j64 < 64; ++j64) {
-      const square origin = mailbox_of[j64];
-      const int delta = king - origin;
-      for (const int* s = KNIGHT_STEPS; *s != 0; ++s) {
-        const square t = origin + *s;
-        if (square_is_real(t) && distance(t, king) == 1) approach_record(0, delta, *s);
-      }
-      for (int kind = 1; kind < APPROACH_KINDS; ++kind) {
-        for (const int* s = APPROACH_STEPS[kind]; *s != 0; ++s) {
-          for (square t = origin + *s; square_is_real(t); t += *s) {
-            if (distance(t, king) == 1) {
-              approach_record(kind, delta, t - origin);
-              break;
-            }
-          }
-        }
-      }
-    }
-  }
-}
 
 // First non-empty square from sq (exclusive) along step.
 square first_occupied(const board& b, square sq, int step) {
@@ -76,43 +15,6 @@ square first_occupied(const board& b, square sq, int step) {
 }
 
 }  // namespace
-
-void attack_tables_init() {
-  for (int d = 0; d < DELTA_SLOTS; ++d) {
-    attack_flags_by_delta[d] = step_by_delta[d] = line_step_by_delta[d] = 0;
-  }
-  for (int s = 0; s < STEP_SLOTS; ++s) slider_flags_by_step[s] = 0;
-  for (int d : BLACK_PAWN_ATTACKS) attack_flags_by_delta[d + DELTA_OFFSET] |= BLACK_PAWN_FLAG;
-  for (int d : WHITE_PAWN_ATTACKS) attack_flags_by_delta[d + DELTA_OFFSET] |= WHITE_PAWN_FLAG;
-  for (const int* s = KNIGHT_STEPS; *s != 0; ++s) {
-    attack_flags_by_delta[*s + DELTA_OFFSET] |= KNIGHT_FLAG;
-    step_by_delta[*s + DELTA_OFFSET] = *s;
-  }
-  add_line_steps(BISHOP_STEPS, BISHOP_FLAG);
-  add_line_steps(ROOK_STEPS, ROOK_FLAG);
-  for (const int* s = KING_STEPS; *s != 0; ++s)
-    attack_flags_by_delta[*s + DELTA_OFFSET] |= KING_FLAG;
-
-  for (int p = 0; p < BOARD_SIZE; ++p) {
-    piece_steps[p] = nullptr;
-    approach_kind[p] = -1;
-  }
-  set_piece_steps(WHITE_KNIGHT, KNIGHT_STEPS);
-  set_piece_steps(WHITE_BISHOP, BISHOP_STEPS);
-  set_piece_steps(WHITE_ROOK, ROOK_STEPS);
-  set_piece_steps(WHITE_QUEEN, KING_STEPS);
-  set_piece_steps(WHITE_KING, KING_STEPS);
-  constexpr piece APPROACH_CODES[APPROACH_KINDS] = {WHITE_KNIGHT, WHITE_BISHOP, WHITE_ROOK,
-                                                    WHITE_QUEEN};
-  for (int kind = 0; kind < APPROACH_KINDS; ++kind) {
-    approach_kind[APPROACH_CODES[kind]] = kind;
-    approach_kind[APPROACH_CODES[kind] ^ (WHITE_FLAG | BLACK_FLAG)] = kind;
-  }
-  for (auto& kind : king_approach) {
-    for (auto& slots : kind) slots[0] = slots[1] = slots[2] = 0;
-  }
-  build_king_approach();
-}
 
 bool square_attacked(const board& b, square sq, colour c) {
   return pawn_attacks_square(b, sq, c) || attackers_of(b, sq, attacker_kinds_of(b, c)) != 0;

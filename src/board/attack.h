@@ -1,26 +1,144 @@
 // Attack tables on the mailbox and the attack predicates built on them.
 #pragma once
 
+#include <array>
 #include <cassert>
 #include <cstdint>
+#include <initializer_list>
 
 #include "board/board.h"
 #include "board/square_sets.h"
 #include "board/types.h"
 
-// Zero-terminated step list of a piece code (null for pawns, EMPTY, EDGE and unknown codes).
-extern const int* piece_steps[BOARD_SIZE];
 inline constexpr int KNIGHT_STEPS[9] = {-33, -31, -18, -14, 14, 18, 31, 33, 0};
 inline constexpr int BISHOP_STEPS[5] = {-17, -15, 15, 17, 0};
 inline constexpr int ROOK_STEPS[5] = {-16, -1, 1, 16, 0};
 inline constexpr int KING_STEPS[9] = {-17, -16, -15, -1, 1, 15, 16, 17, 0};
 
+// King approach: kinds 0 knight, 1 bishop, 2 rook, 3 queen; -1 for other codes.
+inline constexpr int APPROACH_KINDS = 4;
+inline constexpr int APPROACH_SLOTS = 3;  // at most two displacements, 0-terminated
+
+namespace attack_detail {
+
+inline constexpr int MAX_SLIDE = 7;
+inline constexpr piece APPROACH_CODES[APPROACH_KINDS] = {WHITE_KNIGHT, WHITE_BISHOP, WHITE_ROOK,
+                                                         WHITE_QUEEN};
+inline constexpr const int* APPROACH_STEPS[APPROACH_KINDS] = {KNIGHT_STEPS, BISHOP_STEPS,
+                                                              ROOK_STEPS, KING_STEPS};
+constexpr piece other_colour_code(piece p) { return p ^ (WHITE_FLAG | BLACK_FLAG); }
+
+using delta_table = std::array<int, DELTA_SLOTS>;
+
+// [delta]: the attack flags of the men that reach a square that far away on an empty board.
+constexpr delta_table build_attack_flags() {
+  delta_table flags{};
+  for (const int d : {-17, -15}) flags[d + DELTA_OFFSET] |= BLACK_PAWN_FLAG;
+  for (const int d : {15, 17}) flags[d + DELTA_OFFSET] |= WHITE_PAWN_FLAG;
+  for (const int* s = KNIGHT_STEPS; *s != 0; ++s) flags[*s + DELTA_OFFSET] |= KNIGHT_FLAG;
+  for (const int* s = BISHOP_STEPS; *s != 0; ++s)
+    for (int k = 1; k <= MAX_SLIDE; ++k) flags[k * *s + DELTA_OFFSET] |= BISHOP_FLAG;
+  for (const int* s = ROOK_STEPS; *s != 0; ++s)
+    for (int k = 1; k <= MAX_SLIDE; ++k) flags[k * *s + DELTA_OFFSET] |= ROOK_FLAG;
+  for (const int* s = KING_STEPS; *s != 0; ++s) flags[*s + DELTA_OFFSET] |= KING_FLAG;
+  return flags;
+}
+
+// [delta]: the step of the line (and with knights the jump) that covers it, else 0.
+constexpr delta_table build_delta_steps(bool with_knights) {
+  delta_table steps{};
+  if (with_knights)
+    for (const int* s = KNIGHT_STEPS; *s != 0; ++s) steps[*s + DELTA_OFFSET] = *s;
+  for (const int* s = KING_STEPS; *s != 0; ++s)
+    for (int k = 1; k <= MAX_SLIDE; ++k) steps[k * *s + DELTA_OFFSET] = *s;
+  return steps;
+}
+
+constexpr std::array<int, STEP_SLOTS> build_slider_flags() {
+  std::array<int, STEP_SLOTS> flags{};
+  for (const int* s = BISHOP_STEPS; *s != 0; ++s) flags[*s + STEP_OFFSET] = BISHOP_FLAG;
+  for (const int* s = ROOK_STEPS; *s != 0; ++s) flags[*s + STEP_OFFSET] = ROOK_FLAG;
+  return flags;
+}
+
+constexpr std::array<const int*, BOARD_SIZE> build_piece_steps() {
+  std::array<const int*, BOARD_SIZE> steps{};
+  constexpr piece CODES[5] = {WHITE_KNIGHT, WHITE_BISHOP, WHITE_ROOK, WHITE_QUEEN, WHITE_KING};
+  constexpr const int* LISTS[5] = {KNIGHT_STEPS, BISHOP_STEPS, ROOK_STEPS, KING_STEPS, KING_STEPS};
+  for (int i = 0; i < 5; ++i) steps[CODES[i]] = steps[other_colour_code(CODES[i])] = LISTS[i];
+  return steps;
+}
+
+constexpr std::array<int, BOARD_SIZE> build_approach_kinds() {
+  std::array<int, BOARD_SIZE> kinds{};
+  for (int& kind : kinds) kind = -1;
+  for (int kind = 0; kind < APPROACH_KINDS; ++kind)
+    kinds[APPROACH_CODES[kind]] = kinds[other_colour_code(APPROACH_CODES[kind])] = kind;
+  return kinds;
+}
+
+using approach_slots = std::array<int, APPROACH_SLOTS>;
+using approach_table = std::array<std::array<approach_slots, DELTA_SLOTS>, APPROACH_KINDS>;
+
+constexpr int absolute(int v) { return v < 0 ? -v : v; }
+
+// The displacement by which a man of the kind, leaving along the step, first stands next to a
+// king df files and dr ranks away (a knight jumps once, a slider goes up to seven squares), the
+// board's edge aside; 0 if it never does.
+constexpr int first_approach(int kind, int step, int df, int dr) {
+  const int sf = square_sets_detail::step_files(step), sr = square_sets_detail::step_ranks(step);
+  for (int k = 1; k <= (kind == 0 ? 1 : MAX_SLIDE); ++k) {
+    const int f = absolute(df - k * sf), r = absolute(dr - k * sr);
+    if ((f > r ? f : r) == 1) return k * step;
+  }
+  return 0;
+}
+
+// A displacement joins the slots unless it is there already or both are taken.
+constexpr void approach_record(approach_slots& slots, int v) {
+  if (slots[0] == v || slots[1] == v || slots[1] != 0) return;
+  slots[slots[0] == 0 ? 0 : 1] = v;
+}
+
+// Every pair of real squares, king and origin, by the king's square: a displacement counts for
+// the pair's delta when the square it leads to is on the board (so is the path to it, on a line).
+constexpr approach_table build_king_approach() {
+  approach_table table{};
+  for (int kind = 0; kind < APPROACH_KINDS; ++kind) {
+    for (int dr = -MAX_SLIDE; dr <= MAX_SLIDE; ++dr) {
+      for (int df = -MAX_SLIDE; df <= MAX_SLIDE; ++df) {
+        const int delta = 16 * dr + df;
+        int found[8] = {};
+        int count = 0;
+        for (const int* s = APPROACH_STEPS[kind]; *s != 0; ++s) {
+          const int v = first_approach(kind, *s, df, dr);
+          if (v != 0) found[count++] = v;
+        }
+        approach_slots& slots = table[kind][delta + DELTA_OFFSET];
+        const int wanted = count < 2 ? count : 2;
+        for (int k64 = 0; k64 < 64 && (slots[0] != 0) + (slots[1] != 0) < wanted; ++k64) {
+          const square origin = make_square(k64 & 7, k64 >> 3) - delta;
+          if (!square_is_real(origin)) continue;
+          for (int i = 0; i < count; ++i)
+            if (square_is_real(origin + found[i])) approach_record(slots, found[i]);
+        }
+      }
+    }
+  }
+  return table;
+}
+
+}  // namespace attack_detail
+
+// Zero-terminated step list of a piece code (null for pawns, EMPTY, EDGE and unknown codes).
+inline constexpr auto piece_steps = attack_detail::build_piece_steps();
+
 // Indexed by delta + DELTA_OFFSET.
-extern int attack_flags_by_delta[DELTA_SLOTS];
-extern int step_by_delta[DELTA_SLOTS];
-extern int line_step_by_delta[DELTA_SLOTS];
+inline constexpr auto attack_flags_by_delta = attack_detail::build_attack_flags();
+inline constexpr auto step_by_delta = attack_detail::build_delta_steps(true);
+inline constexpr auto line_step_by_delta = attack_detail::build_delta_steps(false);
 // Indexed by step + STEP_OFFSET.
-extern int slider_flags_by_step[STEP_SLOTS];
+inline constexpr auto slider_flags_by_step = attack_detail::build_slider_flags();
 
 inline int attack_flags(int delta) { return attack_flags_by_delta[delta + DELTA_OFFSET]; }
 inline int delta_step(int delta) { return step_by_delta[delta + DELTA_OFFSET]; }
@@ -28,11 +146,12 @@ inline int line_step(int delta) { return line_step_by_delta[delta + DELTA_OFFSET
 inline int slider_flags(int step) { return slider_flags_by_step[step + STEP_OFFSET]; }
 inline int distance(square a, square b) { return king_distance[a - b + DELTA_OFFSET]; }
 
-// King approach: kinds 0 knight, 1 bishop, 2 rook, 3 queen; -1 for other codes.
-inline constexpr int APPROACH_KINDS = 4;
-extern int approach_kind[BOARD_SIZE];
-// [kind][king square - origin + DELTA_OFFSET]: up to two displacements, zero-terminated.
-extern int king_approach[APPROACH_KINDS][DELTA_SLOTS][3];
+// [piece code]: the approach kind.
+inline constexpr auto approach_kind = attack_detail::build_approach_kinds();
+// [kind][king square - origin + DELTA_OFFSET]: the displacements from the origin to the squares
+// next to the king that a man of the kind reaches first on an empty board (a knight by one jump,
+// a slider by its first square there on each line); up to two, zero-terminated.
+inline constexpr auto king_approach = attack_detail::build_king_approach();
 
 // At most this many checkers are recorded: from two on, only the king may move.
 inline constexpr int CHECKERS_KEPT = 2;

@@ -10,21 +10,11 @@
 #include "board/keys.h"
 #include "board/makemove.h"
 #include "board/psq.h"
-#include "board/see.h"
 #include "common/output.h"
-
-int mailbox_of[64];
-int index64_of[BOARD_SIZE];
-unsigned char square_is_promote[BOARD_SIZE];
-int piece_index[BOARD_SIZE];
-int piece_rank_order[BOARD_SIZE];
-int king_distance[DELTA_SLOTS];
 
 namespace {
 
-constexpr piece PIECE_CODES[PIECE_KINDS] = {WHITE_PAWN,   BLACK_PAWN,   WHITE_KNIGHT, BLACK_KNIGHT,
-                                            WHITE_BISHOP, BLACK_BISHOP, WHITE_ROOK,   BLACK_ROOK,
-                                            WHITE_QUEEN,  BLACK_QUEEN,  WHITE_KING,   BLACK_KING};
+using board_tables_detail::PIECE_CODES;
 constexpr int MAX_PIECES = 16;  // non-pawn pieces of one colour, king included
 constexpr int MAX_PAWNS = 8;
 constexpr int MAX_MEN = 16;
@@ -295,49 +285,6 @@ int read_fields(board& b, const char* fen, bool chess960) {
 }
 
 }  // namespace
-
-void board_tables_init() {
-  for (int sq = 0; sq < BOARD_SIZE; ++sq) {
-    index64_of[sq] = -1;
-    square_is_promote[sq] = 0;
-    piece_index[sq] = -1;
-    piece_rank_order[sq] = -1;
-  }
-  for (int i = 0; i < 64; ++i) {
-    const square sq = make_square(i & 7, i >> 3);
-    mailbox_of[i] = sq;
-    index64_of[sq] = i;
-    square_is_promote[sq] = (i < 8 || i >= 56) ? 1 : 0;
-  }
-  for (int p = 0; p < PIECE_KINDS; ++p) {
-    piece_index[PIECE_CODES[p]] = p;
-    piece_rank_order[PIECE_CODES[p]] = p / 2;
-  }
-}
-
-void piece_values_init() {
-  for (int p = 0; p < BOARD_SIZE; ++p) piece_value[p] = -1;
-  piece_value[EMPTY] = 0;
-  piece_value[EDGE] = 0;
-  constexpr int KIND_VALUES[6] = {PAWN_VALUE, KNIGHT_VALUE, BISHOP_VALUE,
-                                  ROOK_VALUE, QUEEN_VALUE,  KING_VALUE};
-  for (int p = 0; p < PIECE_KINDS; ++p) piece_value[PIECE_CODES[p]] = KIND_VALUES[p / 2];
-  for (int d = 0; d < DELTA_SLOTS; ++d) king_distance[d] = -1;
-  for (int a = 0; a < 64; ++a) {
-    for (int b = 0; b < 64; ++b) {
-      const int df = std::abs((a & 7) - (b & 7));
-      const int dr = std::abs((a >> 3) - (b >> 3));
-      king_distance[mailbox_of[a] - mailbox_of[b] + DELTA_OFFSET] = df > dr ? df : dr;
-    }
-  }
-}
-
-void board_static_init() {
-  board_tables_init();
-  piece_values_init();
-  attack_tables_init();
-  castle_keys_init();
-}
 
 std::uint64_t men_bits_from_squares(const board& b, colour c) {
   std::uint64_t bits = 0;

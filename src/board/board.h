@@ -1,7 +1,7 @@
-// The position record, its square and piece tables, FEN input and output, and the start-up builders
-// of every board table.
+// The position record, its square and piece tables, FEN input and output.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -58,13 +58,63 @@ struct board {
   hash_key key_history[KEY_HISTORY_SIZE];
 };
 
-// Square and piece tables, built by board_tables_init before any board is set up.
-extern int mailbox_of[64];
-extern int index64_of[BOARD_SIZE];
-extern unsigned char square_is_promote[BOARD_SIZE];
-extern int piece_index[BOARD_SIZE];
-extern int piece_rank_order[BOARD_SIZE];
-extern int king_distance[DELTA_SLOTS];  // by square difference + DELTA_OFFSET; -1 if not real
+namespace board_tables_detail {
+
+inline constexpr piece PIECE_CODES[PIECE_KINDS] = {
+    WHITE_PAWN, BLACK_PAWN, WHITE_KNIGHT, BLACK_KNIGHT, WHITE_BISHOP, BLACK_BISHOP,
+    WHITE_ROOK, BLACK_ROOK, WHITE_QUEEN,  BLACK_QUEEN,  WHITE_KING,   BLACK_KING};
+
+constexpr std::array<int, 64> build_mailbox() {
+  std::array<int, 64> mailbox{};
+  for (int i = 0; i < 64; ++i) mailbox[i] = make_square(i & 7, i >> 3);
+  return mailbox;
+}
+
+constexpr std::array<int, BOARD_SIZE> build_index64() {
+  std::array<int, BOARD_SIZE> index{};
+  for (int& i : index) i = -1;
+  for (int i = 0; i < 64; ++i) index[make_square(i & 7, i >> 3)] = i;
+  return index;
+}
+
+constexpr std::array<unsigned char, BOARD_SIZE> build_promote_squares() {
+  std::array<unsigned char, BOARD_SIZE> promote{};
+  for (int i = 0; i < 64; ++i) promote[make_square(i & 7, i >> 3)] = (i < 8 || i >= 56) ? 1 : 0;
+  return promote;
+}
+
+// [piece code]: the kind's slot (piece_index) or its rank (piece_rank_order); -1 for other codes.
+constexpr std::array<int, BOARD_SIZE> build_piece_slots(int divisor) {
+  std::array<int, BOARD_SIZE> slots{};
+  for (int& slot : slots) slot = -1;
+  for (int p = 0; p < PIECE_KINDS; ++p) slots[PIECE_CODES[p]] = p / divisor;
+  return slots;
+}
+
+constexpr std::array<int, DELTA_SLOTS> build_king_distance() {
+  std::array<int, DELTA_SLOTS> distance{};
+  for (int& d : distance) d = -1;
+  for (int a = 0; a < 64; ++a) {
+    for (int b = 0; b < 64; ++b) {
+      const int df = (a & 7) > (b & 7) ? (a & 7) - (b & 7) : (b & 7) - (a & 7);
+      const int dr = (a >> 3) > (b >> 3) ? (a >> 3) - (b >> 3) : (b >> 3) - (a >> 3);
+      distance[make_square(a & 7, a >> 3) - make_square(b & 7, b >> 3) + DELTA_OFFSET] =
+          df > dr ? df : dr;
+    }
+  }
+  return distance;
+}
+
+}  // namespace board_tables_detail
+
+// Square and piece tables, fixed.
+inline constexpr auto mailbox_of = board_tables_detail::build_mailbox();
+inline constexpr auto index64_of = board_tables_detail::build_index64();  // -1 if not real
+inline constexpr auto square_is_promote = board_tables_detail::build_promote_squares();
+inline constexpr auto piece_index = board_tables_detail::build_piece_slots(1);
+inline constexpr auto piece_rank_order = board_tables_detail::build_piece_slots(2);
+// By square difference + DELTA_OFFSET; -1 if not real.
+inline constexpr auto king_distance = board_tables_detail::build_king_distance();
 // White's piece_index of each kind; Black's is one more.
 inline constexpr int PAWN_KIND = 0, KNIGHT_KIND = 2, BISHOP_KIND = 4, ROOK_KIND = 6, QUEEN_KIND = 8,
                      KING_KIND = 10;
@@ -78,19 +128,10 @@ constexpr bool square_is_real(square sq) {
   return sq >= 0 && sq < BOARD_SIZE && ((sq >> 4) - 4u) < 8u && ((sq & 15) - 4u) < 8u;
 }
 
-// Start-up builders, in start-up order. board_static_init runs them all in this order; the shell
-// may instead call them one by one around its own tables.
 // Rank 0..7 seen from colour c's side: 0 is its first rank, 7 its last.
 inline int relative_rank(colour c, square sq) { return (rank_of(sq) ^ rank_flip[c]) - 4; }
 // The same as a rank index RANK_1 .. RANK_8.
 constexpr int relative_rank_index(square sq, colour c) { return rank_of(sq) ^ rank_flip[c]; }
-
-void board_tables_init();   // mailbox_of, index64_of, square_is_promote, piece_index,
-                            // piece_rank_order
-void piece_values_init();   // piece_value (see.h) and king_distance
-void attack_tables_init();  // delta tables and king_approach (attack.h)
-void castle_keys_init();    // castle_keys (keys.h)
-void board_static_init();
 
 // Why a FEN was refused: a malformed text (failing at offset `pos`) or an illegal position.
 struct fen_refusal {

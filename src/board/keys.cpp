@@ -1,7 +1,5 @@
 #include "board/keys.h"
 
-hash_key castle_keys[16];
-
 namespace {
 
 hash_key list_key(const board& b, const int* list) {
@@ -19,18 +17,6 @@ hash_key counts_key(const int* kind_counts) {
 }
 
 }  // namespace
-
-hash_key compute_castle_key(int flags) {
-  hash_key k = 0;
-  for (int bit = 0; bit < 4; ++bit) {
-    if (flags & (1 << bit)) k ^= random_table[RANDOM_CASTLE + bit];
-  }
-  return k;
-}
-
-void castle_keys_init() {
-  for (int f = 0; f < 16; ++f) castle_keys[f] = compute_castle_key(f);
-}
 
 hash_key compute_key(const board& b) {
   hash_key k = 0;

@@ -1,17 +1,32 @@
 // Zobrist keys of the book format: position key, pawn key and material key.
 #pragma once
 
+#include <array>
+
 #include "board/board.h"
+#include "board/random_table.h"
 #include "board/types.h"
 
-inline constexpr int RANDOM_TABLE_SIZE = 781;
-inline constexpr int RANDOM_PIECE = 0;         // 64 * (piece_index ^ 1) + 64-square index
-inline constexpr int RANDOM_CASTLE = 768;      // K, Q, k, q
-inline constexpr int RANDOM_EN_PASSANT = 772;  // file a..h
-inline constexpr int RANDOM_TURN = 780;        // white to move
+constexpr hash_key compute_castle_key(int flags) {
+  hash_key k = 0;
+  for (int bit = 0; bit < 4; ++bit) {
+    if (flags & (1 << bit)) k ^= random_table[RANDOM_CASTLE + bit];
+  }
+  return k;
+}
 
-extern const hash_key random_table[RANDOM_TABLE_SIZE];
-extern hash_key castle_keys[16];
+namespace keys_detail {
+
+constexpr std::array<hash_key, 16> build_castle_keys() {
+  std::array<hash_key, 16> keys{};
+  for (int flags = 0; flags < 16; ++flags) keys[flags] = compute_castle_key(flags);
+  return keys;
+}
+
+}  // namespace keys_detail
+
+// [castle_flags]: the key of the rights held.
+inline constexpr auto castle_keys = keys_detail::build_castle_keys();
 
 // Entry of a piece (code) on a 64-square index.
 inline hash_key piece_index_key(piece p, int index64) {
@@ -26,7 +41,6 @@ inline hash_key en_passant_key(square sq) {
   return random_table[RANDOM_EN_PASSANT + file_of(sq) - FILE_A];
 }
 
-hash_key compute_castle_key(int flags);
 hash_key compute_key(const board& b);
 hash_key compute_pawn_key(const board& b);
 hash_key compute_material_key(const board& b);

@@ -4,8 +4,6 @@
 #include "board/move.h"
 #include "board/square_sets.h"
 
-int piece_value[BOARD_SIZE];
-
 namespace {
 
 constexpr int MAX_ATTACKERS = 16;

@@ -1,6 +1,8 @@
 // Static exchange evaluation and the capture predicates of move ordering.
 #pragma once
 
+#include <array>
+
 #include "board/board.h"
 #include "board/move.h"
 #include "board/types.h"
@@ -12,7 +14,24 @@ inline constexpr int ROOK_VALUE = 520;
 inline constexpr int QUEEN_VALUE = 1040;
 inline constexpr int KING_VALUE = 10000;
 
-extern int piece_value[BOARD_SIZE];
+namespace see_detail {
+
+// [piece code]: the value of each man, 0 for EMPTY and EDGE, -1 for codes that are none.
+constexpr std::array<int, BOARD_SIZE> build_piece_values() {
+  constexpr int KIND_VALUES[6] = {PAWN_VALUE, KNIGHT_VALUE, BISHOP_VALUE,
+                                  ROOK_VALUE, QUEEN_VALUE,  KING_VALUE};
+  std::array<int, BOARD_SIZE> values{};
+  for (int& v : values) v = -1;
+  values[EMPTY] = 0;
+  values[EDGE] = 0;
+  for (int p = 0; p < PIECE_KINDS; ++p)
+    values[board_tables_detail::PIECE_CODES[p]] = KIND_VALUES[p / 2];
+  return values;
+}
+
+}  // namespace see_detail
+
+inline constexpr auto piece_value = see_detail::build_piece_values();
 
 int static_exchange(move m, const board& b);
 // static_exchange(m, b) < 0, often decided at the first recapture.

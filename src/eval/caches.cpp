@@ -6,16 +6,9 @@
 #include "common/options.h"
 #include "platform/threads.h"
 
-cache_table<eval_entry> eval_cache;
-cache_table<material_entry> material_cache;
-cache_table<pawn_entry> pawn_cache;
+eval_cache_set thread_caches;
 
 namespace {
-
-// Thread 0's arrays are the engine's own: the main thread can always evaluate.
-alignas(CACHE_LINE_BYTES) eval_entry main_eval_entries[EVAL_CACHE_ENTRIES];
-alignas(CACHE_LINE_BYTES) material_entry main_material_entries[MATERIAL_CACHE_ENTRIES];
-alignas(CACHE_LINE_BYTES) pawn_entry main_pawn_entries[PAWN_CACHE_ENTRIES];
 
 template <typename Entry>
 void release_from(cache_table<Entry>& cache, const Entry* main_entries, int first) {
@@ -83,13 +76,13 @@ int threads_option() { return option_int(option_id::threads); }
 }  // namespace
 
 int eval_caches_alloc(int threads) {
-  return cache_alloc(eval_cache, EVAL_CACHE_ENTRIES, main_eval_entries, threads);
+  return cache_alloc(eval_cache, EVAL_CACHE_ENTRIES, thread_caches.main_eval, threads);
 }
 int material_caches_alloc(int threads) {
-  return cache_alloc(material_cache, MATERIAL_CACHE_ENTRIES, main_material_entries, threads);
+  return cache_alloc(material_cache, MATERIAL_CACHE_ENTRIES, thread_caches.main_material, threads);
 }
 int pawn_caches_alloc(int threads) {
-  return cache_alloc(pawn_cache, PAWN_CACHE_ENTRIES, main_pawn_entries, threads);
+  return cache_alloc(pawn_cache, PAWN_CACHE_ENTRIES, thread_caches.main_pawn, threads);
 }
 int eval_caches_alloc() { return eval_caches_alloc(threads_option()); }
 int material_caches_alloc() { return material_caches_alloc(threads_option()); }
@@ -97,23 +90,23 @@ int pawn_caches_alloc() { return pawn_caches_alloc(threads_option()); }
 
 int thread_caches_alloc(int threads) {
   threads = thread_count_in_range(threads);
-  cache_begin(pawn_cache, PAWN_CACHE_ENTRIES, main_pawn_entries);
-  cache_begin(material_cache, MATERIAL_CACHE_ENTRIES, main_material_entries);
-  cache_begin(eval_cache, EVAL_CACHE_ENTRIES, main_eval_entries);
+  cache_begin(pawn_cache, PAWN_CACHE_ENTRIES, thread_caches.main_pawn);
+  cache_begin(material_cache, MATERIAL_CACHE_ENTRIES, thread_caches.main_material);
+  cache_begin(eval_cache, EVAL_CACHE_ENTRIES, thread_caches.main_eval);
   // Thread by thread, all three kinds: the room one kind would take is not lost to the others.
   int had = 1;
   while (had < threads && cache_array_for(pawn_cache, had) &&
          cache_array_for(material_cache, had) && cache_array_for(eval_cache, had))
     ++had;
-  cache_end(pawn_cache, main_pawn_entries, had);
-  cache_end(material_cache, main_material_entries, had);
-  cache_end(eval_cache, main_eval_entries, had);
+  cache_end(pawn_cache, thread_caches.main_pawn, had);
+  cache_end(material_cache, thread_caches.main_material, had);
+  cache_end(eval_cache, thread_caches.main_eval, had);
   return had;
 }
 
-void eval_caches_release() { cache_release(eval_cache, main_eval_entries); }
-void material_caches_release() { cache_release(material_cache, main_material_entries); }
-void pawn_caches_release() { cache_release(pawn_cache, main_pawn_entries); }
+void eval_caches_release() { cache_release(eval_cache, thread_caches.main_eval); }
+void material_caches_release() { cache_release(material_cache, thread_caches.main_material); }
+void pawn_caches_release() { cache_release(pawn_cache, thread_caches.main_pawn); }
 void eval_caches_clear() { cache_clear(eval_cache); }
 void material_caches_clear() { cache_clear(material_cache); }
 void pawn_caches_clear() { cache_clear(pawn_cache); }

@@ -8,6 +8,7 @@
 #include "board/board.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
+#include "platform/threads.h"
 
 inline constexpr int EVAL_CACHE_ENTRIES = 32768;
 inline constexpr int MATERIAL_CACHE_ENTRIES = 256;
@@ -33,9 +34,21 @@ struct cache_table {
   unsigned count;
   unsigned mask;
 };
-extern cache_table<eval_entry> eval_cache;
-extern cache_table<material_entry> material_cache;
-extern cache_table<pawn_entry> pawn_cache;
+// Every thread's caches of the three kinds, in one record; each kind is also named on its own.
+// Thread 0's arrays are the record's own, so that the main thread can always evaluate; the other
+// threads' are allocated.
+struct eval_cache_set {
+  cache_table<eval_entry> eval;
+  cache_table<material_entry> material;
+  cache_table<pawn_entry> pawn;
+  alignas(CACHE_LINE_BYTES) eval_entry main_eval[EVAL_CACHE_ENTRIES];
+  alignas(CACHE_LINE_BYTES) material_entry main_material[MATERIAL_CACHE_ENTRIES];
+  alignas(CACHE_LINE_BYTES) pawn_entry main_pawn[PAWN_CACHE_ENTRIES];
+};
+extern eval_cache_set thread_caches;
+inline constexpr cache_table<eval_entry>& eval_cache = thread_caches.eval;
+inline constexpr cache_table<material_entry>& material_cache = thread_caches.material;
+inline constexpr cache_table<pawn_entry>& pawn_cache = thread_caches.pawn;
 
 // A thread index selects an allocated array (one per thread of "Threads").
 template <typename Entry>

@@ -8,14 +8,7 @@
 #include "eval/caches.h"
 #include "eval/pawns.h"
 
-int edge_table_a[64];
-int edge_table_b[64];
-int corner_table[64];
-
 namespace {
-
-constexpr int EDGE_A[8] = {25, 25, 15, 5, 5, 15, 25, 25};
-constexpr int EDGE_B[8] = {35, 25, 15, 5, 5, 15, 25, 35};
 
 constexpr square sq_of(int file, int rank) { return rank * 16 + file; }  // mailbox file/rank
 
@@ -299,24 +292,6 @@ constexpr int DISTANCE_WEIGHT = 10;
 constexpr int KBNK_DISTANCE_WEIGHT = 5;
 
 }  // namespace
-
-void endgames_setup() {
-  for (int r = 0; r < 8; ++r) {
-    for (int f = 0; f < 8; ++f) {
-      edge_table_a[r * 8 + f] = EDGE_A[f] + EDGE_A[r];
-      edge_table_b[r * 8 + f] = EDGE_B[f] + EDGE_B[r];
-    }
-  }
-  for (int r = 0; r < 4; ++r) {
-    for (int f = 0; f < 4; ++f) {
-      const int v = EDGE_B[f] + EDGE_B[r];
-      corner_table[r * 8 + f] = v;
-      corner_table[r * 8 + (7 - f)] = v / 2;
-      corner_table[(7 - r) * 8 + f] = v / 2;
-      corner_table[(7 - r) * 8 + (7 - f)] = v;
-    }
-  }
-}
 
 bool has_bishop_on_colour(const board& b, square sq, colour c) {
   for (const int* p = b.piece_list[c] + 1; *p != 0; ++p)

@@ -17,21 +17,31 @@
 #include "eval/pst_patterns.h"
 #include "eval/weights.h"
 
-eval_weights term_weights = {WEIGHT_UNIT, WEIGHT_UNIT, WEIGHT_UNIT, WEIGHT_UNIT, WEIGHT_UNIT};
+eval_settings evaluation = {
+    {WEIGHT_UNIT, WEIGHT_UNIT, WEIGHT_UNIT, WEIGHT_UNIT, WEIGHT_UNIT},
+    {{MATERIAL_BASE[MAT_PAWN][0], MATERIAL_BASE[MAT_PAWN][1]},
+     {MATERIAL_BASE[MAT_KNIGHT][0], MATERIAL_BASE[MAT_KNIGHT][1]},
+     {MATERIAL_BASE[MAT_BISHOP][0], MATERIAL_BASE[MAT_BISHOP][1]},
+     {MATERIAL_BASE[MAT_ROOK][0], MATERIAL_BASE[MAT_ROOK][1]},
+     {MATERIAL_BASE[MAT_QUEEN][0], MATERIAL_BASE[MAT_QUEEN][1]},
+     {MATERIAL_BASE[MAT_BISHOP_PAIR][0], MATERIAL_BASE[MAT_BISHOP_PAIR][1]}},
+    false,
+    false,
+    false,
+};
 
 int option_weight(int value) { return (value * WEIGHT_UNIT + 50) / 100; }
 
 namespace {
 
-bool eval_ready = false;
-bool material_ready = false;
-bool pawn_ready = false;
+// The record's term weights, which the set-up and the setters write.
+constexpr eval_weights& term_weights = evaluation.weights;
 
 int read_weight(spin_option option) { return option_weight(option_int(option)); }
 
 void set_material_value(int kind, int weight) {
   for (int stage = 0; stage < 2; ++stage)
-    material_value[kind][stage] = weighted(MATERIAL_BASE[kind][stage], weight);
+    evaluation.material_value[kind][stage] = weighted(MATERIAL_BASE[kind][stage], weight);
 }
 
 constexpr spin_option MATERIAL_OPTIONS[] = {
@@ -106,7 +116,7 @@ int evaluate(const board& b, int thread) {
 void pawn_setup() {
   term_weights.pawn = read_weight(option_id::pawn_structure);
   pawn_caches_release();
-  pawn_ready = true;
+  evaluation.pawn_ready = true;
 }
 
 void material_setup() {
@@ -114,7 +124,7 @@ void material_setup() {
     set_material_value(kind, read_weight(MATERIAL_OPTIONS[kind]));
   term_weights.material = read_weight(MATERIAL_OPTIONS[MAT_KINDS]);
   material_caches_release();
-  material_ready = true;
+  evaluation.material_ready = true;
 }
 
 void eval_setup() {
@@ -122,10 +132,7 @@ void eval_setup() {
   term_weights.king = read_weight(option_id::king_safety);
   term_weights.passer = read_weight(option_id::passed_pawns);
   eval_caches_release();
-  pieces_setup();
-  king_safety_setup();
-  endgames_setup();
-  eval_ready = true;
+  evaluation.eval_ready = true;
 }
 
 void eval_prepare() {
@@ -143,12 +150,12 @@ void set_term_weight(int value, int kind) {
   if (kind == TERM_ACTIVITY) term_weights.activity = weight;
   if (kind == TERM_KING) term_weights.king = weight;
   if (kind == TERM_PASSER) term_weights.passer = weight;
-  if (eval_ready) eval_caches_clear();
+  if (evaluation.eval_ready) eval_caches_clear();
 }
 
 void set_pawn_weight(int value) {
   term_weights.pawn = option_weight(value);
-  if (pawn_ready) pawn_caches_clear();
+  if (evaluation.pawn_ready) pawn_caches_clear();
 }
 
 void set_material_weight(int value, int kind) {
@@ -158,5 +165,5 @@ void set_material_weight(int value, int kind) {
   } else if (kind >= MATERIAL_KIND_PAWN && kind <= MATERIAL_KIND_BISHOP_PAIR) {
     set_material_value(kind - MATERIAL_KIND_PAWN, weight);
   }
-  if (material_ready) material_caches_clear();
+  if (evaluation.material_ready) material_caches_clear();
 }

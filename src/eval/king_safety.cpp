@@ -2,6 +2,7 @@
 #include "eval/king_safety.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 
@@ -10,17 +11,17 @@
 #include "eval/pawns.h"
 #include "eval/weights.h"
 
-int king_zone_paths[ZONE_KINDS][DELTA_SLOTS][ZONE_PATH_SLOTS];
-
 namespace {
 
 constexpr int RANK_INDEX_NONE = 11;  // FIRST of an empty set
 constexpr int ALL_RANKS = 0xFF;
 
+// The board's approach kinds (king_approach, approach_kind).
 constexpr int ZONE_KNIGHT = 0;
 constexpr int ZONE_BISHOP = 1;
 constexpr int ZONE_ROOK = 2;
 constexpr int ZONE_QUEEN = 3;
+constexpr int ZONE_KINDS = APPROACH_KINDS;
 
 // Attack kinds reported by king_attack_kind.
 constexpr int REACH_NONE = 0;
@@ -63,103 +64,29 @@ constexpr int CASTLE_RIGHTS_SHIFT = 2;
 constexpr int CASTLE_RIGHTS_OF_WHITE = CASTLE_KING_SIDE[WHITE] | CASTLE_QUEEN_SIDE[WHITE];
 constexpr int CASTLE_KEY_SHIFT = 6;  // above the king's 64-square index
 
-int attack_weight[BOARD_SIZE];
-std::uint64_t king_zone_set[BOARD_SIZE];
-
 constexpr int square_distance(square a, square b) {
   const int df = std::abs(file_of(a) - file_of(b));
   const int dr = std::abs(rank_of(a) - rank_of(b));
   return df > dr ? df : dr;
 }
 
-inline std::uint64_t bit_of(square sq) {
-  return 1ULL << ((rank_of(sq) - 4) * 8 + file_of(sq) - FILE_A);
-}
-
-// [piece code]: zone kind of a knight, bishop, rook or queen of either colour, else -1.
-int zone_kind_of[BOARD_SIZE];
-
-inline int zone_kind(piece p) { return zone_kind_of[p]; }
-
-int zone_kind_by_flags(piece p) {
-  if (p & KNIGHT_FLAG) return ZONE_KNIGHT;
-  switch (p & QUEEN_FLAGS) {
-    case BISHOP_FLAG:
-      return ZONE_BISHOP;
-    case ROOK_FLAG:
-      return ZONE_ROOK;
-    case QUEEN_FLAGS:
-      return ZONE_QUEEN;
-    default:
-      return -1;
-  }
-}
-
-void record_path(int* list, int offset) {
-  int n = 0;
-  while (n < ZONE_PATH_SLOTS - 1 && list[n] != 0) {
-    if (list[n] == offset) return;
-    ++n;
-  }
-  if (n < ZONE_PATH_SLOTS - 1) list[n] = offset;
-}
-
-void build_zone_paths() {
-  for (auto& kind : king_zone_paths)
-    for (auto& list : kind)
-      for (int& slot : list) slot = 0;
-  const int* slider_steps[ZONE_KINDS] = {nullptr, BISHOP_STEPS, ROOK_STEPS, KING_STEPS};
-  for (square k = 0; k < BOARD_SIZE; ++k) {
-    if (!square_is_real(k)) continue;
-    for (square from = 0; from < BOARD_SIZE; ++from) {
-      if (!square_is_real(from)) continue;
-      const int delta = k - from + DELTA_OFFSET;
-      for (const int* s = KNIGHT_STEPS; *s != 0; ++s)
-        if (square_is_real(from + *s) && square_distance(from + *s, k) == 1)
-          record_path(king_zone_paths[ZONE_KNIGHT][delta], *s);
-      for (int kind = ZONE_BISHOP; kind <= ZONE_QUEEN; ++kind) {
-        for (const int* s = slider_steps[kind]; *s != 0; ++s) {
-          for (square to = from + *s; square_is_real(to); to += *s) {
-            if (square_distance(to, k) != 1) continue;
-            record_path(king_zone_paths[kind][delta], to - from);
-            break;
-          }
-        }
-      }
-    }
-  }
-}
-
-void build_zone_sets() {
-  for (square k = 0; k < BOARD_SIZE; ++k) {
-    king_zone_set[k] = 0;
-    if (!square_is_real(k)) continue;
-    for (const int* s = KING_STEPS; *s != 0; ++s)
-      if (square_is_real(k + *s)) king_zone_set[k] |= bit_of(k + *s);
-  }
-}
-
-void build_zone_kinds() {
-  for (piece p = 0; p < BOARD_SIZE; ++p) zone_kind_of[p] = -1;
-  for (colour c = WHITE; c <= BLACK; ++c)
-    for (const piece kind : {KNIGHT_FLAG, BISHOP_FLAG, ROOK_FLAG, QUEEN_FLAGS})
-      zone_kind_of[kind | colour_flag(c)] = zone_kind_by_flags(kind | colour_flag(c));
-}
-
-void build_attack_weights() {
-  for (int& w : attack_weight) w = 0;
+// [piece code]: the weight of a knight, bishop, rook or queen of either colour in the attack.
+constexpr std::array<int, BOARD_SIZE> build_attack_weights() {
+  std::array<int, BOARD_SIZE> weights{};
   for (colour c = WHITE; c <= BLACK; ++c) {
     const piece flag = colour_flag(c);
-    attack_weight[KNIGHT_FLAG | flag] = KNIGHT_ATTACK_WEIGHT;
-    attack_weight[BISHOP_FLAG | flag] = BISHOP_ATTACK_WEIGHT;
-    attack_weight[ROOK_FLAG | flag] = ROOK_ATTACK_WEIGHT;
-    attack_weight[QUEEN_FLAGS | flag] = QUEEN_ATTACK_WEIGHT;
+    weights[KNIGHT_FLAG | flag] = KNIGHT_ATTACK_WEIGHT;
+    weights[BISHOP_FLAG | flag] = BISHOP_ATTACK_WEIGHT;
+    weights[ROOK_FLAG | flag] = ROOK_ATTACK_WEIGHT;
+    weights[QUEEN_FLAGS | flag] = QUEEN_ATTACK_WEIGHT;
   }
+  return weights;
 }
+constexpr auto ATTACK_WEIGHT = build_attack_weights();
 
 // Shelter penalty of a file's rank set: 36 - d² by the distance d of the lowest own pawn from
 // the eighth rank.
-int shelter_of_set(int set) {
+constexpr int shelter_of_set(int set) {
   const int first = set == 0 ? RANK_INDEX_NONE : RANK_INDEX_FIRST + __builtin_ctz(set);
   const int d = RANK_INDEX_NONE - first;
   return SHELTER_FULL - d * d;
@@ -167,7 +94,7 @@ int shelter_of_set(int set) {
 
 // Storm penalty of a file's enemy rank set, by the most advanced enemy pawn (the attacker's own
 // relative rank).
-int storm_of_set(int set) {
+constexpr int storm_of_set(int set) {
   if (set == 0) return 0;
   switch (RANK_INDEX_FIRST + 31 - __builtin_clz(static_cast<unsigned>(set))) {
     case STORM_INDEX_FAR:
@@ -181,22 +108,20 @@ int storm_of_set(int set) {
   }
 }
 
-// [rank set]: the two penalties above, built once.
-int shelter_penalty[RANK_SETS];
-int storm_penalty[RANK_SETS];
-
-void build_pawn_shield_tables() {
-  for (int set = 0; set < RANK_SETS; ++set) {
-    shelter_penalty[set] = shelter_of_set(set);
-    storm_penalty[set] = storm_of_set(set);
-  }
+// [rank set]: one of the two penalties above.
+constexpr std::array<int, RANK_SETS> build_rank_set_table(int (*penalty)(int)) {
+  std::array<int, RANK_SETS> table{};
+  for (int set = 0; set < RANK_SETS; ++set) table[set] = penalty(set);
+  return table;
 }
+constexpr auto SHELTER_PENALTY = build_rank_set_table(shelter_of_set);
+constexpr auto STORM_PENALTY = build_rank_set_table(storm_of_set);
 
 int shelter_file(const board& b, colour s, int f, int allowed) {
-  return shelter_penalty[b.pawn_ranks[s][f] & allowed];
+  return SHELTER_PENALTY[b.pawn_ranks[s][f] & allowed];
 }
 
-int storm_file(const board& b, colour s, int f) { return storm_penalty[b.pawn_ranks[s ^ 1][f]]; }
+int storm_file(const board& b, colour s, int f) { return STORM_PENALTY[b.pawn_ranks[s ^ 1][f]]; }
 
 int shelter_at_king(const board& b, colour s, square k) {
   const int kf = file_of(k);
@@ -261,8 +186,17 @@ struct side_score {
 };
 
 // [zone kind][64-square index of the king]: the squares from which a piece of that kind
-// reaches a square next to the king on an empty board (the king_zone_paths list is not empty).
-square_set zone_reach[ZONE_KINDS][64];
+// reaches a square next to the king on an empty board (the king_approach list is not empty).
+constexpr std::array<std::array<square_set, 64>, ZONE_KINDS> build_zone_reach() {
+  std::array<std::array<square_set, 64>, ZONE_KINDS> reach{};
+  for (int kind = 0; kind < ZONE_KINDS; ++kind)
+    for (int ki = 0; ki < 64; ++ki)
+      for (int fi = 0; fi < 64; ++fi)
+        if (king_approach[kind][square_of_index(ki) - square_of_index(fi) + DELTA_OFFSET][0] != 0)
+          reach[kind][ki] |= square_set{1} << fi;
+  return reach;
+}
+constexpr auto ZONE_REACH = build_zone_reach();
 
 // A man b_sq of the defender two squares from the king, close enough to block its escape.
 bool blocks_near_king(square b_sq, square k) {
@@ -283,7 +217,7 @@ template <int kind>
   const colour defender = own ^ 1;
   constexpr piece slider_flag = kind == ZONE_BISHOP ? BISHOP_FLAG : ROOK_FLAG;
   int result = REACH_NONE;
-  for (const int* o = king_zone_paths[kind][king - from + DELTA_OFFSET]; *o != 0; ++o) {
+  for (const int* o = king_approach[kind][king - from + DELTA_OFFSET].data(); *o != 0; ++o) {
     const square t = from + *o;
     const int t_index = index64_of[t];  // next to the king: in the mailbox, -1 off the board
     if (t_index < 0) continue;
@@ -327,8 +261,8 @@ void add_attackers(const board& b, const eval_sets& sets, square_set attackers, 
         reach_kind<kind>(b, from, king, sets.reach[index], sets.occupied, defender_pawn_attacks);
     if (reach == REACH_NONE) continue;
     ++n;
-    if (reach == REACH_OPEN) weight += attack_weight[b.squares[from]];
-    if (reach == REACH_GUARDED_PIECE) weight += attack_weight[b.squares[from]] / 2;
+    if (reach == REACH_OPEN) weight += ATTACK_WEIGHT[b.squares[from]];
+    if (reach == REACH_GUARDED_PIECE) weight += ATTACK_WEIGHT[b.squares[from]] / 2;
   }
 }
 
@@ -339,16 +273,16 @@ void king_attack(const board& b, const material_entry& mat, const eval_sets& set
   const square k = b.piece_list[s][0];
   const int ki = index_of_square(k);
   const square_set defender_pawn_attacks = sets.side[s].pawn_attacks;
-  const int pawn_hit = (attacker.pawn_attacks & king_zone_set[k]) != 0 ? 1 : 0;
+  const int pawn_hit = (attacker.pawn_attacks & king_steps_from_index(ki)) != 0 ? 1 : 0;
   int n = 0, weight = 0;
-  add_attackers<ZONE_KNIGHT>(b, sets, attacker.knights & zone_reach[ZONE_KNIGHT][ki], k,
+  add_attackers<ZONE_KNIGHT>(b, sets, attacker.knights & ZONE_REACH[ZONE_KNIGHT][ki], k,
                              defender_pawn_attacks, n, weight);
-  add_attackers<ZONE_BISHOP>(b, sets, attacker.bishops & zone_reach[ZONE_BISHOP][ki], k,
+  add_attackers<ZONE_BISHOP>(b, sets, attacker.bishops & ZONE_REACH[ZONE_BISHOP][ki], k,
                              defender_pawn_attacks, n, weight);
   const int minors = n;
-  add_attackers<ZONE_ROOK>(b, sets, attacker.rooks & zone_reach[ZONE_ROOK][ki], k,
+  add_attackers<ZONE_ROOK>(b, sets, attacker.rooks & ZONE_REACH[ZONE_ROOK][ki], k,
                            defender_pawn_attacks, n, weight);
-  add_attackers<ZONE_QUEEN>(b, sets, attacker.queens & zone_reach[ZONE_QUEEN][ki], k,
+  add_attackers<ZONE_QUEEN>(b, sets, attacker.queens & ZONE_REACH[ZONE_QUEEN][ki], k,
                             defender_pawn_attacks, n, weight);
   const int heavy = n - minors;
   if (mat.side_flags[s] & SIDE_FACES_QUEEN) {
@@ -363,31 +297,12 @@ void king_attack(const board& b, const material_entry& mat, const eval_sets& set
     out.eg += scale * weight * ATTACK_ENDGAME / WEIGHT_UNIT;
 }
 
-void build_zone_reach() {
-  for (int kind = 0; kind < ZONE_KINDS; ++kind)
-    for (int ki = 0; ki < 64; ++ki) {
-      zone_reach[kind][ki] = 0;
-      for (int fi = 0; fi < 64; ++fi)
-        if (king_zone_paths[kind][square_of_index(ki) - square_of_index(fi) + DELTA_OFFSET][0] != 0)
-          zone_reach[kind][ki] |= square_set{1} << fi;
-    }
-}
-
 }  // namespace
-
-void king_safety_setup() {
-  build_zone_paths();
-  build_zone_reach();
-  build_zone_sets();
-  build_zone_kinds();
-  build_attack_weights();
-  build_pawn_shield_tables();
-}
 
 int king_attack_kind(const board& b, piece attacker, square from, square king,
                      std::uint64_t defender_pawn_attacks) {
-  const int kind = zone_kind(attacker);
-  if (kind < 0 || (zone_reach[kind][index_of_square(king)] & set_of(from)) == 0) return REACH_NONE;
+  const int kind = approach_kind[attacker];
+  if (kind < 0 || (ZONE_REACH[kind][index_of_square(king)] & set_of(from)) == 0) return REACH_NONE;
   const square_set occupied = b.men_bits[WHITE] | b.men_bits[BLACK];
   const int index = index_of_square(from);
   switch (kind) {
@@ -418,6 +333,6 @@ void score_king_safety(const board& b, const material_entry& mat, const eval_set
     if (mat.side_flags[c] & (SIDE_FACES_QUEEN | SIDE_FACES_ROOKS))
       king_attack(b, mat, sets, c, shelter, s[c]);
   }
-  opening += (s[WHITE].op - s[BLACK].op) * term_weights.king / WEIGHT_UNIT;
-  endgame += (s[WHITE].eg - s[BLACK].eg) * term_weights.king / WEIGHT_UNIT;
+  opening += (s[WHITE].op - s[BLACK].op) * evaluation.weights.king / WEIGHT_UNIT;
+  endgame += (s[WHITE].eg - s[BLACK].eg) * evaluation.weights.king / WEIGHT_UNIT;
 }

@@ -9,12 +9,6 @@
 #include "board/psq.h"
 #include "eval/weights.h"
 
-int material_value[MAT_KINDS][2] = {
-    {MATERIAL_BASE[0][0], MATERIAL_BASE[0][1]}, {MATERIAL_BASE[1][0], MATERIAL_BASE[1][1]},
-    {MATERIAL_BASE[2][0], MATERIAL_BASE[2][1]}, {MATERIAL_BASE[3][0], MATERIAL_BASE[3][1]},
-    {MATERIAL_BASE[4][0], MATERIAL_BASE[4][1]}, {MATERIAL_BASE[5][0], MATERIAL_BASE[5][1]},
-};
-
 namespace {
 
 // One side's men other than the king.
@@ -164,11 +158,11 @@ int phase_of(const side_count& w, const side_count& b) {
 }
 
 int side_material(const side_count& s, int stage) {
-  int v = s.pawns * material_value[MAT_PAWN][stage] +
-          s.knights * material_value[MAT_KNIGHT][stage] +
-          s.bishops * material_value[MAT_BISHOP][stage] +
-          s.rooks * material_value[MAT_ROOK][stage] + s.queens * material_value[MAT_QUEEN][stage];
-  if (s.bishops >= 2) v += material_value[MAT_BISHOP_PAIR][stage];
+  const int(&value)[MAT_KINDS][2] = evaluation.material_value;
+  int v = s.pawns * value[MAT_PAWN][stage] + s.knights * value[MAT_KNIGHT][stage] +
+          s.bishops * value[MAT_BISHOP][stage] + s.rooks * value[MAT_ROOK][stage] +
+          s.queens * value[MAT_QUEEN][stage];
+  if (s.bishops >= 2) v += value[MAT_BISHOP_PAIR][stage];
   return v;
 }
 
@@ -269,7 +263,7 @@ material_entry material_compute(const board& b) {
   int op = 0;
   int eg = 0;
   add_balance(w, k, op, eg);
-  e.opening = saturate16(weighted(op, term_weights.material));
-  e.endgame = saturate16(weighted(eg, term_weights.material));
+  e.opening = saturate16(weighted(op, evaluation.weights.material));
+  e.endgame = saturate16(weighted(eg, evaluation.weights.material));
   return e;
 }

@@ -81,7 +81,7 @@ struct material_entry {
 };
 static_assert(sizeof(material_entry) == 16, "material_entry is 16 bytes");
 
-// Base values per stage after their option weights (pawn 80/90 ... bishop pair 50/50 at 256).
+// Base values per stage, before their option weights (eval/weights.h).
 enum material_kind {
   MAT_PAWN,
   MAT_KNIGHT,
@@ -94,7 +94,6 @@ enum material_kind {
 inline constexpr int MATERIAL_BASE[MAT_KINDS][2] = {
     {80, 90}, {325, 325}, {330, 330}, {520, 520}, {1015, 1015}, {50, 50},
 };
-extern int material_value[MAT_KINDS][2];
 
 // All fields but the tag, from the board's kind counts.
 material_entry material_compute(const board& b);

@@ -92,6 +92,6 @@ void score_passed_pawns(const board& b, const pawn_entry& pawns, int& opening, i
       score_passer(b, c, file_slot, s[c]);
     }
   }
-  opening += (s[WHITE].op - s[BLACK].op) * term_weights.passer / WEIGHT_UNIT;
-  endgame += (s[WHITE].eg - s[BLACK].eg) * term_weights.passer / WEIGHT_UNIT;
+  opening += (s[WHITE].op - s[BLACK].op) * evaluation.weights.passer / WEIGHT_UNIT;
+  endgame += (s[WHITE].eg - s[BLACK].eg) * evaluation.weights.passer / WEIGHT_UNIT;
 }

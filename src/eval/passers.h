@@ -4,7 +4,7 @@
 #include "board/board.h"
 #include "eval/pawns.h"
 
-// Adds the terms of every passed file in the pawn entry, scaled by term_weights.passer.
+// Adds the terms of every passed file in the pawn entry, scaled by evaluation.weights.passer.
 void score_passed_pawns(const board& b, const pawn_entry& pawns, int& opening, int& endgame);
 
 // Square rule against a lone king for c's pawn on sq.

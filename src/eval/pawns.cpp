@@ -3,12 +3,8 @@
 
 #include "eval/weights.h"
 
-pawn_bit_table_set pawn_bit_tables;
-
 namespace {
 
-constexpr int RANK_BITS = 8;
-constexpr int FULL_SET = 0xFF;
 // Relative rank indexes.
 
 // By file a..h.
@@ -229,51 +225,7 @@ bool pawns_on_one_file(const board& b, colour c, int files) {
   return (front & (t.rev[b.pawn_ranks[o][f - 1]] | t.rev[b.pawn_ranks[o][f + 1]])) == 0;
 }
 
-int lowest_rank(int set) {
-  for (int i = 0; i < RANK_BITS; ++i)
-    if (set & (1 << i)) return i + RANK_INDEX_FIRST;
-  return RANK_INDEX_LAST;
-}
-
-int highest_rank(int set) {
-  for (int i = RANK_BITS - 1; i >= 0; --i)
-    if (set & (1 << i)) return i + RANK_INDEX_FIRST;
-  return RANK_INDEX_FIRST;
-}
-
-int reversed(int set) {
-  int out = 0;
-  for (int i = 0; i < RANK_BITS; ++i)
-    if (set & (1 << i)) out |= 1 << (RANK_BITS - 1 - i);
-  return out;
-}
-
 }  // namespace
-
-void pawn_bit_tables_init() {
-  pawn_bit_table_set& t = pawn_bit_tables;
-  t = pawn_bit_table_set{};
-  for (int r = RANK_INDEX_FIRST; r <= RANK_INDEX_LAST; ++r) t.eq[r] = 1 << (r - RANK_INDEX_FIRST);
-  auto eq_or_zero = [&](int r) { return r >= 0 && r < 16 ? t.eq[r] : 0; };
-  for (int r = RANK_INDEX_FIRST; r <= RANK_INDEX_LAST; ++r) {
-    t.lt[r] = t.eq[r] - 1;
-    t.le[r] = (t.eq[r] << 1) - 1;
-    t.gt[r] = FULL_SET & ~t.le[r];
-    t.ge[r] = FULL_SET & ~t.lt[r];
-    t.next1[r] = eq_or_zero(r + 1);
-    t.next2[r] = t.next1[r] | eq_or_zero(r + 2);
-    t.next3[r] = t.next2[r] | eq_or_zero(r + 3);
-    t.prev1[r] = eq_or_zero(r - 1);
-    t.prev2[r] = t.prev1[r] | eq_or_zero(r - 2);
-    t.prev3[r] = t.prev2[r] | eq_or_zero(r - 3);
-  }
-  for (int set = 0; set < RANK_SETS; ++set) {
-    t.first[set] = lowest_rank(set);
-    t.last[set] = highest_rank(set);
-    t.count[set] = __builtin_popcount(static_cast<unsigned>(set));
-    t.rev[set] = reversed(set);
-  }
-}
 
 bool pawn_square_safe(const board& b, colour c, int f, int r) {
   const guard_count g = guards(b, c, f, r);
@@ -286,11 +238,11 @@ pawn_entry pawn_compute(const board& b) {
   for (colour c = WHITE; c <= BLACK; ++c)
     for (const int* sq = b.pawn_list[c]; *sq != NO_SQUARE; ++sq) score_pawn(b, c, *sq, sums[c], e);
 
-  const int op = (sums[WHITE].op - sums[BLACK].op) * term_weights.pawn / WEIGHT_UNIT;
+  const int op = (sums[WHITE].op - sums[BLACK].op) * evaluation.weights.pawn / WEIGHT_UNIT;
   const int conn = (sums[WHITE].conn - sums[BLACK].conn) * CONNECTED_NUM / CONNECTED_DEN;
   e.opening = static_cast<std::int16_t>(op + conn);
-  e.endgame = static_cast<std::int16_t>((sums[WHITE].eg - sums[BLACK].eg) * term_weights.pawn /
-                                        WEIGHT_UNIT);
+  e.endgame = static_cast<std::int16_t>((sums[WHITE].eg - sums[BLACK].eg) *
+                                        evaluation.weights.pawn / WEIGHT_UNIT);
   for (colour c = WHITE; c <= BLACK; ++c)
     if (pawns_on_one_file(b, c, sums[c].files)) e.pawn_flags[c] |= PAWNS_ON_ONE_FILE;
   return e;

@@ -10,20 +10,11 @@
 #include "eval/pawns.h"
 #include "eval/weights.h"
 
-int threat_value[COLOURS][BOARD_SIZE];
-std::uint64_t forward_cone[COLOURS][BOARD_SIZE];
-
 namespace {
 
 // Relative rank indexes.
 
-constexpr int THREAT_EMPTY = 1;
-constexpr int THREAT_PAWN = 2;
-constexpr int THREAT_KNIGHT = 6;
-constexpr int THREAT_BISHOP = 6;
-constexpr int THREAT_ROOK = 10;
-constexpr int THREAT_QUEEN = 15;
-constexpr int THREAT_KING = 40;
+using pieces_detail::THREAT_PAWN;
 
 // Mobility by counted squares. A count never exceeds the squares the piece reaches on an empty
 // board (8, 13, 14, 27), so every index stays in range.
@@ -92,14 +83,29 @@ constexpr bool is_queen(piece p) { return (p & QUEEN_FLAGS) == QUEEN_FLAGS; }
 constexpr bool is_king(piece p) { return (p & KING_FLAG) != 0; }
 constexpr bool is_pawn(piece p) { return (p & PAWN_FLAGS) != 0; }
 
+// [mailbox square]: the square's bit in a 64-square set; 0 off the board.
+constexpr std::array<std::uint64_t, BOARD_SIZE> build_square_bits() {
+  std::array<std::uint64_t, BOARD_SIZE> bits{};
+  for (square sq = 0; sq < BOARD_SIZE; ++sq)
+    bits[sq] = square_is_real(sq) ? 1ULL << ((rank_of(sq) - RANK_1) * 8 + file_of(sq) - FILE_A) : 0;
+  return bits;
+}
+constexpr auto SQUARE_BIT = build_square_bits();
+
+inline std::uint64_t bit_of(square sq) { return SQUARE_BIT[sq]; }
+
 // [colour][64-square index]: the squares of the forward cone on the index's own colour, where a
 // pawn hems in a bishop.
-square_set bishop_cone[COLOURS][64];
-
-// [mailbox square]: the square's bit in a 64-square set; 0 off the board.
-std::uint64_t square_bit[BOARD_SIZE];
-
-inline std::uint64_t bit_of(square sq) { return square_bit[sq]; }
+constexpr std::array<std::array<square_set, 64>, COLOURS> build_bishop_cones() {
+  std::array<std::array<square_set, 64>, COLOURS> cones{};
+  for (int i = 0; i < 64; ++i) {
+    const square_set colour_set = (DARK_SQUARES >> i & 1) ? DARK_SQUARES : ~DARK_SQUARES;
+    for (colour c = WHITE; c <= BLACK; ++c)
+      cones[c][i] = forward_cone[c][make_square(i & 7, i >> 3)] & colour_set;
+  }
+  return cones;
+}
+constexpr auto BISHOP_CONE = build_bishop_cones();
 
 struct piece_context {
   const board& b;
@@ -247,7 +253,7 @@ void score_bishop(const piece_context& ctx, int index, side_score& s) {
   // Own pawns, and enemy pawns that another enemy pawn guards, on the bishop's colour ahead.
   const std::uint64_t blockers =
       ctx.b.pawn_bits[ctx.c] | (ctx.b.pawn_bits[ctx.o] & ctx.enemy_attacks);
-  const int n = count_few_squares(bishop_cone[ctx.c][index] & blockers);
+  const int n = count_few_squares(BISHOP_CONE[ctx.c][index] & blockers);
   s.op -= BLOCKED_BISHOP_OPENING * n;
   s.eg -= BLOCKED_BISHOP_ENDGAME * n;
 }
@@ -358,63 +364,7 @@ side_score score_side(const piece_context& ctx, const material_entry& mat) {
   return s;
 }
 
-void build_square_bits() {
-  for (square sq = 0; sq < BOARD_SIZE; ++sq)
-    square_bit[sq] =
-        square_is_real(sq) ? 1ULL << ((rank_of(sq) - RANK_1) * 8 + file_of(sq) - FILE_A) : 0;
-}
-
-void build_threat_values() {
-  for (colour c = WHITE; c <= BLACK; ++c) {
-    int* t = threat_value[c];
-    for (int code = 0; code < BOARD_SIZE; ++code) t[code] = 0;
-    t[EMPTY] = THREAT_EMPTY;
-    const piece e = colour_flag(c ^ 1);
-    t[pawn_of_colour[c ^ 1]] = THREAT_PAWN;
-    t[KNIGHT_FLAG | e] = THREAT_KNIGHT;
-    t[BISHOP_FLAG | e] = THREAT_BISHOP;
-    t[ROOK_FLAG | e] = THREAT_ROOK;
-    t[QUEEN_FLAGS | e] = THREAT_QUEEN;
-    t[KING_FLAG | e] = THREAT_KING;
-  }
-}
-
-// Squares ahead of sq up to c's fifth rank, one file wider on each side per rank.
-std::uint64_t cone_of(square sq, colour c) {
-  const int r = relative_rank_index(sq, c);
-  const int f = file_of(sq);
-  std::uint64_t set = 0;
-  if (r > RANK_4) return set;
-  for (int ahead = r + 1; ahead <= RANK_5; ++ahead) {
-    const int width = ahead - r;
-    for (int file = f - width; file <= f + width; ++file) {
-      if (file < FILE_A || file > FILE_H) continue;
-      set |= bit_of((ahead ^ rank_flip[c]) * 16 + file);
-    }
-  }
-  return set;
-}
-
-void build_forward_cones() {
-  for (colour c = WHITE; c <= BLACK; ++c)
-    for (square sq = 0; sq < BOARD_SIZE; ++sq) forward_cone[c][sq] = 0;
-  for (int i = 0; i < 64; ++i) {
-    const square sq = make_square(i & 7, i >> 3);
-    const square_set colour_set = (DARK_SQUARES >> i & 1) ? DARK_SQUARES : ~DARK_SQUARES;
-    for (colour c = WHITE; c <= BLACK; ++c) {
-      forward_cone[c][sq] = cone_of(sq, c);
-      bishop_cone[c][i] = forward_cone[c][sq] & colour_set;
-    }
-  }
-}
-
 }  // namespace
-
-void pieces_setup() {
-  build_square_bits();
-  build_threat_values();
-  build_forward_cones();
-}
 
 void score_pieces(const board& b, const material_entry& mat, const eval_sets& sets, int& opening,
                   int& endgame) {
@@ -427,12 +377,12 @@ void score_pieces(const board& b, const material_entry& mat, const eval_sets& se
                             o,
                             sets.side[o].pawn_attacks,
                             sets.side[c].pawn_attacks,
-                            threat_value[c],
+                            threat_value[c].data(),
                             sets.occupied,
                             sets.side[o].men,
                             ~sets.side[c].men & ~sets.side[o].pawn_attacks};
     s[c] = score_side(ctx, mat);
   }
-  opening += (s[WHITE].op - s[BLACK].op) * term_weights.activity / WEIGHT_UNIT;
-  endgame += (s[WHITE].eg - s[BLACK].eg) * term_weights.activity / WEIGHT_UNIT;
+  opening += (s[WHITE].op - s[BLACK].op) * evaluation.weights.activity / WEIGHT_UNIT;
+  endgame += (s[WHITE].eg - s[BLACK].eg) * evaluation.weights.activity / WEIGHT_UNIT;
 }

@@ -183,21 +183,12 @@ const char* version_text() {
   return VERSION_BASE;
 }
 
-void engine_tables_init() {
-  board_tables_init();
-  pawn_bit_tables_init();
-  piece_values_init();
-  attack_tables_init();
-  castle_keys_init();
-}
-
 void engine_startup() {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   log_set_opener(file_open_regular_for_appending);
   random_seed(static_cast<unsigned>(std::time(nullptr)));
   std::printf("%s %s UCI by %s\n", ENGINE_NAME, version_text(), AUTHORS_CREDIT);
   options_init();
-  engine_tables_init();
   tt_clear();  // no table yet: nothing to clear
   book_release();
   learn_clear();

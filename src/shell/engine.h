@@ -18,10 +18,8 @@ const char* version_text();
 
 // Start-up, then the command loop; never returns.
 [[noreturn]] void engine_main();
-// Start-up steps before the loop (banner, options, tables, state, start position).
+// Start-up steps before the loop (banner, options, state, start position).
 void engine_startup();
-// The static board and evaluation tables, in start-up order.
-void engine_tables_init();
 // Reads one line from standard input and dispatches it; exits at end of input.
 void my_file_read_line();
 // Dispatches one command line (already read and logged).

@@ -28,7 +28,6 @@ int empty_board_attackers(int f0, int r0, int f1, int r1) {
 }  // namespace
 
 TEST(AttackTables, DeltaTablesMatchEmptyBoardGeometry) {
-  init_tables();
   for (int a = 0; a < 64; ++a) {
     for (int b = 0; b < 64; ++b) {
       const int delta = mailbox_of[b] - mailbox_of[a];
@@ -68,7 +67,6 @@ TEST(AttackTables, DeltaTablesMatchEmptyBoardGeometry) {
 }
 
 TEST(AttackTables, StepListsAndApproachKinds) {
-  init_tables();
   EXPECT_EQ(piece_steps[WHITE_KNIGHT][0], -33);
   EXPECT_EQ(piece_steps[BLACK_BISHOP][3], 17);
   EXPECT_EQ(piece_steps[WHITE_ROOK][1], -1);
@@ -86,12 +84,11 @@ TEST(AttackTables, StepListsAndApproachKinds) {
 }
 
 TEST(AttackTables, KingApproachEntriesAreReachableNeighbours) {
-  init_tables();
   const int* kind_steps[4] = {KNIGHT_STEPS, BISHOP_STEPS, ROOK_STEPS, KING_STEPS};
   // reach[kind][delta]: displacements v valid for some real pair with that delta.
   for (int kind = 0; kind < APPROACH_KINDS; ++kind) {
     for (int d = 0; d < DELTA_SLOTS; ++d) {
-      const int* slots = king_approach[kind][d];
+      const int* slots = king_approach[kind][d].data();
       ASSERT_EQ(slots[2], 0);
       if (slots[0] != 0 && slots[1] != 0) {
         EXPECT_NE(slots[0], slots[1]);
@@ -115,11 +112,49 @@ TEST(AttackTables, KingApproachEntriesAreReachableNeighbours) {
     }
   }
   // A knight two ranks below a central king reaches the two squares beside the king's rank.
-  const int* two_below = king_approach[0][32 + DELTA_OFFSET];
+  const int* two_below = king_approach[0][32 + DELTA_OFFSET].data();
   EXPECT_TRUE((two_below[0] == 31 && two_below[1] == 33) ||
               (two_below[0] == 33 && two_below[1] == 31));
   // A rook far away on the same file reaches the square in front of the king.
   EXPECT_EQ(king_approach[2][96 + DELTA_OFFSET][0], 80);
+}
+
+TEST(AttackTables, KingApproachIsWhatAWalkOverEveryPairOfSquaresFinds) {
+  // The table as a man would find it: every king square, every origin, each step of the kind
+  // walked on the board until the first square next to the king; the first two displacements
+  // met for a delta, in that order, are its entries.
+  const int* kind_steps[APPROACH_KINDS] = {KNIGHT_STEPS, BISHOP_STEPS, ROOK_STEPS, KING_STEPS};
+  int walked[APPROACH_KINDS][DELTA_SLOTS][APPROACH_SLOTS] = {};
+  auto note = [](int* slots, int v) {
+    if (slots[0] == v || slots[1] == v || slots[1] != 0) return;
+    slots[slots[0] == 0 ? 0 : 1] = v;
+  };
+  for (const square king : mailbox_of) {
+    for (const square origin : mailbox_of) {
+      for (int kind = 0; kind < APPROACH_KINDS; ++kind) {
+        int* slots = walked[kind][king - origin + DELTA_OFFSET];
+        for (const int* s = kind_steps[kind]; *s != 0; ++s) {
+          for (square t = origin + *s; square_is_real(t); t += *s) {
+            if (distance(t, king) == 1) {
+              note(slots, t - origin);
+              break;
+            }
+            if (kind == 0) break;  // a knight jumps once
+          }
+        }
+      }
+    }
+  }
+  int listed = 0;
+  for (int kind = 0; kind < APPROACH_KINDS; ++kind) {
+    for (int d = 0; d < DELTA_SLOTS; ++d) {
+      for (int i = 0; i < APPROACH_SLOTS; ++i)
+        EXPECT_EQ(king_approach[kind][d][i], walked[kind][d][i])
+            << "kind " << kind << " delta " << d - DELTA_OFFSET << " slot " << i;
+      if (walked[kind][d][0] != 0) ++listed;
+    }
+  }
+  EXPECT_GT(listed, 200);
 }
 
 TEST(Attacks, SquareAttackedByEachKindAndNeverThroughTheBorder) {

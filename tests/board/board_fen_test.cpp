@@ -28,7 +28,6 @@ std::vector<std::string> names_of(const int* list) {
 }  // namespace
 
 TEST(BoardTables, SquareAndPieceTablesAgreeWithTheEncoding) {
-  init_tables();
   for (int i = 0; i < 64; ++i) {
     const square s = mailbox_of[i];
     EXPECT_EQ(s, (i / 8 + 4) * 16 + (i % 8 + 4));

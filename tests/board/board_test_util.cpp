@@ -10,10 +10,7 @@
 
 namespace board_test {
 
-void init_tables() { board_static_init(); }
-
 std::unique_ptr<board> from_fen(const char* fen, bool chess960) {
-  init_tables();
   auto b = std::make_unique<board>();
   board_from_fen(*b, fen, chess960);
   return b;

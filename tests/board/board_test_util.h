@@ -13,7 +13,6 @@
 namespace board_test {
 
 // Builds every board table (idempotent).
-void init_tables();
 // A heap board (so that the sanitizer sees any write past its end) set from FEN; chess960 reads
 // KQkq as X-FEN.
 std::unique_ptr<board> from_fen(const char* fen, bool chess960 = false);

@@ -38,7 +38,6 @@ TEST(Keys, RandomTableEqualsTheSharedFileInIndexOrder) {
 }
 
 TEST(Keys, CastleKeysAreXorsOfTheRightsPresent) {
-  init_tables();
   EXPECT_EQ(castle_keys[0], 0u);
   for (int f = 0; f < 16; ++f) {
     hash_key expected = 0;

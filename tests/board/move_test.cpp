@@ -9,7 +9,6 @@
 using namespace board_test;
 
 TEST(MoveText, WritesLongAlgebraicAndRefusesSmallBuffers) {
-  init_tables();
   struct {
     move m;
     const char* text;
@@ -63,7 +62,6 @@ TEST(MoveParse, ReadsSquaresPromotionsAndSpecialMoves) {
 }
 
 TEST(MoveParse, SquareParseNeedsExactlyTwoCharacters) {
-  init_tables();
   struct {
     const char* text;
     square expected;
@@ -75,7 +73,6 @@ TEST(MoveParse, SquareParseNeedsExactlyTwoCharacters) {
 }
 
 TEST(MoveAccessors, FieldsPromotionPieceAndValidity) {
-  init_tables();
   // Black promotes to a knight on a1 from a2.
   const move knight = static_cast<move>(MOVE_PROMOTE_KNIGHT | 8 << 6 | 0);
   EXPECT_EQ(move_from(knight), sq("a2"));

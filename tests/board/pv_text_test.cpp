@@ -16,8 +16,6 @@ std::string pv_text(std::vector<move> moves) {
 }
 
 TEST(PvToString, WritesMovesSeparatedByBlanks) {
-  static const bool tables_built = (board_static_init(), true);
-  ASSERT_TRUE(tables_built);
   const move e2e4 = move_make(make_square(4, 1), make_square(4, 3));
   const move e7e5 = move_make(make_square(4, 6), make_square(4, 4));
   const move e7e8q = move_make(make_square(4, 6), make_square(4, 7), MOVE_PROMOTE_QUEEN);
@@ -37,8 +35,6 @@ TEST(PvToString, WritesMovesSeparatedByBlanks) {
 }
 
 TEST(PvToString, StopsBeforeTheMoveThatWouldPass511Characters) {
-  static const bool tables_built = (board_static_init(), true);
-  ASSERT_TRUE(tables_built);
   const move e7e8q = move_make(make_square(4, 6), make_square(4, 7), MOVE_PROMOTE_QUEEN);
   const move e2e4 = move_make(make_square(4, 1), make_square(4, 3));
   for (move m : {e2e4, e7e8q}) {

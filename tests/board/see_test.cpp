@@ -9,7 +9,6 @@
 using namespace board_test;
 
 TEST(StaticExchange, PieceValues) {
-  init_tables();
   struct {
     piece p;
     int value;

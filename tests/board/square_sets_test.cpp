@@ -44,10 +44,7 @@ struct occupancy_source {
   }
 };
 
-class SquareSetsTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { board_static_init(); }
-};
+class SquareSetsTest : public ::testing::Test {};
 
 TEST_F(SquareSetsTest, SliderReachMatchesWalkingEveryLine) {
   occupancy_source source{2026};

@@ -20,8 +20,6 @@ class EvalFixture : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (!option_table_ready()) options_init();
-    board_static_init();
-    pawn_bit_tables_init();
     restore_defaults();
   }
   void SetUp() override { restore_defaults(); }

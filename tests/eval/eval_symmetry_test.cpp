@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "board/attack.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "eval/caches.h"
@@ -79,10 +80,10 @@ class EvalSymmetryTest : public EvalFixture {
       const square king = b.piece_list[1 - c][0];
       for (const int* p = b.piece_list[c] + 1; *p != 0; ++p) {
         const int kind = zone_kind_of(b.squares[*p]);
-        const int* list = king_zone_paths[kind][king - *p + DELTA_OFFSET];
+        const int* list = king_approach[kind][king - *p + DELTA_OFFSET].data();
         const int mirrored_delta = (king ^ 0xF0) - (*p ^ 0xF0);
-        const int* other = king_zone_paths[kind][mirrored_delta + DELTA_OFFSET];
-        for (int i = 0; i < ZONE_PATH_SLOTS; ++i) {
+        const int* other = king_approach[kind][mirrored_delta + DELTA_OFFSET].data();
+        for (int i = 0; i < APPROACH_SLOTS; ++i) {
           const int expected = list[i] == 0 ? 0 : mirror_offset(list[i]);
           if (other[i] != expected) return true;
         }

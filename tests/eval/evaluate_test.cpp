@@ -242,13 +242,15 @@ TEST_F(EvaluateTest, WeightChangesClearExactlyTheirCaches) {
     const pawn_entry pawn_before = pawn_probe(b, 0);
     // Plant stale weights the reaction itself does not reset.
     const bool resets_passer = std::string(c.what) == "passer";
-    (resets_passer ? term_weights.activity : term_weights.passer) = 0;
+    eval_weights& weights = evaluation.weights;
+    (resets_passer ? weights.activity : weights.passer) = 0;
     if (std::string(c.what) == "material") {
-      material_value[MAT_PAWN][0] = material_value[MAT_PAWN][1] = 0;  // White is a pawn up
+      int(&pawn_value)[2] = evaluation.material_value[MAT_PAWN];
+      pawn_value[0] = pawn_value[1] = 0;  // White is a pawn up
     } else {
-      term_weights.material = 0;
+      weights.material = 0;
     }
-    term_weights.pawn = 0;
+    weights.pawn = 0;
     c.apply();
     const bool eval_changed = evaluate(b, 0) != eval_before;
     const material_entry mat_after = material_probe(b, 0);

@@ -1,4 +1,4 @@
-// King safety: the zone paths, shelter and storm, the attack kinds and the attack term.
+// King safety: the approach paths, shelter and storm, the attack kinds and the attack term.
 #include "eval/king_safety.h"
 
 #include <gtest/gtest.h>
@@ -35,29 +35,15 @@ class KingSafetyTest : public EvalFixture {
   static pair safety_of(const board& b) { return safety_of(b, material_compute(b)); }
 };
 
-TEST_F(KingSafetyTest, ZonePathsAgreeWithTheBoardsApproachTable) {
-  // Two independent builds of the same rule: the board's king_approach and king_zone_paths.
-  int listed = 0;
-  for (int kind = 0; kind < ZONE_KINDS; ++kind) {
-    for (int d = 0; d < DELTA_SLOTS; ++d) {
-      for (int i = 0; i < ZONE_PATH_SLOTS; ++i)
-        EXPECT_EQ(king_zone_paths[kind][d][i], king_approach[kind][d][i])
-            << "kind " << kind << " delta " << d - DELTA_OFFSET << " slot " << i;
-      if (king_zone_paths[kind][d][0] != 0) ++listed;
-    }
-  }
-  EXPECT_GT(listed, 200);
-}
-
 TEST_F(KingSafetyTest, ZonePathTargetsLieNextToTheKing) {
   // Every listed offset leads from the attacker to a square next to the king, in reach of its
   // kind on an empty board; checked for a king in the middle of the board.
   const square king = make_square(4, 4);
-  for (int kind = 0; kind < ZONE_KINDS; ++kind) {
+  for (int kind = 0; kind < APPROACH_KINDS; ++kind) {
     for (int d = 0; d < DELTA_SLOTS; ++d) {
       const square from = king - (d - DELTA_OFFSET);
       if (!square_is_real(from)) continue;
-      for (const int* o = king_zone_paths[kind][d]; *o != 0; ++o) {
+      for (const int* o = king_approach[kind][d].data(); *o != 0; ++o) {
         const square t = from + *o;
         ASSERT_TRUE(square_is_real(t));
         EXPECT_EQ(distance(t, king), 1) << kind << " " << d;

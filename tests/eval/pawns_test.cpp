@@ -73,7 +73,7 @@ struct structure_case {
   const char* name;
   const char* fen;
   int opening, endgame;
-  int connected;  // the part of opening that term_weights.pawn does not scale
+  int connected;  // the part of opening that the pawn structure weight does not scale
   int passed_white, passed_black;
   int flags_white, flags_black;
 };

@@ -38,7 +38,6 @@ std::string fen_of(const board& b) {
 }
 
 std::vector<std::string> build() {
-  board_static_init();
   std::vector<std::string> out;
   walk_random rng{2026};
   auto b = std::make_unique<board>();

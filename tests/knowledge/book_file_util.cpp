@@ -31,9 +31,6 @@ std::uint16_t book_code(const std::string& move_text) {
 }
 
 hash_key fen_key(const char* fen) {
-  static bool tables_built = false;
-  if (!tables_built) board_static_init();
-  tables_built = true;
   board b;
   board_from_fen(b, fen);
   return b.key;

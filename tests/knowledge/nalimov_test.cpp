@@ -41,7 +41,6 @@ slots copy_of(const int* list) {
 class NalimovBinding : public ::testing::Test {
  protected:
   void SetUp() override {
-    board_test::init_tables();
     fixture = test_support::bind_recording_fixture();
     ASSERT_NE(fixture, nullptr) << "the recording fixture library was not built";
     fixture->answers = {4, 7, 1, EGTB_NO_ANSWER};

@@ -86,7 +86,6 @@ class SyzygyDamage : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (!option_table_ready()) options_init();
-    board_test::init_tables();
   }
   void TearDown() override { syzygy_startup(); }
 };

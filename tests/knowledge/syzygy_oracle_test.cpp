@@ -279,7 +279,6 @@ class SyzygyOracle : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (!option_table_ready()) options_init();
-    board_test::init_tables();
   }
   void SetUp() override {
     dir_ = test_support::shared_file("syzygy");

@@ -472,7 +472,6 @@ TEST_F(Syzygy, ADirectoryNameMayHoldAColon) {
 // ThreadSanitizer (scripts/test.sh --tsan) this shows the loading race-free.
 TEST(ParallelSyzygy, EightThreadsProbeWhileTablesLoadOnFirstUse) {
   if (!option_table_ready()) options_init();
-  board_test::init_tables();
   REQUIRE_SHARED_DIR(shared, "syzygy");
   temp_dir dir;
   const int files = dir.copy_all(shared);

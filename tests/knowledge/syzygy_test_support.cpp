@@ -266,7 +266,6 @@ bool scripted_tables::answer(const std::map<std::string, int>& answers, const bo
 
 void tables_test::SetUpTestSuite() {
   if (!option_table_ready()) options_init();
-  board_test::init_tables();
 }
 
 void tables_test::SetUp() { syzygy_startup(); }

@@ -34,7 +34,6 @@ bool looks_like_fen(const std::string& line) {
 }
 
 bool has_legal_move(const std::string& fen) {
-  referee_init();
   board b;
   board_from_fen(b, fen.c_str());
   move_list list;
@@ -43,7 +42,6 @@ bool has_legal_move(const std::string& fen) {
 }
 
 bool is_legal(const std::string& move, const std::string& fen) {
-  referee_init();
   game_position game;
   game_start(game, fen);
   const bool lower_case = std::none_of(move.begin(), move.end(), ::isupper);

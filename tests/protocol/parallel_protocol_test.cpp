@@ -188,7 +188,6 @@ std::size_t playable_moves(const char* fen, const std::string& moves) {
 // an interface can play in turn, without a null move or a move of a line searched earlier, the
 // main thread's never empty. Helper threads move on while their lines are read.
 TEST(ParallelProtocol, EveryCurrentLineIsPlayableFromTheRoot) {
-  board_static_init();
   const std::regex currline(
       "info time \\d+ nodes \\d+ nps \\d+ tbhits \\d+ cpuload \\d+ currline (\\d+)((?: \\S+)*)");
   constexpr int ROUNDS = 4;

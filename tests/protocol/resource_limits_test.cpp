@@ -34,7 +34,6 @@ constexpr const char* MATE_IN_ONE = "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1";  //
 constexpr double ANSWER_SECONDS = 60.0;
 
 bool is_legal(const std::string& move, const char* fen) {
-  referee_init();
   game_position game;
   game_start(game, fen);
   return game_play(game, move);

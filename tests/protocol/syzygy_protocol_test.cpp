@@ -111,7 +111,6 @@ search_result search(const std::vector<std::string>& setup, const std::string& f
 int wdl_after(const std::string& dir, const std::string& fen, const std::string& move_name,
               bool& success) {
   if (!option_table_ready()) options_init();
-  board_static_init();
   const bool was_quiet = quiet_output;
   quiet_output = true;
   syzygy_path(dir.c_str());
@@ -340,7 +339,6 @@ int worth(const printed_line& line) {
 
 // The FEN after the moves, played from the FEN.
 std::string fen_after(const std::string& fen, const std::vector<std::string>& moves) {
-  board_static_init();
   board b;
   board_from_fen(b, fen.c_str());
   for (const std::string& text : moves) {

@@ -480,8 +480,6 @@ TEST(UciProtocol, ReadErrorOnStandardInputIsFatal) {
 
 // Legal moves of a position in UCI text, from the board library itself.
 std::vector<std::string> legal_move_texts(const char* fen) {
-  static const bool tables_built = (engine_tables_init(), true);
-  EXPECT_TRUE(tables_built);
   board b;
   board_from_fen(b, fen);
   move_list list;
@@ -501,8 +499,6 @@ bool any_starts_with(const std::vector<std::string>& lines, const std::string& p
 
 // "move: count" for each legal move, counted by the board library itself.
 std::vector<std::string> divided_counts(const char* fen, int depth) {
-  static const bool tables_built = (engine_tables_init(), true);
-  EXPECT_TRUE(tables_built);
   static board b;
   board_from_fen(b, fen);
   move_list list;

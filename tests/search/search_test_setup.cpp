@@ -22,8 +22,6 @@ void search_test_setup() {
   if (done) return;
   done = true;
   if (!option_table_ready()) options_init();
-  board_static_init();
-  pawn_bit_tables_init();
   option_set_text("Threads", "1");
   eval_prepare();
   option_set_text("Hash", "4");

@@ -20,8 +20,6 @@ struct shell_state {
 };
 
 void set_state(const shell_state& s) {
-  static const bool tables_built = (engine_tables_init(), true);
-  (void)tables_built;
   options_init();
   go_state.search_running = s.running;
   go_state.bestmove_pending = s.pending;

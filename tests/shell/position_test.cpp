@@ -58,8 +58,6 @@ TEST(PositionMoveWalk, TokensArePlayedInOrderUntilOneIsRefused) {
 // Lines handed to the command in-process may be longer than any line the input reader delivers:
 // the FEN copy must stay within its buffer, whatever follows the FEN.
 TEST(PositionCommand, OverLongFenTextIsBounded) {
-  static const bool tables_built = (engine_tables_init(), true);
-  ASSERT_TRUE(tables_built);
   options_init();
   const std::string fen = "4k3/8/8/8/8/8/8/4K3 w - - 3 1";
   const std::string padding(100000, ' ');
@@ -83,8 +81,6 @@ TEST(PositionCommand, OverLongFenTextIsBounded) {
 // The win-rate model reads the game ply of the position: the FEN's move number and side to move,
 // plus every move played after it; a refused FEN leaves it as it was.
 TEST(PositionCommand, GamePlyCountsFromTheFenMoveNumber) {
-  static const bool tables_built = (engine_tables_init(), true);
-  ASSERT_TRUE(tables_built);
   options_init();
   const struct {
     const char* line;

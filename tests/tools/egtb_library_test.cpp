@@ -104,7 +104,6 @@ TEST(EgtbPositionIndex, PositionsNoTableHoldsAreUnusable) {
 
 TEST(EgtbLibrary, AnswersThroughTheBindingWithExactMateDistances) {
   REQUIRE_GAVIOTA_TABLES(tables);
-  board_static_init();
   ASSERT_TRUE(nalimov_bind(VORNAK_EGTB_LIBRARY));
   nalimov_cache_alloc(1);
   egtb_path(tables.c_str());

@@ -422,7 +422,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);
-  referee_init();
   const std::string stream((std::istreambuf_iterator<char>(std::cin)),
                            std::istreambuf_iterator<char>());
   std::vector<std::string> lines = engine_lines(stream);

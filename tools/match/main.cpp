@@ -173,7 +173,6 @@ match_settings parse_arguments(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   match_settings settings = parse_arguments(argc, argv);
-  referee_init();
   std::string error;
   if (!probe_engines(settings, error)) {
     std::fprintf(stderr, "match: %s\n", error.c_str());

@@ -224,7 +224,6 @@ bool opening_is_chess960(const match_settings& s, const opening& start) {
 }
 
 game_report play_game(const match_settings& s, int index) {
-  referee_init();
   game_report report;
   report.white_engine = index % 2;
   const opening& start = s.openings[static_cast<std::size_t>(index / 2) % s.openings.size()];

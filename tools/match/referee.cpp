@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <mutex>
 
 #include "board/attack.h"
 #include "board/makemove.h"
@@ -88,13 +87,7 @@ int repetitions(const game_position& game) {
 
 }  // namespace
 
-void referee_init() {
-  static std::once_flag once;
-  std::call_once(once, [] { board_static_init(); });
-}
-
 void game_start(game_position& game, const std::string& fen, bool chess960) {
-  referee_init();
   game.start_fen = fen;
   game.chess960 = chess960;
   board_from_fen(game.b, fen.c_str(), chess960);

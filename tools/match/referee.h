@@ -22,8 +22,6 @@ struct game_position {
   std::vector<hash_key> keys;      // keys[0] the start, keys[i] after move i
 };
 
-// Builds the board tables once; safe to call from several threads.
-void referee_init();
 // The FEN must have passed fen_is_valid (with the same chess960). A Chess960 game reads KQkq as
 // X-FEN and writes castling as the king taking its own rook (e1h1), as UCI_Chess960 engines do.
 void game_start(game_position& game, const std::string& fen, bool chess960 = false);

@@ -1,7 +1,15 @@
 // The 781 book-format random constants, in index order.
-#include "board/keys.h"
+#pragma once
 
-const hash_key random_table[RANDOM_TABLE_SIZE] = {
+#include "board/types.h"
+
+inline constexpr int RANDOM_TABLE_SIZE = 781;
+inline constexpr int RANDOM_PIECE = 0;         // 64 * (piece_index ^ 1) + 64-square index
+inline constexpr int RANDOM_CASTLE = 768;      // K, Q, k, q
+inline constexpr int RANDOM_EN_PASSANT = 772;  // file a..h
+inline constexpr int RANDOM_TURN = 780;        // white to move
+
+inline constexpr hash_key random_table[RANDOM_TABLE_SIZE] = {
     0x9D39247E33776D41ULL, 0x2AF7398005AAA5C7ULL, 0x44DB015024623547ULL, 0x9C15F73E62A76AE2ULL,
     0x75834465489C0C89ULL, 0x3290AC3A203001BFULL, 0x0FBBAD1F61042279ULL, 0xE83A908FF2FB60CAULL,
     0x0D7E765D58755C10ULL, 0x1A083822CEAFE02DULL, 0x9605D5F0E25EC3B0ULL, 0xD021FF5CD13A2ED5ULL,
