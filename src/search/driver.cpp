@@ -67,11 +67,11 @@ void root_count_node(search_thread& t) {
 // The text of a line for output: the whole PV when exact, else its first move.
 void line_pv_text(const best_line& line, char* text) {
   if (line.bound == BOUND_EXACT) {
-    pv_to_string(line.pv, text);
+    pv_to_string(line.pv, root.castling_notation, text);
     return;
   }
   const move first[2] = {static_cast<move>(line.move), MOVE_NONE};
-  pv_to_string(first, text);
+  pv_to_string(first, root.castling_notation, text);
 }
 
 // Where the tables judged the root moves: the table score of a root move.
@@ -121,7 +121,7 @@ void print_line(int number, const best_line& line, bool exact_form) {
   // A score the tables give is exact whatever bound the search found for the move.
   const int bound = exact_form || judged ? BOUND_EXACT : line.bound;
   if (exact_form) {
-    pv_to_string(line.pv, text);
+    pv_to_string(line.pv, root.castling_notation, text);
   } else {
     line_pv_text(line, text);
   }
@@ -183,7 +183,7 @@ void report_limited_line() {
 void report_refutation(const best_line& line) {
   update_search_stats();
   char text[PV_TEXT_SIZE];
-  pv_to_string(line.pv, text);
+  pv_to_string(line.pv, root.castling_notation, text);
   uci_send("info time %.0f nodes %lld nps %.0f tbhits %lld cpuload %.0f refutation %s",
            elapsed_ms(), static_cast<long long>(total_nodes()), search_stats.nodes_per_second,
            tablebase_hits(), search_stats.cpu_load * 1000.0, text);
@@ -525,11 +525,12 @@ void search_state_clear() {
   search_stats_reset();
 }
 
-void search_start(board& b) {
+void search_start(board& b, const notation& castling) {
   const search_options options = search_options_now();
   search_stats_cap_load(options.threads);
   pv_printed.shown_since_mark = false;
   root.position = &b;
+  root.castling_notation = castling;
   root.show_current_line = options.show_current_line;
   root.threads = configured_threads();
   root.show_refutations = options.show_refutations;

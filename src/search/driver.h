@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "board/move.h"
 #include "board/movegen.h"
 #include "search/root.h"
 #include "search/state.h"
@@ -39,9 +40,9 @@ extern best_line best_lines[BEST_LINES_SIZE + 1];
 
 // Resets the lines, the root state, the limits, the counters, timers and statistics.
 void search_state_clear();
-// Searches the position under search_limits with the options as they stand at its start; the
-// result is in best_lines.
-void search_start(board& b);
+// Searches the position under search_limits with the options as they stand at its start, printing
+// moves in the given castling notation; the result is in best_lines.
+void search_start(board& b, const notation& castling);
 
 // "ponderhit": from here on the interface listens, so the next "bestmove" needs a principal
 // variation printed after it.

@@ -29,7 +29,7 @@ void report_search_stats() {
       move line[HEIGHT_MAX];
       if (current_line_copy(thread_record(i), *root.position, line) > 0) {
         text[0] = ' ';
-        pv_to_string(line, text + 1);
+        pv_to_string(line, root.castling_notation, text + 1);
       }
       uci_send("info time %.0f nodes %lld nps %.0f tbhits %lld cpuload %.0f currline %d%s", ms,
                nodes, s.nodes_per_second, tablebase_hits(), s.cpu_load * PERMILLE, i + 1, text);
@@ -47,6 +47,6 @@ void report_current_move() {
   update_search_stats();
   if (search_stats.elapsed < REPORT_INTERVAL) return;
   char text[MOVE_TEXT_SIZE];
-  if (!move_text(root.root_move, text, sizeof text)) return;
+  if (!move_text(root.root_move, root.castling_notation, text, sizeof text)) return;
   uci_send("info currmove %s currmovenumber %d", text, root.root_move_index + 1);
 }

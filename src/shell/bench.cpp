@@ -88,7 +88,7 @@ void bench_run(int depth) {
     total += nodes;
     char best[MOVE_TEXT_SIZE] = "0000";
     if (best_lines[0].move != MOVE_NONE) {
-      move_text(static_cast<move>(best_lines[0].move), best, sizeof best);
+      move_text(static_cast<move>(best_lines[0].move), NOTATION_STANDARD, best, sizeof best);
     }
     uci_send("Position %2d/%d: %12lld nodes  bestmove %-5s  %s", i + 1, count, nodes, best, fen);
   }

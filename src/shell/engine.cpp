@@ -154,7 +154,7 @@ void debug_speed(const char* threads_word) {
   search_limits.depth_limit = SPEED_DEPTH;
   benchmark_running = true;
   quiet_output = true;
-  search_start(current_position);
+  search_start(current_position, current_notation);
   quit_if_requested();
   update_search_stats();
   quiet_output = false;

@@ -237,7 +237,7 @@ void parse_go(const char* command) {
   book_check_before_search();
   g.search_running = true;
   g.bestmove_pending = false;
-  search_start(current_position);
+  search_start(current_position, current_notation);
   if (g.quit_pending) return;
   update_search_stats();
   g.search_running = false;
@@ -288,20 +288,20 @@ void report_best_move() {
   char best[MOVE_TEXT_SIZE];
   const move fallback = root_fallback_move();
   if (line.move == MOVE_NONE) {
-    if (fallback == MOVE_NONE || !move_text(fallback, best, sizeof best)) {
+    if (fallback == MOVE_NONE || !move_text(fallback, current_notation, best, sizeof best)) {
       uci_send("bestmove 0000");
     } else {
       uci_send("bestmove %s", best);
     }
     return;
   }
-  if (!move_text(static_cast<move>(line.move), best, sizeof best)) {
+  if (!move_text(static_cast<move>(line.move), current_notation, best, sizeof best)) {
     uci_send("bestmove 0000");
     return;
   }
   char ponder[MOVE_TEXT_SIZE];
   if (line.pv[0] == line.move && move_is_ok(line.pv[1]) &&
-      move_text(line.pv[1], ponder, sizeof ponder)) {
+      move_text(line.pv[1], current_notation, ponder, sizeof ponder)) {
     uci_send("bestmove %s ponder %s", best, ponder);
   } else {
     uci_send("bestmove %s", best);

@@ -15,7 +15,7 @@ void go_perft(int depth) {
     total = perft_divide(b, depth < MAX_DEPTH ? depth : MAX_DEPTH, split);
     for (int i = 0; i < split.size; ++i) {
       char text[MOVE_TEXT_SIZE];
-      move_text(split.moves[i], text, sizeof text);
+      move_text(split.moves[i], current_notation, text, sizeof text);
       uci_send("%s: %llu", text, split.counts[i]);
     }
   }

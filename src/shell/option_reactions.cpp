@@ -112,7 +112,9 @@ void nalimov_cache() { nalimov_cache_alloc(option_int(option_id::nalimov_cache))
 
 // Castling is written in the new notation from the next line on (a GUI sets the mode before it
 // sends the position, whose KQkq the mode reads too).
-void castle_text() { move_notation_set(option_bool(option_id::uci_chess960), current_position); }
+void castle_text() {
+  current_notation = notation_of(option_bool(option_id::uci_chess960), current_position);
+}
 
 // `prepared` runs once the engine is prepared, `unprepared` before (nullptr: nothing). An option
 // whose reaction waits for the preparation, which reads it then, has nothing before it.

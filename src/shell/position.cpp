@@ -12,6 +12,7 @@
 #include "search/wdl.h"
 
 board current_position;
+notation current_notation = NOTATION_STANDARD;
 
 namespace {
 
@@ -51,7 +52,7 @@ bool set_position_fen(const char* fen_at, const char* moves_at) {
   const bool chess960 = option_bool(option_id::uci_chess960);
   if (fen_at == nullptr) {
     board_from_fen(current_position, START_FEN);
-    move_notation_set(chess960, current_position);
+    current_notation = notation_of(chess960, current_position);
     game_ply = 0;
     return true;
   }
@@ -71,7 +72,7 @@ bool set_position_fen(const char* fen_at, const char* moves_at) {
     return false;
   }
   board_copy(current_position, fen_board);
-  move_notation_set(chess960, current_position);
+  current_notation = notation_of(chess960, current_position);
   game_ply = fen_game_ply(fen_text, current_position.side_to_move);
   return true;
 }

@@ -140,7 +140,7 @@ void search_sampling_lines(const char* fen, int depth, int threads) {
   search_limits.depth_limited = true;
   search_limits.depth_limit = depth;
   search_set_input_poll(sample_lines);
-  search_start(position);
+  search_start(position, NOTATION_STANDARD);
   search_set_input_poll(nullptr);
 }
 

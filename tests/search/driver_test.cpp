@@ -202,7 +202,7 @@ TEST_F(Driver, SearchmovesRestrictsTheRoot) {
   for (const char* text : allowed)
     search_limits.searchmoves.moves[search_limits.searchmoves.size++] = move_parse(text, b);
   main_thread().check_countdown = INT_MAX;
-  search_start(position);
+  search_start(position, NOTATION_STANDARD);
   // Only the listed moves and the last root move are searched in a pass.
   int searched_outside = 0;
   for (int i = 0; i < BEST_LINES_SIZE; ++i) {

@@ -44,5 +44,5 @@ void search_fixed_depth(const char* fen, int depth) {
   search_limits.depth_limited = true;
   search_limits.depth_limit = depth;
   main_thread().check_countdown = INT_MAX;
-  search_start(position);
+  search_start(position, NOTATION_STANDARD);
 }
