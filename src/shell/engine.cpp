@@ -147,14 +147,14 @@ void debug_speed(const char* threads_word) {
   uci_send("Using %d thread(s)", option_int(option_id::threads));
   tt_clear();
   search_threads_setup();
-  search_state_clear();
+  search_state_clear(go_state.search);
   nalimov_counters_reset();
   syzygy_counters_reset();
-  search_limits.depth_limited = true;
-  search_limits.depth_limit = SPEED_DEPTH;
+  go_state.search.limits.depth_limited = true;
+  go_state.search.limits.depth_limit = SPEED_DEPTH;
   benchmark_running = true;
   quiet_output = true;
-  search_start(current_position, current_notation);
+  search_start(go_state.search, current_position, current_notation);
   quit_if_requested();
   update_search_stats();
   quiet_output = false;
@@ -207,7 +207,7 @@ void engine_startup() {
   go_state = {};
   quiet_output = false;
   learning_explicit = false;
-  search_state_clear();
+  search_state_clear(go_state.search);
   search_set_input_poll(process_pending_input);
   board_from_fen(current_position, START_FEN);
 }

@@ -94,7 +94,7 @@ bool read_searchmoves(const char*& p, char* word) {
     say_missing_argument("searchmoves");
     return false;
   }
-  move_list& list = search_limits.searchmoves;
+  move_list& list = go_state.search.limits.searchmoves;
   list.size = 0;
   do {
     if (list.size < MAX_MOVES) list.moves[list.size++] = move_parse(word, current_position);
@@ -152,18 +152,18 @@ void read_go_words(const char* command, go_words& w) {
   }
 }
 
-// Fills search_limits from the words (after the search-state reset).
+// Fills go_state.search.limits from the words (after the search-state reset).
 void apply_go_words(const go_words& w) {
   if (w.depth >= 0) {
-    search_limits.depth_limited = true;
-    search_limits.depth_limit = clamp_int(w.depth);
+    go_state.search.limits.depth_limited = true;
+    go_state.search.limits.depth_limit = clamp_int(w.depth);
   } else if (w.mate >= 0) {
-    search_limits.depth_limited = true;
-    search_limits.depth_limit = clamp_int(2 * (w.mate > INT_MAX ? INT_MAX : w.mate) - 1);
+    go_state.search.limits.depth_limited = true;
+    go_state.search.limits.depth_limit = clamp_int(2 * (w.mate > INT_MAX ? INT_MAX : w.mate) - 1);
   }
   if (w.nodes > 0) {
-    search_limits.nodes_limited = true;
-    search_limits.node_limit = w.nodes > NODE_LIMIT_MIN ? w.nodes : NODE_LIMIT_MIN;
+    go_state.search.limits.nodes_limited = true;
+    go_state.search.limits.node_limit = w.nodes > NODE_LIMIT_MIN ? w.nodes : NODE_LIMIT_MIN;
   }
   const bool white = current_position.side_to_move == WHITE;
   const long long clock = white ? w.wtime : w.btime;
@@ -173,13 +173,13 @@ void apply_go_words(const go_words& w) {
                               : MOVES_TO_GO_DEFAULT;
   if (increment < 0) increment = 0;
   if (w.movetime >= 0) {
-    search_limits.time_limited = true;
-    search_limits.time_hard = w.movetime / MS_PER_SECOND;
-    search_limits.time_soft = 5.0 * search_limits.time_hard;
+    go_state.search.limits.time_limited = true;
+    go_state.search.limits.time_hard = w.movetime / MS_PER_SECOND;
+    go_state.search.limits.time_soft = 5.0 * go_state.search.limits.time_hard;
     // A fixed move time must not end at the first poll of a failing root: trouble may use it all.
-    search_limits.time_extended = search_limits.time_hard;
+    go_state.search.limits.time_extended = go_state.search.limits.time_hard;
   } else if (clock >= 0) {
-    search_limits.time_limited = true;
+    go_state.search.limits.time_limited = true;
     // The time every move loses outside the engine is never the engine's to spend.
     const long long overhead = option_int(option_id::move_overhead);
     const long long usable = clock > overhead ? clock - overhead : 0;
@@ -204,9 +204,11 @@ void time_allocate(double time, double increment, int moves_to_go) {
   const double factor = option_bool(option_id::ponder) ? PONDER_FACTOR : 1.0;
   double soft = factor * per_move * scale / SCALE_ONE;
   if (soft > available) soft = available;
-  search_limits.time_soft = soft;
-  search_limits.time_hard = capped(total * HARD_SHARE * scale / SCALE_ONE, soft, available);
-  search_limits.time_extended = capped(total * EXTENDED_SHARE * scale / SCALE_ONE, soft, available);
+  go_state.search.limits.time_soft = soft;
+  go_state.search.limits.time_hard =
+      capped(total * HARD_SHARE * scale / SCALE_ONE, soft, available);
+  go_state.search.limits.time_extended =
+      capped(total * EXTENDED_SHARE * scale / SCALE_ONE, soft, available);
 }
 
 void parse_go(const char* command) {
@@ -218,18 +220,18 @@ void parse_go(const char* command) {
   }
   // The search-state reset would clear the list just read: keep it aside.
   static move_list given;
-  given = search_limits.searchmoves;
-  search_state_clear();
+  given = go_state.search.limits.searchmoves;
+  search_state_clear(go_state.search);
   nalimov_counters_reset();
   syzygy_counters_reset();
   if (w.searchmoves) {
-    search_limits.searchmoves_given = true;
-    search_limits.searchmoves = given;
+    go_state.search.limits.searchmoves_given = true;
+    go_state.search.limits.searchmoves = given;
   }
   apply_go_words(w);
   go_session& g = go_state;
   if (w.infinite || w.ponder) {
-    search_limits.infinite = true;
+    go_state.search.limits.infinite = true;
     g.hold_bestmove = true;
   } else {
     g.hold_bestmove = false;
@@ -237,7 +239,7 @@ void parse_go(const char* command) {
   book_check_before_search();
   g.search_running = true;
   g.bestmove_pending = false;
-  search_start(current_position, current_notation);
+  search_start(go_state.search, current_position, current_notation);
   if (g.quit_pending) return;
   update_search_stats();
   g.search_running = false;
@@ -259,11 +261,11 @@ void go_stop() {
 void go_ponderhit() {
   go_session& g = go_state;
   if (g.search_running) {
-    search_mark_ponderhit();
-    search_limits.infinite = false;
+    search_mark_ponderhit(go_state.search);
+    go_state.search.limits.infinite = false;
     g.hold_bestmove = false;
   } else if (g.bestmove_pending) {
-    search_mark_ponderhit();
+    search_mark_ponderhit(go_state.search);
     report_best_move();
     g.bestmove_pending = false;
   }
@@ -282,11 +284,11 @@ void report_best_move() {
   report_hashfull();
   int chosen = 0;
   if (option_bool(option_id::uci_limit_strength))
-    chosen = strength_choice(strength_lines(option_int(option_id::uci_elo)));
-  report_line_if_unseen(chosen);
-  const best_line& line = best_lines[chosen];
+    chosen = strength_choice(go_state.search, strength_lines(option_int(option_id::uci_elo)));
+  report_line_if_unseen(go_state.search, chosen);
+  const best_line& line = go_state.search.lines[chosen];
   char best[MOVE_TEXT_SIZE];
-  const move fallback = root_fallback_move();
+  const move fallback = root_fallback_move(go_state.search);
   if (line.move == MOVE_NONE) {
     if (fallback == MOVE_NONE || !move_text(fallback, current_notation, best, sizeof best)) {
       uci_send("bestmove 0000");

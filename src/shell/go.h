@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "search/search_record.h"
+
 inline constexpr int MOVES_TO_GO_DEFAULT = 30;
 inline constexpr std::int64_t NODE_LIMIT_MIN = 1000;
 
@@ -13,6 +15,7 @@ struct go_session {
   bool hold_bestmove;     // the running search is infinite/ponder: bestmove waits
   bool bestmove_pending;  // a held search ended; "stop"/"ponderhit" prints its bestmove
   bool quit_pending;      // "quit" came during a multi-threaded search: quit once it returns
+  search_record search;   // of the last search started
 };
 extern go_session go_state;
 
@@ -26,7 +29,7 @@ void go_ponderhit();
 // "quit" during a search with helper threads: the search stops, held or not, and ends in the quit
 // (quit_if_requested) once it has returned.
 void go_quit_once_returned();
-// Fills the time limits of search_limits from a clock, increment (seconds) and moves to go.
+// Fills the time limits of go_state.search from a clock, increment (seconds) and moves to go.
 void time_allocate(double time, double increment, int moves_to_go);
 // Final statistics, hashfull and "bestmove".
 void report_best_move();

@@ -29,7 +29,7 @@ void set_state(const shell_state& s) {
   engine_ready = s.ready;
   benchmark_running = false;
   stop_request.store(false);
-  search_limits.infinite = true;
+  go_state.search.limits.infinite = true;
 }
 
 constexpr shell_state IDLE = {false, false, false, false};
@@ -109,7 +109,7 @@ TEST(Dispatch, StopAndPonderhitActOnTheRunningSearch) {
     EXPECT_EQ(stop_request.load(), c.stop_after) << what;
     EXPECT_EQ(go_state.hold_bestmove, c.hold_after) << what;
     EXPECT_EQ(go_state.bestmove_pending, c.pending_after) << what;
-    EXPECT_EQ(search_limits.infinite, c.infinite_after) << what;
+    EXPECT_EQ(go_state.search.limits.infinite, c.infinite_after) << what;
   }
 }
 

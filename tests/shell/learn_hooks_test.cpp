@@ -70,7 +70,7 @@ class LearnHooks : public ::testing::Test {
 
 TEST_F(LearnHooks, StoredLineSurvivesEveryTableClear) {
   search_fixed_depth(GAME_POSITION, STORED_DEPTH);
-  learned = best_lines[0];
+  learned = test_search().lines[0];
   ASSERT_EQ(learned.bound, BOUND_EXACT);
   ASSERT_GE(learned_entries(), 1);
 
