@@ -11,6 +11,7 @@
 #include "search/stats.h"
 #include "shell/engine.h"
 #include "shell/go.h"
+#include "shell/session.h"
 
 namespace {
 
@@ -88,8 +89,8 @@ void bench_run(int depth) {
     const long long nodes = static_cast<long long>(total_nodes());
     total += nodes;
     char best[MOVE_TEXT_SIZE] = "0000";
-    if (go_state.search.lines[0].move != MOVE_NONE) {
-      move_text(static_cast<move>(go_state.search.lines[0].move), NOTATION_STANDARD, best,
+    if (session.go.search.lines[0].move != MOVE_NONE) {
+      move_text(static_cast<move>(session.go.search.lines[0].move), NOTATION_STANDARD, best,
                 sizeof best);
     }
     uci_send("Position %2d/%d: %12lld nodes  bestmove %-5s  %s", i + 1, count, nodes, best, fen);

@@ -3,11 +3,7 @@
 
 #include "board/board.h"
 #include "board/move.h"
-
-// The position "go" searches: set by "position" (the start position before the first).
-extern board current_position;
-// The castling notation of the game: set with the position and by "UCI_Chess960".
-extern notation current_notation;
+#include "shell/session.h"
 
 // Sets the current position from a "position ..." line and plays its moves.
 void handle_position(const char* line);

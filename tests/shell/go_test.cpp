@@ -16,6 +16,7 @@
 #include "search/state.h"
 #include "shell/engine.h"
 #include "shell/position.h"
+#include "shell/session.h"
 #include "shell/shell_test_setup.h"
 
 namespace {
@@ -30,7 +31,7 @@ class Go : public ::testing::Test {
     option_set_text("Ponder", "false");
     option_set_text("UCI_LimitStrength", "false");
     option_set_text("Move Overhead", "0");  // the worked examples read the clock as given
-    board_from_fen(current_position, START_FEN);
+    board_from_fen(session.position, START_FEN);
   }
   void TearDown() override {
     option_set_text("Time Allocation", "100");
@@ -69,14 +70,14 @@ TEST_F(Go, TimeAllocationFollowsTheClockFormula) {
   for (const allocation_case& c : cases) {
     option_set_text("Ponder", c.ponder);
     option_set_text("Time Allocation", c.allocation);
-    go_state.search.limits = search_limits_record{};
+    session.go.search.limits = search_limits_record{};
     time_allocate(c.time, c.increment, c.moves_to_go);
     const std::string label = std::to_string(c.time) + " s + " + std::to_string(c.increment) +
                               " / " + std::to_string(c.moves_to_go) + " ponder " + c.ponder +
                               " at " + c.allocation + "%";
-    EXPECT_NEAR(go_state.search.limits.time_soft, c.soft, TOLERANCE) << label;
-    EXPECT_NEAR(go_state.search.limits.time_hard, c.hard, TOLERANCE) << label;
-    EXPECT_NEAR(go_state.search.limits.time_extended, c.extended, TOLERANCE) << label;
+    EXPECT_NEAR(session.go.search.limits.time_soft, c.soft, TOLERANCE) << label;
+    EXPECT_NEAR(session.go.search.limits.time_hard, c.hard, TOLERANCE) << label;
+    EXPECT_NEAR(session.go.search.limits.time_extended, c.extended, TOLERANCE) << label;
   }
 }
 
@@ -119,9 +120,9 @@ TEST_F(Go, KeywordsFillTheLimits) {
       {START_FEN, "go   bogus  depth   1 wtime x", true, 1, false, 0, true, 0, 0, 0},
   };
   for (const go_case& c : cases) {
-    board_from_fen(current_position, c.fen);
+    board_from_fen(session.position, c.fen);
     parse_go(c.line);
-    const search_limits_record& l = go_state.search.limits;
+    const search_limits_record& l = session.go.search.limits;
     EXPECT_EQ(l.depth_limited, c.depth_limited) << c.line;
     if (c.depth_limited) {
       EXPECT_EQ(l.depth_limit, c.depth_limit) << c.line;
@@ -135,9 +136,10 @@ TEST_F(Go, KeywordsFillTheLimits) {
     EXPECT_NEAR(l.time_hard, c.hard, TOLERANCE) << c.line;
     EXPECT_NEAR(l.time_extended, c.extended, TOLERANCE) << c.line;
     EXPECT_FALSE(l.infinite) << c.line;
-    EXPECT_FALSE(go_state.search_running) << c.line;
-    EXPECT_FALSE(go_state.bestmove_pending) << c.line;
-    EXPECT_NE(go_state.search.lines[0].move, MOVE_NONE) << c.line << ": the search produced a move";
+    EXPECT_FALSE(session.go.search_running) << c.line;
+    EXPECT_FALSE(session.go.bestmove_pending) << c.line;
+    EXPECT_NE(session.go.search.lines[0].move, MOVE_NONE)
+        << c.line << ": the search produced a move";
   }
 }
 
@@ -161,9 +163,9 @@ TEST_F(Go, MoveOverheadComesOffTheClock) {
     option_set_text("Move Overhead", c.overhead);
     parse_go(c.line);
     const std::string label = std::string(c.line) + " with overhead " + c.overhead;
-    EXPECT_NEAR(go_state.search.limits.time_soft, c.soft, TOLERANCE) << label;
-    EXPECT_NEAR(go_state.search.limits.time_hard, c.hard, TOLERANCE) << label;
-    EXPECT_NEAR(go_state.search.limits.time_extended, c.extended, TOLERANCE) << label;
+    EXPECT_NEAR(session.go.search.limits.time_soft, c.soft, TOLERANCE) << label;
+    EXPECT_NEAR(session.go.search.limits.time_hard, c.hard, TOLERANCE) << label;
+    EXPECT_NEAR(session.go.search.limits.time_extended, c.extended, TOLERANCE) << label;
   }
 }
 
@@ -181,12 +183,12 @@ TEST_F(Go, SearchmovesTakesEveryRemainingWordBounded) {
   };
   for (const searchmoves_case& c : cases) {
     parse_go(c.line.c_str());
-    EXPECT_TRUE(go_state.search.limits.searchmoves_given) << c.line.substr(0, 40);
-    EXPECT_EQ(go_state.search.limits.searchmoves.size, c.size) << c.line.substr(0, 40);
-    EXPECT_EQ(go_state.search.limits.searchmoves.moves[0], move_parse("e2e4", current_position));
+    EXPECT_TRUE(session.go.search.limits.searchmoves_given) << c.line.substr(0, 40);
+    EXPECT_EQ(session.go.search.limits.searchmoves.size, c.size) << c.line.substr(0, 40);
+    EXPECT_EQ(session.go.search.limits.searchmoves.moves[0], move_parse("e2e4", session.position));
   }
   parse_go("go depth 1");
-  EXPECT_FALSE(go_state.search.limits.searchmoves_given) << "the next go forgets the list";
+  EXPECT_FALSE(session.go.search.limits.searchmoves_given) << "the next go forgets the list";
 }
 
 // What parse_go said about the line: its info strings.
@@ -231,14 +233,15 @@ TEST_F(Go, MissingArgumentDropsTheKeywordWithAMessage) {
                                                          "argument: ") +
                                              c.dropped + " ignored"})
         << c.line;
-    const search_limits_record& l = go_state.search.limits;
+    const search_limits_record& l = session.go.search.limits;
     EXPECT_EQ(l.depth_limited, c.depth_limited) << c.line;
     EXPECT_EQ(l.depth_limit, c.depth_limit) << c.line;
     EXPECT_FALSE(l.nodes_limited) << c.line;
     EXPECT_FALSE(l.searchmoves_given) << c.line;
     EXPECT_EQ(l.time_limited, c.time_limited) << c.line;
     EXPECT_NEAR(l.time_hard, c.hard, TOLERANCE) << c.line;
-    EXPECT_NE(go_state.search.lines[0].move, MOVE_NONE) << c.line << ": the search produced a move";
+    EXPECT_NE(session.go.search.lines[0].move, MOVE_NONE)
+        << c.line << ": the search produced a move";
   }
 }
 
@@ -263,20 +266,21 @@ TEST_F(Go, StrengthLimitedBestmoveStaysWithinFourCentipawnsPerLine) {
     EXPECT_EQ(strength_lines(std::stoi(c.elo)), c.lines) << c.elo;
     option_set_text("UCI_Elo", c.elo);
     option_set_text("UCI_LimitStrength", "true");
-    board_from_fen(current_position, START_FEN);
+    board_from_fen(session.position, START_FEN);
     parse_go("go depth 3");
     for (int i = 0; i < c.lines; ++i) {
-      EXPECT_NE(go_state.search.lines[i].move, MOVE_NONE) << c.elo << ": line " << i << " searched";
-      EXPECT_EQ(go_state.search.lines[i].depth, 3)
+      EXPECT_NE(session.go.search.lines[i].move, MOVE_NONE)
+          << c.elo << ": line " << i << " searched";
+      EXPECT_EQ(session.go.search.lines[i].depth, 3)
           << c.elo << ": line " << i << " at the last depth";
     }
-    const int chosen = strength_choice(go_state.search, c.lines);
+    const int chosen = strength_choice(session.go.search, c.lines);
     EXPECT_LT(chosen, c.lines) << c.elo;
-    EXPECT_NE(go_state.search.lines[chosen].move, MOVE_NONE) << c.elo;
-    EXPECT_GT(go_state.search.lines[chosen].value, go_state.search.lines[0].value - 4 * c.lines)
+    EXPECT_NE(session.go.search.lines[chosen].move, MOVE_NONE) << c.elo;
+    EXPECT_GT(session.go.search.lines[chosen].value, session.go.search.lines[0].value - 4 * c.lines)
         << c.elo;
     for (int i = chosen + 1; i < c.lines; ++i)
-      EXPECT_LE(go_state.search.lines[i].value, go_state.search.lines[0].value - 4 * c.lines)
+      EXPECT_LE(session.go.search.lines[i].value, session.go.search.lines[0].value - 4 * c.lines)
           << c.elo << ": a later line within the margin would be chosen";
     if (c.lines == 1) {
       EXPECT_EQ(chosen, 0) << "2600 always plays the best line";
