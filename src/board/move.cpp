@@ -10,10 +10,6 @@ constexpr const char* PROMOTION_LETTERS = "nbrq";
 char file_letter(int index64) { return static_cast<char>('a' + (index64 & 7)); }
 char rank_digit(int index64) { return static_cast<char>('1' + (index64 >> 3)); }
 
-// The engine's notation for castling.
-bool notation_chess960 = false;
-square notation_rooks[CASTLE_RIGHTS] = {};
-
 bool write_move(move m, int to, char* buffer, std::size_t size) {
   if (size < MOVE_TEXT_SIZE) return false;
   if (m == MOVE_NULL) {
@@ -51,17 +47,18 @@ piece move_promote_piece(move m) {
   return kind | (white ? WHITE_FLAG : BLACK_FLAG);
 }
 
-bool move_text(move m, char* buffer, std::size_t size) {
-  return write_move(m, written_destination(m, notation_chess960, notation_rooks), buffer, size);
+bool move_text(move m, const notation& n, char* buffer, std::size_t size) {
+  return write_move(m, written_destination(m, n.chess960, n.rooks), buffer, size);
 }
 
 bool move_text_on(move m, const board& b, bool chess960, char* buffer, std::size_t size) {
   return write_move(m, written_destination(m, chess960, b.castle_rook), buffer, size);
 }
 
-void move_notation_set(bool chess960, const board& b) {
-  notation_chess960 = chess960;
-  for (int right = 0; right < CASTLE_RIGHTS; ++right) notation_rooks[right] = b.castle_rook[right];
+notation notation_of(bool chess960, const board& b) {
+  notation n = {chess960, {}};
+  for (int right = 0; right < CASTLE_RIGHTS; ++right) n.rooks[right] = b.castle_rook[right];
+  return n;
 }
 
 square square_parse(const char* text) {
@@ -94,12 +91,12 @@ move move_parse(const char* text, const board& b) {
   return move_make(from, to, flags);
 }
 
-void pv_to_string(const move* moves, char* buffer) {
+void pv_to_string(const move* moves, const notation& n, char* buffer) {
   std::size_t used = 0;
   buffer[0] = '\0';
   for (const move* m = moves; move_is_ok(*m) || *m == MOVE_NULL; ++m) {
     char text[MOVE_TEXT_SIZE];
-    if (!move_text(*m, text, sizeof text)) break;
+    if (!move_text(*m, n, text, sizeof text)) break;
     const std::size_t length = std::strlen(text);
     const std::size_t separator = used > 0 ? 1 : 0;
     if (used + separator + length > PV_TEXT_SIZE - 1) break;

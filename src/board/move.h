@@ -35,18 +35,25 @@ inline square castle_rook_to(move m) {
   return (m & 7) == 2 ? king_to + 1 : king_to - 1;
 }
 
-// The text in the engine's notation (move_notation_set): standard castling as the king's move
-// (e1g1), Chess960 castling as the king taking its own rook (e1h1).
-bool move_text(move m, char* buffer, std::size_t size);
+// How castling is written: standard as the king's move (e1g1), Chess960 as the king taking its
+// own rook (e1h1) on the castling rook squares of the game (they never change).
+struct notation {
+  bool chess960;
+  square rooks[CASTLE_RIGHTS];
+};
+inline constexpr notation NOTATION_STANDARD = {false, {}};
+// The notation of a game in b, with Chess960 castling or not.
+notation notation_of(bool chess960, const board& b);
+// The text in notation n.
+bool move_text(move m, const notation& n, char* buffer, std::size_t size);
 // The text with Chess960 castling or not, the castling rooks taken from b.
 bool move_text_on(move m, const board& b, bool chess960, char* buffer, std::size_t size);
-// Sets the engine's notation: with chess960, castling as the king taking its own rook, on the
-// castling rook squares of b (those of the game: they never change). Standard at start-up.
-void move_notation_set(bool chess960, const board& b);
 // Reads castling in both forms in every mode: the king taking its own rook on its rank, or the
 // king moving two files.
 move move_parse(const char* text, const board& b);
 square square_parse(const char* text);
-// A zero-ended move sequence as text, moves separated by one blank, the null move as "0000";
-// stops at the first entry that is no move or when the next move would not fit in 511 characters.
-void pv_to_string(const move* moves, char* buffer);  // buffer of PV_TEXT_SIZE bytes
+// A zero-ended move sequence as text in notation n, moves separated by one blank, the null move as
+// "0000"; stops at the first entry that is no move or when the next move would not fit in 511
+// characters.
+void pv_to_string(const move* moves, const notation& n,
+                  char* buffer);  // buffer of PV_TEXT_SIZE bytes

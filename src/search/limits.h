@@ -4,33 +4,20 @@
 
 #include <cstdint>
 
-#include "board/movegen.h"
-
-// Limits of the current "go"; all zero after the search-state reset.
-struct search_limits_record {
-  bool infinite;  // search until "stop" (or "ponderhit" for a ponder search)
-  bool depth_limited;
-  int depth_limit;
-  bool time_limited;
-  double time_soft;      // seconds: stops only in a calm position
-  double time_hard;      // seconds: absolute
-  double time_extended;  // seconds: while the root is in trouble
-  bool nodes_limited;
-  std::int64_t node_limit;
-  bool searchmoves_given;
-  move_list searchmoves;
-};
-extern search_limits_record search_limits;
+#include "search/search_record.h"
 
 // The function the main thread calls at every poll to read and act on waiting input (the
 // command loop registers it); none is called until one is registered.
 using input_poll_function = void (*)();
 void search_set_input_poll(input_poll_function poll);
 
-// Every CHECK_INTERVAL main-thread nodes: statistics line, pending input, then the stop rules.
+// The search the poll reads from here on (the driver registers each one as it starts).
+void search_poll_register(search_record& s);
+// Every CHECK_INTERVAL main-thread nodes: statistics line, pending input, then the stop rules of
+// the registered search.
 void search_poll();
-// The stop rules of the poll, on the statistics of the last refresh: may set root.limit_reached
+// The stop rules of the poll, on the statistics of the last refresh: may set s.root.limit_reached
 // and, once the root may stop, stop_request.
-void search_poll_limits();
-// The stop rules after a finished iteration of the given depth: may set root.limit_reached.
-void iteration_limits(int depth);
+void search_poll_limits(search_record& s);
+// The stop rules after a finished iteration of the given depth: may set s.root.limit_reached.
+void iteration_limits(search_record& s, int depth);

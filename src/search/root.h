@@ -2,6 +2,7 @@
 // periodic lines, written by the driver and the root search.
 #pragma once
 
+#include "board/move.h"
 #include "board/types.h"
 
 struct board;
@@ -27,8 +28,9 @@ struct root_state {
   int threads;  // threads searching (fewer than "Threads" when the system refused some)
   bool show_refutations;
   bool analyse_mode;
-  bool show_wdl;          // "UCI_ShowWDL": every score carries the win-rate model's W/D/L
-  bool tb_root_filter;    // the root moves are limited to those keeping the tablebase result
-  const board* position;  // the root position (the caller's board, untouched while searching)
+  bool show_wdl;               // "UCI_ShowWDL": every score carries the win-rate model's W/D/L
+  bool tb_root_filter;         // the root moves are limited to those keeping the tablebase result
+  const board* position;       // the root position (the caller's board, untouched while searching)
+  notation castling_notation;  // of the moves printed
 };
 extern root_state root;

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "search/root.h"
+#include "search/search_record.h"
 #include "search/state.h"
 
 strength_plan strength;
@@ -161,19 +162,19 @@ int strength_pick(const best_line* lines, int count, const strength_plan& plan) 
   return chosen;
 }
 
-int strength_choice() {
-  int count = root.root_move_count;
+int strength_choice(const search_record& s) {
+  int count = s.root.root_move_count;
   if (count > BEST_LINES_SIZE) count = BEST_LINES_SIZE;
-  return strength_pick(best_lines, count, strength);
+  return strength_pick(s.lines, count, strength);
 }
 
-void strength_note_shown(int index) {
-  const best_line& line = best_lines[index];
+void strength_note_shown(const search_record& s, int index) {
+  const best_line& line = s.lines[index];
   shown = shown_line{true, line.move, line.value, line.depth};
 }
 
-bool strength_choice_shown() {
-  const best_line& line = best_lines[strength_choice()];
+bool strength_choice_shown(const search_record& s) {
+  const best_line& line = s.lines[strength_choice(s)];
   return shown.set && shown.move == line.move && shown.value == line.value &&
          shown.depth == line.depth;
 }

@@ -6,6 +6,7 @@
 
 #include "board/board.h"
 #include "search/driver.h"
+#include "search/search_record.h"
 
 inline constexpr int STRENGTH_ELO_MIN = 1000;
 inline constexpr int STRENGTH_ELO_MAX = 2600;
@@ -39,7 +40,7 @@ void strength_rearm_poll();
 // deepest two depths, the one whose value plus its seeded noise is highest. 0 when none.
 int strength_pick(const best_line* lines, int count, const strength_plan& plan);
 // The pick for the running search, on best_lines.
-int strength_choice();
+int strength_choice(const search_record& s);
 // The limited line last printed, so that the one played is the one shown.
-void strength_note_shown(int index);
-bool strength_choice_shown();
+void strength_note_shown(const search_record& s, int index);
+bool strength_choice_shown(const search_record& s);

@@ -10,6 +10,8 @@
 #include "search/limits.h"
 #include "search/stats.h"
 #include "shell/engine.h"
+#include "shell/go.h"
+#include "shell/session.h"
 
 namespace {
 
@@ -87,8 +89,9 @@ void bench_run(int depth) {
     const long long nodes = static_cast<long long>(total_nodes());
     total += nodes;
     char best[MOVE_TEXT_SIZE] = "0000";
-    if (best_lines[0].move != MOVE_NONE) {
-      move_text(static_cast<move>(best_lines[0].move), best, sizeof best);
+    if (session.go.search.lines[0].move != MOVE_NONE) {
+      move_text(static_cast<move>(session.go.search.lines[0].move), NOTATION_STANDARD, best,
+                sizeof best);
     }
     uci_send("Position %2d/%d: %12lld nodes  bestmove %-5s  %s", i + 1, count, nodes, best, fen);
   }

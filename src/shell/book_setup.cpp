@@ -3,25 +3,24 @@
 #include "common/options.h"
 #include "common/output.h"
 #include "knowledge/book.h"
+#include "shell/session.h"
 
 namespace {
 
-bool absence_said = false;  // the missing "BookFile" has been named since it was last opened
-
 void say_missing() {
   uci_send("info string Book %s not found", option_text(option_id::book_file));
-  absence_said = true;
+  session.book_absence_said = true;
 }
 
 }  // namespace
 
 void book_load() {
-  absence_said = false;
+  session.book_absence_said = false;
   book_open(option_text(option_id::book_file));
 }
 
 void book_load_reporting() {
-  absence_said = false;
+  session.book_absence_said = false;
   if (book_open(option_text(option_id::book_file))) {
     uci_send("info string Book %s loaded", option_text(option_id::book_file));
   } else {
@@ -30,6 +29,6 @@ void book_load_reporting() {
 }
 
 void book_check_before_search() {
-  if (!option_bool(option_id::own_book) || book_is_open() || absence_said) return;
+  if (!option_bool(option_id::own_book) || book_is_open() || session.book_absence_said) return;
   if (!book_open(option_text(option_id::book_file))) say_missing();
 }

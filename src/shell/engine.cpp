@@ -28,21 +28,18 @@
 #include "shell/book_setup.h"
 #include "shell/go.h"
 #include "shell/position.h"
+#include "shell/session.h"
 #include "shell/setoption.h"
 #include "shell/thread_setup.h"
 
-bool engine_ready = false;
-bool learning_explicit = false;
-bool benchmark_running = false;
+engine_session session;
 
 namespace {
-
-char input_line[INPUT_BUFFER_SIZE];
 
 // Neither a search nor a held bestmove nor the benchmark: commands that start, change or prepare
 // a search may run.
 bool engine_idle() {
-  return !go_state.search_running && !go_state.bestmove_pending && !benchmark_running;
+  return !session.go.search_running && !session.go.bestmove_pending && !session.benchmark_running;
 }
 
 // ---- command handlers ----
@@ -59,7 +56,7 @@ void command_go(const char* line) {
 }
 
 void command_isready(const char*) {
-  if (!go_state.search_running && !go_state.bestmove_pending) engine_prepare();
+  if (!session.go.search_running && !session.go.bestmove_pending) engine_prepare();
   uci_send("readyok");
 }
 
@@ -73,7 +70,7 @@ void command_position(const char* line) {
 // With helper threads a running search is stopped and unwound first: the threads are ended
 // once every one of them has left the tree, when the search returns to its caller.
 void command_quit(const char*) {
-  if ((go_state.search_running || benchmark_running) && configured_threads() > 1) {
+  if ((session.go.search_running || session.benchmark_running) && configured_threads() > 1) {
     go_quit_once_returned();
     return;
   }
@@ -99,10 +96,10 @@ void command_ucinewgame(const char*) {
 // ---- conditions ----
 
 bool always() { return true; }
-bool no_search() { return !go_state.search_running && !benchmark_running; }
+bool no_search() { return !session.go.search_running && !session.benchmark_running; }
 bool idle() { return engine_idle(); }
 bool new_game_allowed() {
-  return engine_idle() && engine_ready && !option_bool(option_id::persistent_hash);
+  return engine_idle() && session.ready && !option_bool(option_id::persistent_hash);
 }
 
 enum class match_kind { prefix, exact };
@@ -147,18 +144,18 @@ void debug_speed(const char* threads_word) {
   uci_send("Using %d thread(s)", option_int(option_id::threads));
   tt_clear();
   search_threads_setup();
-  search_state_clear();
+  search_state_clear(session.go.search);
   nalimov_counters_reset();
   syzygy_counters_reset();
-  search_limits.depth_limited = true;
-  search_limits.depth_limit = SPEED_DEPTH;
-  benchmark_running = true;
+  session.go.search.limits.depth_limited = true;
+  session.go.search.limits.depth_limit = SPEED_DEPTH;
+  session.benchmark_running = true;
   quiet_output = true;
-  search_start(current_position);
+  search_start(session.go.search, session.position, session.castling);
   quit_if_requested();
   update_search_stats();
   quiet_output = false;
-  benchmark_running = false;
+  session.benchmark_running = false;
   report_best_move();
   if (book_was_on) option_set(option_id::own_book, "true");
 }
@@ -194,13 +191,13 @@ void engine_startup() {
   learn_clear();
   tb_init();
   syzygy_startup();
-  engine_ready = false;
-  go_state = {};
+  session.ready = false;
+  session.go = {};
   quiet_output = false;
-  learning_explicit = false;
-  search_state_clear();
+  session.learning_explicit = false;
+  search_state_clear(session.go.search);
   search_set_input_poll(process_pending_input);
-  board_from_fen(current_position, START_FEN);
+  board_from_fen(session.position, START_FEN);
 }
 
 void engine_main() {
@@ -209,7 +206,7 @@ void engine_main() {
 }
 
 void my_file_read_line() {
-  const read_status status = stdin_read_line(input_line);
+  const read_status status = stdin_read_line(session.input_line);
   if (status == read_status::end_of_input) {
     std::fflush(stdout);
     std::exit(0);
@@ -217,8 +214,8 @@ void my_file_read_line() {
   if (status == read_status::error) {
     fatal_error("my_file_read_line(): fgets(): %s\n", std::strerror(errno));
   }
-  log_line("< ", input_line);
-  dispatch_line(input_line);
+  log_line("< ", session.input_line);
+  dispatch_line(session.input_line);
 }
 
 void dispatch_line(const char* line) {
@@ -234,8 +231,8 @@ void process_pending_input() {
 }
 
 void engine_prepare() {
-  if (engine_ready) return;
-  engine_ready = true;
+  if (session.ready) return;
+  session.ready = true;
   if (option_bool(option_id::own_book)) book_load();
   tt_alloc(option_int_unclamped(option_id::hash));
   if (option_bool(option_id::learning)) {
@@ -252,14 +249,14 @@ void engine_prepare() {
 void engine_quit() {
   threads_exit();
   // Before preparation the table was never loaded: saving it would wipe the file.
-  if (engine_ready && option_bool(option_id::learning))
+  if (session.ready && option_bool(option_id::learning))
     learn_save(option_text(option_id::learn_file));
   std::fflush(stdout);
   std::exit(0);
 }
 
 void quit_if_requested() {
-  if (go_state.quit_pending) engine_quit();
+  if (session.go.quit_pending) engine_quit();
 }
 
 void parse_debug(const char* line) {
@@ -273,7 +270,7 @@ void parse_debug(const char* line) {
       debug_speed(i + 1 < count ? words[i + 1] : nullptr);
       ++i;
     } else if (std::strcmp(words[i], "eval") == 0) {
-      print_eval(current_position);
+      print_eval(session.position);
     }
   }
 }

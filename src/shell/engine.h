@@ -1,17 +1,13 @@
-// Start-up sequence, deferred preparation and the UCI command loop, with the shell's state (that of
-// the "go" searches and their bestmove is go.h's).
+// Start-up sequence, deferred preparation and the UCI command loop; the session's state is
+// session.h's.
 #pragma once
 
 #include "board/board.h"
+#include "shell/session.h"
 
 inline constexpr const char* ENGINE_NAME = "Vornak Ascend";
 inline constexpr const char* VERSION_BASE = "3.2.1";
 inline constexpr int SPEED_DEPTH = 18;
-
-// Shell state, process-wide. All start cleared.
-extern bool engine_ready;       // engine_prepare has run (never cleared)
-extern bool learning_explicit;  // "Learning" was switched on by setoption, not by analysis mode
-extern bool benchmark_running;  // the "debug speed" search runs: no command may start another
 
 // "3.2.1", with " x64" in 64-bit builds.
 const char* version_text();

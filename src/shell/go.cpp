@@ -20,8 +20,7 @@
 #include "shell/book_setup.h"
 #include "shell/go_perft.h"
 #include "shell/position.h"
-
-go_session go_state;
+#include "shell/session.h"
 
 namespace {
 
@@ -95,10 +94,10 @@ bool read_searchmoves(const char*& p, char* word) {
     say_missing_argument("searchmoves");
     return false;
   }
-  move_list& list = search_limits.searchmoves;
+  move_list& list = session.go.search.limits.searchmoves;
   list.size = 0;
   do {
-    if (list.size < MAX_MOVES) list.moves[list.size++] = move_parse(word, current_position);
+    if (list.size < MAX_MOVES) list.moves[list.size++] = move_parse(word, session.position);
   } while (next_word(p, word));
   return true;
 }
@@ -153,20 +152,20 @@ void read_go_words(const char* command, go_words& w) {
   }
 }
 
-// Fills search_limits from the words (after the search-state reset).
+// Fills session.go.search.limits from the words (after the search-state reset).
 void apply_go_words(const go_words& w) {
   if (w.depth >= 0) {
-    search_limits.depth_limited = true;
-    search_limits.depth_limit = clamp_int(w.depth);
+    session.go.search.limits.depth_limited = true;
+    session.go.search.limits.depth_limit = clamp_int(w.depth);
   } else if (w.mate >= 0) {
-    search_limits.depth_limited = true;
-    search_limits.depth_limit = clamp_int(2 * (w.mate > INT_MAX ? INT_MAX : w.mate) - 1);
+    session.go.search.limits.depth_limited = true;
+    session.go.search.limits.depth_limit = clamp_int(2 * (w.mate > INT_MAX ? INT_MAX : w.mate) - 1);
   }
   if (w.nodes > 0) {
-    search_limits.nodes_limited = true;
-    search_limits.node_limit = w.nodes > NODE_LIMIT_MIN ? w.nodes : NODE_LIMIT_MIN;
+    session.go.search.limits.nodes_limited = true;
+    session.go.search.limits.node_limit = w.nodes > NODE_LIMIT_MIN ? w.nodes : NODE_LIMIT_MIN;
   }
-  const bool white = current_position.side_to_move == WHITE;
+  const bool white = session.position.side_to_move == WHITE;
   const long long clock = white ? w.wtime : w.btime;
   long long increment = white ? w.winc : w.binc;
   const int moves_to_go = w.movestogo >= 1 && w.movestogo <= MOVES_TO_GO_DEFAULT
@@ -174,13 +173,13 @@ void apply_go_words(const go_words& w) {
                               : MOVES_TO_GO_DEFAULT;
   if (increment < 0) increment = 0;
   if (w.movetime >= 0) {
-    search_limits.time_limited = true;
-    search_limits.time_hard = w.movetime / MS_PER_SECOND;
-    search_limits.time_soft = 5.0 * search_limits.time_hard;
+    session.go.search.limits.time_limited = true;
+    session.go.search.limits.time_hard = w.movetime / MS_PER_SECOND;
+    session.go.search.limits.time_soft = 5.0 * session.go.search.limits.time_hard;
     // A fixed move time must not end at the first poll of a failing root: trouble may use it all.
-    search_limits.time_extended = search_limits.time_hard;
+    session.go.search.limits.time_extended = session.go.search.limits.time_hard;
   } else if (clock >= 0) {
-    search_limits.time_limited = true;
+    session.go.search.limits.time_limited = true;
     // The time every move loses outside the engine is never the engine's to spend.
     const long long overhead = option_int(option_id::move_overhead);
     const long long usable = clock > overhead ? clock - overhead : 0;
@@ -205,9 +204,11 @@ void time_allocate(double time, double increment, int moves_to_go) {
   const double factor = option_bool(option_id::ponder) ? PONDER_FACTOR : 1.0;
   double soft = factor * per_move * scale / SCALE_ONE;
   if (soft > available) soft = available;
-  search_limits.time_soft = soft;
-  search_limits.time_hard = capped(total * HARD_SHARE * scale / SCALE_ONE, soft, available);
-  search_limits.time_extended = capped(total * EXTENDED_SHARE * scale / SCALE_ONE, soft, available);
+  session.go.search.limits.time_soft = soft;
+  session.go.search.limits.time_hard =
+      capped(total * HARD_SHARE * scale / SCALE_ONE, soft, available);
+  session.go.search.limits.time_extended =
+      capped(total * EXTENDED_SHARE * scale / SCALE_ONE, soft, available);
 }
 
 void parse_go(const char* command) {
@@ -219,18 +220,18 @@ void parse_go(const char* command) {
   }
   // The search-state reset would clear the list just read: keep it aside.
   static move_list given;
-  given = search_limits.searchmoves;
-  search_state_clear();
+  given = session.go.search.limits.searchmoves;
+  search_state_clear(session.go.search);
   nalimov_counters_reset();
   syzygy_counters_reset();
   if (w.searchmoves) {
-    search_limits.searchmoves_given = true;
-    search_limits.searchmoves = given;
+    session.go.search.limits.searchmoves_given = true;
+    session.go.search.limits.searchmoves = given;
   }
   apply_go_words(w);
-  go_session& g = go_state;
+  go_session& g = session.go;
   if (w.infinite || w.ponder) {
-    search_limits.infinite = true;
+    session.go.search.limits.infinite = true;
     g.hold_bestmove = true;
   } else {
     g.hold_bestmove = false;
@@ -238,7 +239,7 @@ void parse_go(const char* command) {
   book_check_before_search();
   g.search_running = true;
   g.bestmove_pending = false;
-  search_start(current_position);
+  search_start(session.go.search, session.position, session.castling);
   if (g.quit_pending) return;
   update_search_stats();
   g.search_running = false;
@@ -247,7 +248,7 @@ void parse_go(const char* command) {
 }
 
 void go_stop() {
-  go_session& g = go_state;
+  go_session& g = session.go;
   if (g.search_running) {
     stop_request.store(true, std::memory_order_relaxed);
     g.hold_bestmove = false;
@@ -258,13 +259,13 @@ void go_stop() {
 }
 
 void go_ponderhit() {
-  go_session& g = go_state;
+  go_session& g = session.go;
   if (g.search_running) {
-    search_mark_ponderhit();
-    search_limits.infinite = false;
+    search_mark_ponderhit(session.go.search);
+    session.go.search.limits.infinite = false;
     g.hold_bestmove = false;
   } else if (g.bestmove_pending) {
-    search_mark_ponderhit();
+    search_mark_ponderhit(session.go.search);
     report_best_move();
     g.bestmove_pending = false;
   }
@@ -272,8 +273,8 @@ void go_ponderhit() {
 
 void go_quit_once_returned() {
   stop_request.store(true, std::memory_order_relaxed);
-  go_state.hold_bestmove = false;
-  go_state.quit_pending = true;
+  session.go.hold_bestmove = false;
+  session.go.quit_pending = true;
 }
 
 void report_best_move() {
@@ -281,26 +282,27 @@ void report_best_move() {
   uci_send("info time %.0f nodes %lld nps %.0f cpuload %.0f", s.elapsed * MS_PER_SECOND,
            static_cast<long long>(total_nodes()), s.nodes_per_second, s.cpu_load * PERMILLE);
   report_hashfull();
-  const int chosen = root.strength_limited ? strength_choice() : 0;
-  report_line_if_unseen(chosen);
-  const best_line& line = best_lines[chosen];
+  const int chosen =
+      session.go.search.root.strength_limited ? strength_choice(session.go.search) : 0;
+  report_line_if_unseen(session.go.search, chosen);
+  const best_line& line = session.go.search.lines[chosen];
   char best[MOVE_TEXT_SIZE];
-  const move fallback = root_fallback_move();
+  const move fallback = root_fallback_move(session.go.search);
   if (line.move == MOVE_NONE) {
-    if (fallback == MOVE_NONE || !move_text(fallback, best, sizeof best)) {
+    if (fallback == MOVE_NONE || !move_text(fallback, session.castling, best, sizeof best)) {
       uci_send("bestmove 0000");
     } else {
       uci_send("bestmove %s", best);
     }
     return;
   }
-  if (!move_text(static_cast<move>(line.move), best, sizeof best)) {
+  if (!move_text(static_cast<move>(line.move), session.castling, best, sizeof best)) {
     uci_send("bestmove 0000");
     return;
   }
   char ponder[MOVE_TEXT_SIZE];
   if (line.pv[0] == line.move && move_is_ok(line.pv[1]) &&
-      move_text(line.pv[1], ponder, sizeof ponder)) {
+      move_text(line.pv[1], session.castling, ponder, sizeof ponder)) {
     uci_send("bestmove %s ponder %s", best, ponder);
   } else {
     uci_send("bestmove %s", best);

@@ -5,17 +5,18 @@
 #include "board/types.h"
 #include "common/output.h"
 #include "shell/position.h"
+#include "shell/session.h"
 
 void go_perft(int depth) {
   static perft_split split;
   static board b;
-  b = current_position;
+  b = session.position;
   unsigned long long total = 1;
   if (depth >= 1) {
     total = perft_divide(b, depth < MAX_DEPTH ? depth : MAX_DEPTH, split);
     for (int i = 0; i < split.size; ++i) {
       char text[MOVE_TEXT_SIZE];
-      move_text(split.moves[i], text, sizeof text);
+      move_text(split.moves[i], session.castling, text, sizeof text);
       uci_send("%s: %llu", text, split.counts[i]);
     }
   }

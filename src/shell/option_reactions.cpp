@@ -9,6 +9,7 @@
 #include "shell/book_setup.h"
 #include "shell/engine.h"
 #include "shell/position.h"
+#include "shell/session.h"
 #include "shell/thread_setup.h"
 
 namespace {
@@ -21,7 +22,7 @@ void clear_hash() {
 // The evaluation needs its caches and weights: an unprepared engine prepares first.
 void print_evaluation() {
   engine_prepare();
-  print_eval(current_position);
+  print_eval(session.position);
 }
 
 void resize_hash() {
@@ -36,7 +37,7 @@ void restart_threads() { search_threads_setup(); }
 // Only "Learning" itself makes learning explicit: naming a file leaves it as analysis mode or the
 // user switched it, so the order of the two never matters. Before preparation who switched it is
 // decided all the same.
-void note_who_switched_learning() { learning_explicit = option_bool(option_id::learning); }
+void note_who_switched_learning() { session.learning_explicit = option_bool(option_id::learning); }
 
 // The learning file is asked for anew (a file given up on is tried again) and replayed into a
 // cleared table.
@@ -59,13 +60,13 @@ void switch_learning_for_analysis() {
   const bool analysing = option_bool(option_id::uci_analyse_mode);
   if (analysing && !option_bool(option_id::learning)) {
     option_set(option_id::learning, "true");
-    if (engine_ready) {
+    if (session.ready) {
       learn_clear();
       learn_read(option_text(option_id::learn_file), tt_store);
     }
   }
-  if (!analysing && !learning_explicit && option_bool(option_id::learning)) {
-    if (engine_ready) learn_save(option_text(option_id::learn_file));
+  if (!analysing && !session.learning_explicit && option_bool(option_id::learning)) {
+    if (session.ready) learn_save(option_text(option_id::learn_file));
     option_set(option_id::learning, "false");
   }
 }
@@ -73,7 +74,7 @@ void switch_learning_for_analysis() {
 // The tables changed: the current position's sums are recomputed with them.
 void rebuild_pst() {
   pst_build();
-  board_psq_sums(current_position);
+  board_psq_sums(session.position);
 }
 
 void term_activity() {
@@ -112,7 +113,9 @@ void nalimov_cache() { nalimov_cache_alloc(option_int(option_id::nalimov_cache))
 
 // Castling is written in the new notation from the next line on (a GUI sets the mode before it
 // sends the position, whose KQkq the mode reads too).
-void castle_text() { move_notation_set(option_bool(option_id::uci_chess960), current_position); }
+void castle_text() {
+  session.castling = notation_of(option_bool(option_id::uci_chess960), session.position);
+}
 
 // `prepared` runs once the engine is prepared, `unprepared` before (nullptr: nothing). An option
 // whose reaction waits for the preparation, which reads it then, has nothing before it.
@@ -177,7 +180,7 @@ static_assert(option_rows_follow_handles(REACTIONS),
 
 void react(option_id id) {
   const option_reaction& r = REACTIONS[static_cast<int>(id)];
-  void (*act)() = engine_ready ? r.prepared : r.unprepared;
+  void (*act)() = session.ready ? r.prepared : r.unprepared;
   if (act != nullptr) act();
 }
 

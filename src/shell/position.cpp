@@ -10,17 +10,13 @@
 #include "common/output.h"
 #include "platform/stdin_reader.h"
 #include "search/wdl.h"
-
-board current_position;
+#include "shell/session.h"
 
 namespace {
 
 constexpr int MOVE_TEXT_MIN = 4;  // origin and destination
 constexpr int MOVE_TEXT_MAX = 5;  // and a promotion letter
 
-char fen_text[INPUT_BUFFER_SIZE];
-board fen_board;   // a FEN is read here first: a refused one leaves the current position as it was
-int game_ply = 0;  // of the current position, for the win-rate model
 constexpr int FULLMOVE_FIELD = 5;  // the FEN's sixth field: the move number
 constexpr long MAX_FULLMOVE = 100000;
 
@@ -50,9 +46,9 @@ int fen_game_ply(const char* fen, colour side) {
 bool set_position_fen(const char* fen_at, const char* moves_at) {
   const bool chess960 = option_bool(option_id::uci_chess960);
   if (fen_at == nullptr) {
-    board_from_fen(current_position, START_FEN);
-    move_notation_set(chess960, current_position);
-    game_ply = 0;
+    board_from_fen(session.position, START_FEN);
+    session.castling = notation_of(chess960, session.position);
+    session.game_ply = 0;
     return true;
   }
   const char* from = fen_at + std::strlen("fen ");
@@ -60,19 +56,19 @@ bool set_position_fen(const char* fen_at, const char* moves_at) {
   if (moves_at != nullptr && moves_at > fen_at) {
     length = moves_at > from ? static_cast<std::size_t>(moves_at - from) - 1 : 0;
   }
-  if (length >= sizeof fen_text) length = sizeof fen_text - 1;
-  std::memcpy(fen_text, from, length);
-  fen_text[length] = '\0';
+  if (length >= sizeof session.fen_text) length = sizeof session.fen_text - 1;
+  std::memcpy(session.fen_text, from, length);
+  session.fen_text[length] = '\0';
   fen_refusal refusal;
-  if (!board_read_fen(fen_board, fen_text, refusal, chess960)) {
+  if (!board_read_fen(session.fen_board, session.fen_text, refusal, chess960)) {
     char reason[FEN_REFUSAL_TEXT_SIZE];
     fen_refusal_text(refusal, reason, sizeof reason);
     uci_send("info string %s", reason);
     return false;
   }
-  board_copy(current_position, fen_board);
-  move_notation_set(chess960, current_position);
-  game_ply = fen_game_ply(fen_text, current_position.side_to_move);
+  board_copy(session.position, session.fen_board);
+  session.castling = notation_of(chess960, session.position);
+  session.game_ply = fen_game_ply(session.fen_text, session.position.side_to_move);
   return true;
 }
 
@@ -81,14 +77,14 @@ bool play_if_legal(const char* token, int length) {
   if (length < MOVE_TEXT_MIN || length > MOVE_TEXT_MAX) return false;
   char text[MOVE_TEXT_MAX + 1] = {};
   std::memcpy(text, token, static_cast<std::size_t>(length));
-  const move m = move_parse(text, current_position);
+  const move m = move_parse(text, session.position);
   if (m == MOVE_NONE) return false;
   move_list legal;
-  generate_legal_moves(legal, current_position);
+  generate_legal_moves(legal, session.position);
   if (!move_in_list(legal, m)) return false;
   undo_info undo;
-  make_move(current_position, m, undo);
-  ++game_ply;
+  make_move(session.position, m, undo);
+  ++session.game_ply;
   return true;
 }
 
@@ -115,5 +111,5 @@ void handle_position(const char* line) {
                token_length(refused), refused);
     }
   }
-  wdl_set_game_ply(game_ply);
+  wdl_set_game_ply(session.game_ply);
 }

@@ -2,9 +2,8 @@
 #pragma once
 
 #include "board/board.h"
-
-// The position "go" searches: set by "position" (the start position before the first).
-extern board current_position;
+#include "board/move.h"
+#include "shell/session.h"
 
 // Sets the current position from a "position ..." line and plays its moves.
 void handle_position(const char* line);

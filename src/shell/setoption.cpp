@@ -8,10 +8,9 @@
 #include "common/output.h"
 #include "platform/stdin_reader.h"
 #include "shell/option_reactions.h"
+#include "shell/session.h"
 
 namespace {
-
-char name_text[INPUT_BUFFER_SIZE];
 
 // An empty name names nothing to answer about.
 void say_no_such_option(const char* name) {
@@ -24,9 +23,10 @@ bool names_option_with_empty_value(const char* name) {
   const std::size_t length = std::strlen(name);
   const std::size_t mark = std::strlen(EMPTY_VALUE_MARK);
   if (length < mark || std::strcmp(name + length - mark, EMPTY_VALUE_MARK) != 0) return false;
-  std::snprintf(name_text, sizeof name_text, "%.*s", static_cast<int>(length - mark), name);
+  std::snprintf(session.option_name, sizeof session.option_name, "%.*s",
+                static_cast<int>(length - mark), name);
   option_id id;
-  return length == mark || option_named(name_text, id);
+  return length == mark || option_named(session.option_name, id);
 }
 
 }  // namespace
@@ -50,12 +50,12 @@ void handle_setoption(const char* line) {
   if (value_at < name_at) return;
   // The name ends at the blank before "value "; the value runs to the end of the line.
   std::size_t length = value_at > name ? static_cast<std::size_t>(value_at - name) - 1 : 0;
-  if (length >= sizeof name_text) length = sizeof name_text - 1;
-  std::memcpy(name_text, name, length);
-  name_text[length] = '\0';
+  if (length >= sizeof session.option_name) length = sizeof session.option_name - 1;
+  std::memcpy(session.option_name, name, length);
+  session.option_name[length] = '\0';
   option_id id;
-  if (!option_named(name_text, id)) {
-    say_no_such_option(name_text);
+  if (!option_named(session.option_name, id)) {
+    say_no_such_option(session.option_name);
     return;
   }
   // An empty value changes nothing, and the option reacts all the same.

@@ -28,9 +28,9 @@ std::string fen_of(const board& b, bool chess960) {
   return buffer;
 }
 
-std::string text_of(move m) {
+std::string text_of(move m, const notation& n) {
   char buffer[MOVE_TEXT_SIZE];
-  return move_text(m, buffer, sizeof buffer) ? buffer : "?";
+  return move_text(m, n, buffer, sizeof buffer) ? buffer : "?";
 }
 
 std::vector<std::string> texts_of(const move_list& list) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "board/move.h"
 #include "board/movegen.h"
 
 namespace board_test {
@@ -19,7 +20,7 @@ std::unique_ptr<board> from_fen(const char* fen, bool chess960 = false);
 std::unique_ptr<move_list> new_list();
 // The FEN, castling as KQkq or with chess960 as Shredder-FEN rook files.
 std::string fen_of(const board& b, bool chess960 = false);
-std::string text_of(move m);
+std::string text_of(move m, const notation& n = NOTATION_STANDARD);
 std::vector<std::string> texts_of(const move_list& list);
 // Finds the legal move with this text; fails the test when absent.
 move find_move(board& b, const char* text);

@@ -24,10 +24,10 @@ TEST(MoveText, WritesLongAlgebraicAndRefusesSmallBuffers) {
   };
   for (const auto& c : cases) {
     char buffer[MOVE_TEXT_SIZE] = "zzzzz";
-    EXPECT_TRUE(move_text(c.m, buffer, sizeof buffer));
+    EXPECT_TRUE(move_text(c.m, NOTATION_STANDARD, buffer, sizeof buffer));
     EXPECT_STREQ(buffer, c.text);
     char small[5] = "abcd";
-    EXPECT_FALSE(move_text(c.m, small, sizeof small));
+    EXPECT_FALSE(move_text(c.m, NOTATION_STANDARD, small, sizeof small));
     EXPECT_STREQ(small, "abcd");
   }
 }
@@ -127,11 +127,9 @@ TEST(MoveText, CastlingAsTheKingsMoveOrAsTheKingTakingItsRook) {
     EXPECT_STREQ(text, c.standard) << c.fen;
     ASSERT_TRUE(move_text_on(m, *b, true, text, sizeof text));
     EXPECT_STREQ(text, c.chess960) << c.fen;
-    // The engine's notation follows the mode it is set to.
-    move_notation_set(true, *b);
-    EXPECT_EQ(text_of(m), c.chess960) << c.fen;
-    move_notation_set(false, *b);
-    EXPECT_EQ(text_of(m), c.standard) << c.fen;
+    // A notation taken from the game writes as its mode says.
+    EXPECT_EQ(text_of(m, notation_of(true, *b)), c.chess960) << c.fen;
+    EXPECT_EQ(text_of(m, notation_of(false, *b)), c.standard) << c.fen;
     // The king taking its rook reads back as the castle in every position, the king's move only
     // when it crosses two files (f1g1 is also the king's step).
     EXPECT_EQ(move_parse(c.chess960, *b), m) << c.fen << " " << c.chess960;

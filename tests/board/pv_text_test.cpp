@@ -11,7 +11,7 @@ namespace {
 std::string pv_text(std::vector<move> moves) {
   char buffer[PV_TEXT_SIZE];
   std::memset(buffer, '#', sizeof buffer);
-  pv_to_string(moves.data(), buffer);
+  pv_to_string(moves.data(), NOTATION_STANDARD, buffer);
   return buffer;
 }
 
@@ -42,7 +42,7 @@ TEST(PvToString, StopsBeforeTheMoveThatWouldPass511Characters) {
     moves.push_back(MOVE_NONE);
     const std::string text = pv_text(moves);
     char one[MOVE_TEXT_SIZE];
-    ASSERT_TRUE(move_text(m, one, sizeof one));
+    ASSERT_TRUE(move_text(m, NOTATION_STANDARD, one, sizeof one));
     const std::size_t width = std::strlen(one) + 1;  // a move and its blank
     const std::size_t fitting = (PV_TEXT_SIZE - 1 + 1) / width;
     EXPECT_EQ(text.size(), fitting * width - 1) << one;

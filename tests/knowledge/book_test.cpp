@@ -39,7 +39,7 @@ constexpr int DRAWS = 40;
 std::string text_of(move m) {
   char text[MOVE_TEXT_SIZE] = "";
   if (m == MOVE_NONE) return text;
-  move_text(m, text, sizeof text);
+  move_text(m, NOTATION_STANDARD, text, sizeof text);
   return text;
 }
 
@@ -277,7 +277,7 @@ TEST_F(BookTest, FindFirstLandsOnTheFirstEntryOfEveryKeyAndMissesAbsentKeys) {
     generate_legal_moves(legal, b);
     for (int j = 0; j <= i % 3; ++j) {
       char text[MOVE_TEXT_SIZE];
-      move_text(legal.moves[j], text, sizeof text);
+      move_text(legal.moves[j], NOTATION_STANDARD, text, sizeof text);
       records.push_back(book_move(line[i], text, 1));
     }
   }

@@ -220,7 +220,7 @@ board board_of(const std::string& fen) {
 
 std::string move_name(move m) {
   char text[MOVE_TEXT_SIZE];
-  move_text(m, text, sizeof text);
+  move_text(m, NOTATION_STANDARD, text, sizeof text);
   return text;
 }
 

@@ -103,7 +103,7 @@ std::string any_legal_move(const game_position& game) {
   move_list list;
   generate_legal_moves(list, b);
   char text[MOVE_TEXT_SIZE] = "";
-  if (list.size > 0) move_text(list.moves[0], text, sizeof text);
+  if (list.size > 0) move_text(list.moves[0], NOTATION_STANDARD, text, sizeof text);
   return text;
 }
 

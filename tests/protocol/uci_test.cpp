@@ -487,7 +487,7 @@ std::vector<std::string> legal_move_texts(const char* fen) {
   std::vector<std::string> texts;
   for (int i = 0; i < list.size; ++i) {
     char text[MOVE_TEXT_SIZE];
-    if (move_text(list.moves[i], text, sizeof text)) texts.emplace_back(text);
+    if (move_text(list.moves[i], NOTATION_STANDARD, text, sizeof text)) texts.emplace_back(text);
   }
   return texts;
 }
@@ -510,7 +510,7 @@ std::vector<std::string> divided_counts(const char* fen, int depth) {
     const unsigned long long below = depth > 1 ? perft(b, depth - 1) : 1;
     unmake_move(b, list.moves[i], undo);
     char text[MOVE_TEXT_SIZE];
-    move_text(list.moves[i], text, sizeof text);
+    move_text(list.moves[i], NOTATION_STANDARD, text, sizeof text);
     lines.push_back(std::string(text) + ": " + std::to_string(below));
   }
   return lines;

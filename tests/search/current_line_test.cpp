@@ -54,7 +54,7 @@ struct reading_case {
 class CurrentLine : public ::testing::Test {
  protected:
   void SetUp() override { search_setup_quiet(); }
-  void TearDown() override { search_state_clear(); }
+  void TearDown() override { search_state_clear(test_search()); }
 };
 
 TEST_F(CurrentLine, ReadingEndsAtTheFirstEntryThatIsNoMoveOfThePath) {
@@ -136,11 +136,11 @@ void search_sampling_lines(const char* fen, int depth, int threads) {
   board position;
   board_from_fen(position, fen);
   board_from_fen(samples.root, fen);
-  search_state_clear();
-  search_limits.depth_limited = true;
-  search_limits.depth_limit = depth;
+  search_state_clear(test_search());
+  test_search().limits.depth_limited = true;
+  test_search().limits.depth_limit = depth;
   search_set_input_poll(sample_lines);
-  search_start(position);
+  search_start(test_search(), position, NOTATION_STANDARD);
   search_set_input_poll(nullptr);
 }
 
@@ -167,7 +167,7 @@ class ParallelCurrentLine : public ::testing::Test {
   void TearDown() override {
     option_set_text("Threads", "1");
     thread_create(1);
-    search_state_clear();
+    search_state_clear(test_search());
   }
 };
 

@@ -28,11 +28,11 @@ class Driver : public ::testing::Test {
     option_set_text("MultiPV", "1");
     option_set_text("UCI_LimitStrength", "false");
     tt_clear();
-    search_state_clear();
+    search_state_clear(test_search());
   }
   void TearDown() override {
     option_set_text("MultiPV", "1");
-    search_state_clear();
+    search_state_clear(test_search());
   }
 };
 
@@ -52,12 +52,12 @@ struct line_record {
 
 void fill_lines(const std::vector<line_record>& lines) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    best_lines[i].move = lines[i].move;
-    best_lines[i].value = lines[i].value;
-    best_lines[i].depth = lines[i].depth;
-    best_lines[i].bound = BOUND_EXACT;
+    test_search().lines[i].move = lines[i].move;
+    test_search().lines[i].value = lines[i].value;
+    test_search().lines[i].depth = lines[i].depth;
+    test_search().lines[i].bound = BOUND_EXACT;
   }
-  root.root_move_count = static_cast<int>(lines.size());
+  test_search().root.root_move_count = static_cast<int>(lines.size());
 }
 
 TEST_F(Driver, LineSortKeepsTheRunningIterationAheadAndTiesInPlace) {
@@ -77,10 +77,10 @@ TEST_F(Driver, LineSortKeepsTheRunningIterationAheadAndTiesInPlace) {
   };
   for (const sort_case& c : cases) {
     fill_lines(c.lines);
-    best_lines_sort(c.swap_first);
+    best_lines_sort(test_search(), c.swap_first);
     for (std::size_t i = 0; i < c.order.size(); ++i)
-      EXPECT_EQ(best_lines[i].move, c.order[i]) << c.label << ", slot " << i;
-    const best_line& sentinel = best_lines[c.lines.size()];
+      EXPECT_EQ(test_search().lines[i].move, c.order[i]) << c.label << ", slot " << i;
+    const best_line& sentinel = test_search().lines[c.lines.size()];
     EXPECT_EQ(sentinel.value, VALUE_LINE_EMPTY) << c.label;
     EXPECT_EQ(sentinel.depth, DEPTH_LINE_EMPTY) << c.label;
   }
@@ -154,16 +154,18 @@ TEST_F(Driver, SeveralLinesAreSearchedAndSorted) {
     option_set_text("MultiPV", c.multipv);
     search_fixed_depth(c.fen, 4);
     for (int i = 0; i < c.lines; ++i) {
-      EXPECT_NE(best_lines[i].move, MOVE_NONE) << c.fen << " line " << i;
-      EXPECT_EQ(best_lines[i].bound, BOUND_EXACT) << c.fen << " line " << i;
-      EXPECT_EQ(best_lines[i].depth, 4) << c.fen << " line " << i;
+      EXPECT_NE(test_search().lines[i].move, MOVE_NONE) << c.fen << " line " << i;
+      EXPECT_EQ(test_search().lines[i].bound, BOUND_EXACT) << c.fen << " line " << i;
+      EXPECT_EQ(test_search().lines[i].depth, 4) << c.fen << " line " << i;
       if (i > 0) {
-        EXPECT_LE(best_lines[i].value, best_lines[i - 1].value) << c.fen << " line " << i;
+        EXPECT_LE(test_search().lines[i].value, test_search().lines[i - 1].value)
+            << c.fen << " line " << i;
       }
     }
     for (int i = 0; i < c.lines; ++i)
       for (int j = i + 1; j < c.lines; ++j)
-        EXPECT_NE(best_lines[i].move, best_lines[j].move) << c.fen << ": distinct lines";
+        EXPECT_NE(test_search().lines[i].move, test_search().lines[j].move)
+            << c.fen << ": distinct lines";
   }
 }
 
@@ -171,30 +173,31 @@ TEST_F(Driver, SearchmovesRestrictsTheRoot) {
   board b;
   board_from_fen(b, START_FEN);
   const char* allowed[] = {"a2a3", "h2h3"};
-  search_state_clear();
+  search_state_clear(test_search());
   board& position = searched_position();
   board_from_fen(position, START_FEN);
-  search_limits.depth_limited = true;
-  search_limits.depth_limit = 1;  // one pass: the last root move is the one extra
-  search_limits.searchmoves_given = true;
-  search_limits.searchmoves.size = 0;
+  test_search().limits.depth_limited = true;
+  test_search().limits.depth_limit = 1;  // one pass: the last root move is the one extra
+  test_search().limits.searchmoves_given = true;
+  test_search().limits.searchmoves.size = 0;
   for (const char* text : allowed)
-    search_limits.searchmoves.moves[search_limits.searchmoves.size++] = move_parse(text, b);
+    test_search().limits.searchmoves.moves[test_search().limits.searchmoves.size++] =
+        move_parse(text, b);
   main_thread().check_countdown = INT_MAX;
-  search_start(position);
+  search_start(test_search(), position, NOTATION_STANDARD);
   // Only the listed moves and the last root move are searched in a pass.
   int searched_outside = 0;
   for (int i = 0; i < BEST_LINES_SIZE; ++i) {
-    const int m = best_lines[i].move;
+    const int m = test_search().lines[i].move;
     if (m == MOVE_NONE) continue;
-    if (!move_in_list(search_limits.searchmoves, static_cast<move>(m))) ++searched_outside;
+    if (!move_in_list(test_search().limits.searchmoves, static_cast<move>(m))) ++searched_outside;
   }
   EXPECT_EQ(searched_outside, 1);
   int searched_inside = 0;
   for (int i = 0; i < BEST_LINES_SIZE; ++i)
-    searched_inside +=
-        best_lines[i].move != MOVE_NONE &&
-        move_in_list(search_limits.searchmoves, static_cast<move>(best_lines[i].move));
+    searched_inside += test_search().lines[i].move != MOVE_NONE &&
+                       move_in_list(test_search().limits.searchmoves,
+                                    static_cast<move>(test_search().lines[i].move));
   EXPECT_EQ(searched_inside, 2);
 }
 
@@ -213,10 +216,10 @@ TEST_F(Driver, FewLegalMovesEndTheSearchEarly) {
   };
   for (const reply_case& c : cases) {
     search_fixed_depth(c.fen, c.requested_depth);
-    EXPECT_EQ(best_lines[0].depth, c.depth) << c.fen;
-    EXPECT_EQ(best_lines[0].move != MOVE_NONE, c.has_move) << c.fen;
+    EXPECT_EQ(test_search().lines[0].depth, c.depth) << c.fen;
+    EXPECT_EQ(test_search().lines[0].move != MOVE_NONE, c.has_move) << c.fen;
     if (!c.has_move) {
-      EXPECT_EQ(best_lines[0].value, c.value) << c.fen;
+      EXPECT_EQ(test_search().lines[0].value, c.value) << c.fen;
     }
   }
 }
@@ -224,9 +227,9 @@ TEST_F(Driver, FewLegalMovesEndTheSearchEarly) {
 TEST_F(Driver, EasyMoveAndScoreStateAfterASearch) {
   // Winning the queen for nothing: the first iteration sees one move far ahead of the rest.
   search_fixed_depth("4k3/8/8/3q4/8/8/8/3RK3 w - - 0 1", 3);
-  EXPECT_EQ(best_lines[0].move, move_parse("d1d5", searched_position()));
-  EXPECT_TRUE(root.easy_move);
-  EXPECT_TRUE(root.can_stop);
+  EXPECT_EQ(test_search().lines[0].move, move_parse("d1d5", searched_position()));
+  EXPECT_TRUE(test_search().root.easy_move);
+  EXPECT_TRUE(test_search().root.can_stop);
 }
 
 }  // namespace

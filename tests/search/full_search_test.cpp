@@ -67,7 +67,7 @@ class FullSearch : public ::testing::Test {
   }
   void TearDown() override {
     option_set_text("Contempt Factor", "0");
-    search_state_clear();
+    search_state_clear(test_search());
   }
 };
 
@@ -91,7 +91,7 @@ TEST_F(FullSearch, FindsMatesAtTheirDistance) {
       ASSERT_FALSE(forced_mate(b, c.moves - 1)) << c.fen << ": test data";
     }
     search_fixed_depth(c.fen, 2 * c.moves + 1);
-    const best_line& best = best_lines[0];
+    const best_line& best = test_search().lines[0];
     EXPECT_EQ(best.value, VALUE_MATE - (2 * c.moves - 1)) << c.fen;
     EXPECT_EQ(mate_distance(best.value), c.moves) << c.fen;
     EXPECT_EQ(best.bound, BOUND_EXACT) << c.fen;
@@ -142,7 +142,7 @@ TEST_F(FullSearch, RepetitionAndFiftyMoveRuleScoreTheDrawValue) {
       make_move(b, move_parse(moves.substr(start, end - start).c_str(), b), undo);
       start = end + 1;
     }
-    // As the driver sets it with White to move at the root.
+    // As the driver sets it with White to move at the test_search().root.
     draw_value[WHITE] = c.contempt;
     draw_value[BLACK] = -c.contempt;
     search_threads_reset();
@@ -186,7 +186,7 @@ TEST_F(FullSearch, ContemptScoresAFiftyMoveDrawForTheRootSide) {
   for (const char* contempt : contempts) {
     option_set_text("Contempt Factor", contempt);
     search_fixed_depth(fen, 3);
-    EXPECT_EQ(best_lines[0].value, std::stoi(contempt)) << contempt;
+    EXPECT_EQ(test_search().lines[0].value, std::stoi(contempt)) << contempt;
   }
 }
 

@@ -13,7 +13,7 @@ namespace {
 class Limits : public ::testing::Test {
  protected:
   void SetUp() override { search_setup_quiet(); }
-  void TearDown() override { search_state_clear(); }
+  void TearDown() override { search_state_clear(test_search()); }
 };
 
 struct poll_case {
@@ -59,21 +59,21 @@ TEST_F(Limits, PollStopTests) {
       {"infinite", timed_infinite, 5.0, 5, 0, false, false, false, true, 0, true, false},
   };
   for (const poll_case& c : cases) {
-    search_state_clear();
-    search_limits = c.limits;
+    search_state_clear(test_search());
+    test_search().limits = c.limits;
     search_stats.elapsed = c.elapsed;
-    root.root_depth = c.root_depth;
-    root.root_move_index = c.root_move_index;
-    root.score_drop = c.score_drop;
-    root.score_drop_previous = c.score_drop_previous;
-    root.root_failing = c.root_failing;
-    root.can_stop = c.can_stop;
+    test_search().root.root_depth = c.root_depth;
+    test_search().root.root_move_index = c.root_move_index;
+    test_search().root.score_drop = c.score_drop;
+    test_search().root.score_drop_previous = c.score_drop_previous;
+    test_search().root.root_failing = c.root_failing;
+    test_search().root.can_stop = c.can_stop;
     main_thread().nodes.store(static_cast<std::uint64_t>(c.nodes));
-    search_poll_limits();
-    EXPECT_EQ(root.limit_reached, c.limit_expected) << c.label;
+    search_poll_limits(test_search());
+    EXPECT_EQ(test_search().root.limit_reached, c.limit_expected) << c.label;
     EXPECT_EQ(stop_request.load(), c.stop_expected) << c.label;
   }
-  search_state_clear();
+  search_state_clear(test_search());
 }
 
 // Before the first iteration is complete only the hard time and the node limit may stop the
@@ -106,17 +106,17 @@ TEST_F(Limits, FirstIterationEndsAtTheHardTimeOrTheNodeLimitOnceItHasAMove) {
       {"soft and extended only", timed, 4.9, 0, true, false},
   };
   for (const auto& c : cases) {
-    search_state_clear();
-    search_limits = c.limits;
+    search_state_clear(test_search());
+    test_search().limits = c.limits;
     search_stats.elapsed = c.elapsed;
-    root.root_depth = 1;
-    root.root_failing = true;  // the extended limit would apply to a later iteration
-    best_lines[0].move = c.has_move ? 0x0C1C : MOVE_NONE;
+    test_search().root.root_depth = 1;
+    test_search().root.root_failing = true;  // the extended limit would apply to a later iteration
+    test_search().lines[0].move = c.has_move ? 0x0C1C : MOVE_NONE;
     main_thread().nodes.store(static_cast<std::uint64_t>(c.nodes));
-    search_poll_limits();
+    search_poll_limits(test_search());
     EXPECT_EQ(stop_request.load(), c.stop_expected) << c.label;
   }
-  search_state_clear();
+  search_state_clear(test_search());
 }
 
 // Between iterations, with a soft limit of 10 s: the full soft limit unless the score dropped,
@@ -150,17 +150,17 @@ TEST_F(Limits, IterationStopTestsBySoftTimeFractions) {
       {"nothing yet", 1.0, false, false, false, false},
   };
   for (const iteration_case& c : cases) {
-    search_state_clear();
-    search_limits = timed;
+    search_state_clear(test_search());
+    test_search().limits = timed;
     search_stats.elapsed = c.elapsed;
-    root.easy_move = c.easy_move;
-    root.best_changed = c.best_changed;
-    root.score_drop_previous = c.score_drop_previous;
-    iteration_limits(8);
-    EXPECT_EQ(root.limit_reached, c.limit_expected) << c.label;
+    test_search().root.easy_move = c.easy_move;
+    test_search().root.best_changed = c.best_changed;
+    test_search().root.score_drop_previous = c.score_drop_previous;
+    iteration_limits(test_search(), 8);
+    EXPECT_EQ(test_search().root.limit_reached, c.limit_expected) << c.label;
     EXPECT_FALSE(stop_request.load()) << c.label << ": the driver stops, not the test";
   }
-  search_state_clear();
+  search_state_clear(test_search());
 }
 
 TEST_F(Limits, IterationStopTestsByDepthAndNodes) {
@@ -187,14 +187,14 @@ TEST_F(Limits, IterationStopTestsByDepthAndNodes) {
       {"no limits, long search", untimed, 40, 1000000, false},
   };
   for (const case_row& c : cases) {
-    search_state_clear();
-    search_limits = c.limits;
+    search_state_clear(test_search());
+    test_search().limits = c.limits;
     search_stats.elapsed = 1000.0;
     main_thread().nodes.store(static_cast<std::uint64_t>(c.nodes));
-    iteration_limits(c.depth);
-    EXPECT_EQ(root.limit_reached, c.limit_expected) << c.label;
+    iteration_limits(test_search(), c.depth);
+    EXPECT_EQ(test_search().root.limit_reached, c.limit_expected) << c.label;
   }
-  search_state_clear();
+  search_state_clear(test_search());
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ class Parallel : public ::testing::Test {
   }
   void TearDown() override {
     use_threads(1);
-    search_state_clear();
+    search_state_clear(test_search());
   }
 };
 
@@ -88,7 +88,8 @@ std::string search_fault_with(int count) {
   if (split_points_made() == 0) return "no split point";
   for (int i = count; i < MAX_THREADS; ++i)
     if (thread_record(i).nodes.load() != 0) return "thread " + std::to_string(i) + " searched";
-  if (best_lines[0].depth != 8 || !line_is_legal(searched_position(), best_lines[0].pv))
+  if (test_search().lines[0].depth != 8 ||
+      !line_is_legal(searched_position(), test_search().lines[0].pv))
     return "no legal line of depth 8";
   return "";
 }
@@ -155,10 +156,10 @@ TEST_F(Parallel, HelpersShareTheTreeAndEveryThreadsNodesAreCounted) {
     }
     EXPECT_EQ(total_nodes(), sum);
     EXPECT_GE(working, 2) << count;
-    EXPECT_NE(best_lines[0].move, MOVE_NONE);
-    EXPECT_EQ(best_lines[0].pv[0], best_lines[0].move);
-    EXPECT_TRUE(line_is_legal(searched_position(), best_lines[0].pv)) << count;
-    EXPECT_EQ(best_lines[0].depth, 8);
+    EXPECT_NE(test_search().lines[0].move, MOVE_NONE);
+    EXPECT_EQ(test_search().lines[0].pv[0], test_search().lines[0].move);
+    EXPECT_TRUE(line_is_legal(searched_position(), test_search().lines[0].pv)) << count;
+    EXPECT_EQ(test_search().lines[0].depth, 8);
   }
 }
 
@@ -215,7 +216,7 @@ TEST_F(Parallel, NodesAreOfferedFromTheSplitDepthWithAChoiceAndAWindowInTheEvalR
       {"beta above the eval range", SPLIT_DEPTH_MIN, false, VALUE_EVAL_LIMIT + 1, false},
       {"beta below the eval range", SPLIT_DEPTH_MIN, false, -VALUE_EVAL_LIMIT - 1, false},
   };
-  search_state_clear();
+  search_state_clear(test_search());
   search_thread_count = configured_threads();
   threads_wake();
   for (const offer_case& c : cases)
@@ -263,7 +264,7 @@ struct offer_result {
 offer_result offer_node(const char* fen, int owned, void (*prepare)() = nullptr, int depth = 5) {
   board b;
   board_from_fen(b, fen);
-  search_state_clear();
+  search_state_clear(test_search());
   search_thread_count = configured_threads();
   main_thread().check_countdown = INT_MAX;
   threads_wake();

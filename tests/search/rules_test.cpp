@@ -37,13 +37,13 @@ class SearchRules : public ::testing::Test {
   void TearDown() override {
     quiet_output = true;
     option_set_text("Contempt Factor", "0");
-    search_state_clear();
+    search_state_clear(test_search());
   }
 };
 
 // A fresh single-node search: empty table and move tables, zeroed counters, no contempt.
 void fresh_node_search() {
-  search_state_clear();
+  search_state_clear(test_search());
   tt_clear();
   ordering_clear();
   search_threads_reset();
@@ -138,8 +138,8 @@ TEST_F(SearchRules, ReducedMovesThatFailHighAreSearchedAgainAtFullDepth) {
   for (const best_at_depth_case& c : cases) {
     tt_clear();
     search_fixed_depth(c.fen, c.depth);
-    EXPECT_EQ(best_lines[0].move, move_parse(c.best_move, searched_position())) << c.label;
-    EXPECT_EQ(best_lines[0].value, c.value) << c.label;
+    EXPECT_EQ(test_search().lines[0].move, move_parse(c.best_move, searched_position())) << c.label;
+    EXPECT_EQ(test_search().lines[0].value, c.value) << c.label;
   }
 }
 
@@ -216,8 +216,8 @@ TEST_F(SearchRules, PerpetualCheckScoresTheDrawValue) {
     option_set_text("Contempt Factor", contempt);
     tt_clear();
     search_fixed_depth(fen, 8);
-    EXPECT_EQ(best_lines[0].move, move_parse("h5e8", searched_position())) << contempt;
-    EXPECT_EQ(best_lines[0].value, std::stoi(contempt)) << contempt << ": the draw value";
+    EXPECT_EQ(test_search().lines[0].move, move_parse("h5e8", searched_position())) << contempt;
+    EXPECT_EQ(test_search().lines[0].value, std::stoi(contempt)) << contempt << ": the draw value";
     EXPECT_LT(search_max_height(), FIFTY_MOVE_PLIES) << contempt << ": drawn at the repetition";
   }
 }
@@ -294,7 +294,7 @@ TEST_F(SearchRules, MateDistanceClosesNodesThatCannotImproveAKnownMate) {
   const std::uint64_t nodes_9 = total_nodes();
   search_fixed_depth(fen, 5);
   const std::uint64_t nodes_5 = total_nodes();
-  EXPECT_EQ(best_lines[0].value, VALUE_MATE - 1);
+  EXPECT_EQ(test_search().lines[0].value, VALUE_MATE - 1);
   EXPECT_LT(nodes_9, 2 * nodes_5) << "four more iterations cost less than the first five";
 }
 

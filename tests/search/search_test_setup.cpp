@@ -30,17 +30,22 @@ void search_test_setup() {
 
 void search_setup_quiet() {
   search_test_setup();
-  search_state_clear();
+  search_state_clear(test_search());
   quiet_output = true;
 }
 
 board& searched_position() { return position; }
 
+search_record& test_search() {
+  static search_record record;
+  return record;
+}
+
 void search_fixed_depth(const char* fen, int depth) {
   board_from_fen(position, fen);
-  search_state_clear();
-  search_limits.depth_limited = true;
-  search_limits.depth_limit = depth;
+  search_state_clear(test_search());
+  test_search().limits.depth_limited = true;
+  test_search().limits.depth_limit = depth;
   main_thread().check_countdown = INT_MAX;
-  search_start(position);
+  search_start(test_search(), position, NOTATION_STANDARD);
 }

@@ -3,8 +3,11 @@
 #pragma once
 
 #include "board/board.h"
+#include "search/search_record.h"
 
 void search_test_setup();
+// The search record the tests search with, set up and read back.
+search_record& test_search();
 
 // search_test_setup, with output silenced and the search state cleared.
 void search_setup_quiet();

@@ -45,7 +45,7 @@ class Strength : public ::testing::Test {
   void TearDown() override {
     option_set_text("UCI_LimitStrength", "false");
     option_set_text("UCI_Elo", "2600");
-    search_state_clear();
+    search_state_clear(test_search());
     strength_begin(board_at(START_FEN), false, STRENGTH_ELO_MAX);
   }
 };
@@ -55,10 +55,10 @@ void limited_search(const char* fen, int elo) {
   option_set_text("UCI_Elo", std::to_string(elo).c_str());
   tt_clear();
   board_from_fen(searched_position(), fen);
-  search_state_clear();
-  search_limits.depth_limited = true;
-  search_limits.depth_limit = 30;
-  search_start(searched_position());
+  search_state_clear(test_search());
+  test_search().limits.depth_limited = true;
+  test_search().limits.depth_limit = 30;
+  search_start(test_search(), searched_position(), NOTATION_STANDARD);
 }
 
 TEST_F(Strength, ThePlanWeakensSteadilyAsTheEloFalls) {
@@ -190,7 +190,7 @@ TEST_F(Strength, ALowerEloNeverSearchesMoreNodesAndTheSameSearchPlaysTheSameMove
   for (int elo = STRENGTH_ELO_MIN; elo <= STRENGTH_ELO_MAX; elo += 200) {
     limited_search(MIDDLEGAME, elo);
     const std::uint64_t nodes = total_nodes();
-    const int played = best_lines[strength_choice()].move;
+    const int played = test_search().lines[strength_choice(test_search())].move;
     EXPECT_GE(nodes, previous) << elo;
     const std::int64_t budget = strength.node_budget;
     if (budget > 5000) {
@@ -200,7 +200,8 @@ TEST_F(Strength, ALowerEloNeverSearchesMoreNodesAndTheSameSearchPlaysTheSameMove
     EXPECT_NE(played, MOVE_NONE) << elo;
     limited_search(MIDDLEGAME, elo);
     EXPECT_EQ(total_nodes(), nodes) << elo << ": the same search";
-    EXPECT_EQ(best_lines[strength_choice()].move, played) << elo << ": the same move";
+    EXPECT_EQ(test_search().lines[strength_choice(test_search())].move, played)
+        << elo << ": the same move";
     previous = nodes;
   }
 }
@@ -215,7 +216,7 @@ TEST_F(Strength, OffTheLimitChangesNothing) {
     tt_clear();
     search_fixed_depth(MIDDLEGAME, 7);
     nodes.push_back(total_nodes());
-    moves.push_back(best_lines[0].move);
+    moves.push_back(test_search().lines[0].move);
     EXPECT_FALSE(strength.active) << elo;
     EXPECT_FALSE(strength_budget_spent()) << elo;
   }
@@ -243,13 +244,14 @@ TEST_F(StrengthTables, TheRootFilterHoldsForALimitedSearch) {
     const std::set<std::string> keep = syzygy_test::names_of(kept);
     for (int elo : {1000, 1800}) {
       limited_search(fen, elo);
-      for (int i = 0; i < BEST_LINES_SIZE && best_lines[i].move != MOVE_NONE; ++i) {
-        EXPECT_EQ(keep.count(syzygy_test::move_name(static_cast<move>(best_lines[i].move))), 1u)
+      for (int i = 0; i < BEST_LINES_SIZE && test_search().lines[i].move != MOVE_NONE; ++i) {
+        EXPECT_EQ(
+            keep.count(syzygy_test::move_name(static_cast<move>(test_search().lines[i].move))), 1u)
             << fen << " at " << elo << ": line " << i;
       }
-      EXPECT_EQ(
-          keep.count(syzygy_test::move_name(static_cast<move>(best_lines[strength_choice()].move))),
-          1u)
+      EXPECT_EQ(keep.count(syzygy_test::move_name(
+                    static_cast<move>(test_search().lines[strength_choice(test_search())].move))),
+                1u)
           << fen << " at " << elo;
     }
   }

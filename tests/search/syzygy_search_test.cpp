@@ -33,8 +33,8 @@ using SyzygySearchTables = syzygy_test::tables_test;
 std::string search_result(const char* fen) {
   tt_clear();
   search_fixed_depth(fen, 6);
-  return std::to_string(best_lines[0].move) + " " + std::to_string(best_lines[0].value) + " " +
-         std::to_string(total_nodes());
+  return std::to_string(test_search().lines[0].move) + " " +
+         std::to_string(test_search().lines[0].value) + " " + std::to_string(total_nodes());
 }
 
 // Rook against pawn: the only three-man ending the search meets is king and rook against king,
@@ -196,7 +196,7 @@ TEST_F(SyzygySearchTables, DistanceRankingKeepsTheMovesThatHoldTheResultWithinTh
 }
 
 // Without distance tables the WDL values filter the root, clock or not, and score every move as
-// the search scores a table result one ply from the root.
+// the search scores a table result one ply from the test_search().root.
 TEST_F(SyzygySearchTables, WithoutDistanceTablesTheWdlValuesFilter) {
   REQUIRE_SHARED_DIR(shared, "syzygy");
   temp_dir wdl_only;

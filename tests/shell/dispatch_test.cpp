@@ -12,6 +12,7 @@
 #include "shell/engine.h"
 #include "shell/go.h"
 #include "shell/position.h"
+#include "shell/session.h"
 
 namespace {
 
@@ -21,13 +22,13 @@ struct shell_state {
 
 void set_state(const shell_state& s) {
   options_init();
-  go_state.search_running = s.running;
-  go_state.bestmove_pending = s.pending;
-  go_state.hold_bestmove = s.hold;
-  engine_ready = s.ready;
-  benchmark_running = false;
+  session.go.search_running = s.running;
+  session.go.bestmove_pending = s.pending;
+  session.go.hold_bestmove = s.hold;
+  session.ready = s.ready;
+  session.benchmark_running = false;
   stop_request.store(false);
-  search_limits.infinite = true;
+  session.go.search.limits.infinite = true;
 }
 
 constexpr shell_state IDLE = {false, false, false, false};
@@ -62,7 +63,7 @@ TEST(Dispatch, CommandsThatPrepareRunOnlyWhenAllowed) {
   for (const auto& c : cases) {
     set_state(c.state);
     dispatch_line(c.line);
-    EXPECT_EQ(engine_ready, c.prepared_after) << '"' << c.line << '"';
+    EXPECT_EQ(session.ready, c.prepared_after) << '"' << c.line << '"';
   }
 }
 
@@ -78,11 +79,11 @@ TEST(Dispatch, SetoptionIsDroppedWhileASearchRunsOrABestmoveWaits) {
         << "running " << c.state.running << " pending " << c.state.pending;
   }
   set_state(IDLE);
-  benchmark_running = true;
+  session.benchmark_running = true;
   dispatch_line("setoption name MultiPV value 7");
   EXPECT_STREQ(option_text(option_id::multi_pv), "1")
       << "nothing changes the search inside the benchmark";
-  benchmark_running = false;
+  session.benchmark_running = false;
 }
 
 TEST(Dispatch, StopAndPonderhitActOnTheRunningSearch) {
@@ -105,9 +106,9 @@ TEST(Dispatch, StopAndPonderhitActOnTheRunningSearch) {
     const std::string what = std::string(c.line) + " running " + std::to_string(c.state.running) +
                              " pending " + std::to_string(c.state.pending);
     EXPECT_EQ(stop_request.load(), c.stop_after) << what;
-    EXPECT_EQ(go_state.hold_bestmove, c.hold_after) << what;
-    EXPECT_EQ(go_state.bestmove_pending, c.pending_after) << what;
-    EXPECT_EQ(search_limits.infinite, c.infinite_after) << what;
+    EXPECT_EQ(session.go.hold_bestmove, c.hold_after) << what;
+    EXPECT_EQ(session.go.bestmove_pending, c.pending_after) << what;
+    EXPECT_EQ(session.go.search.limits.infinite, c.infinite_after) << what;
   }
 }
 
@@ -168,7 +169,7 @@ int evaluation_with(const char* option, const char* value) {
   // Set up after the change: a board's piece-square sums are taken when it is set up.
   dispatch_line("position fen 2b1kb2/5ppp/8/3P4/6Q1/P4N2/P1P5/RN2K1NR w K - 0 1");
   eval_caches_clear();  // material and pawn weights leave the evaluation cache as it is
-  return evaluate(current_position, 0);
+  return evaluate(session.position, 0);
 }
 
 TEST(SetOptionReactions, WeightsTakeEffectAndAreClampedToTheirRange) {

@@ -18,6 +18,7 @@
 #include "search/strength.h"
 #include "shell/engine.h"
 #include "shell/position.h"
+#include "shell/session.h"
 #include "shell/shell_test_setup.h"
 
 namespace {
@@ -32,7 +33,7 @@ class Go : public ::testing::Test {
     option_set_text("Ponder", "false");
     option_set_text("UCI_LimitStrength", "false");
     option_set_text("Move Overhead", "0");  // the worked examples read the clock as given
-    board_from_fen(current_position, START_FEN);
+    board_from_fen(session.position, START_FEN);
   }
   void TearDown() override {
     option_set_text("Time Allocation", "100");
@@ -71,14 +72,14 @@ TEST_F(Go, TimeAllocationFollowsTheClockFormula) {
   for (const allocation_case& c : cases) {
     option_set_text("Ponder", c.ponder);
     option_set_text("Time Allocation", c.allocation);
-    search_limits = search_limits_record{};
+    session.go.search.limits = search_limits_record{};
     time_allocate(c.time, c.increment, c.moves_to_go);
     const std::string label = std::to_string(c.time) + " s + " + std::to_string(c.increment) +
                               " / " + std::to_string(c.moves_to_go) + " ponder " + c.ponder +
                               " at " + c.allocation + "%";
-    EXPECT_NEAR(search_limits.time_soft, c.soft, TOLERANCE) << label;
-    EXPECT_NEAR(search_limits.time_hard, c.hard, TOLERANCE) << label;
-    EXPECT_NEAR(search_limits.time_extended, c.extended, TOLERANCE) << label;
+    EXPECT_NEAR(session.go.search.limits.time_soft, c.soft, TOLERANCE) << label;
+    EXPECT_NEAR(session.go.search.limits.time_hard, c.hard, TOLERANCE) << label;
+    EXPECT_NEAR(session.go.search.limits.time_extended, c.extended, TOLERANCE) << label;
   }
 }
 
@@ -121,9 +122,9 @@ TEST_F(Go, KeywordsFillTheLimits) {
       {START_FEN, "go   bogus  depth   1 wtime x", true, 1, false, 0, true, 0, 0, 0},
   };
   for (const go_case& c : cases) {
-    board_from_fen(current_position, c.fen);
+    board_from_fen(session.position, c.fen);
     parse_go(c.line);
-    const search_limits_record& l = search_limits;
+    const search_limits_record& l = session.go.search.limits;
     EXPECT_EQ(l.depth_limited, c.depth_limited) << c.line;
     if (c.depth_limited) {
       EXPECT_EQ(l.depth_limit, c.depth_limit) << c.line;
@@ -137,9 +138,10 @@ TEST_F(Go, KeywordsFillTheLimits) {
     EXPECT_NEAR(l.time_hard, c.hard, TOLERANCE) << c.line;
     EXPECT_NEAR(l.time_extended, c.extended, TOLERANCE) << c.line;
     EXPECT_FALSE(l.infinite) << c.line;
-    EXPECT_FALSE(go_state.search_running) << c.line;
-    EXPECT_FALSE(go_state.bestmove_pending) << c.line;
-    EXPECT_NE(best_lines[0].move, MOVE_NONE) << c.line << ": the search produced a move";
+    EXPECT_FALSE(session.go.search_running) << c.line;
+    EXPECT_FALSE(session.go.bestmove_pending) << c.line;
+    EXPECT_NE(session.go.search.lines[0].move, MOVE_NONE)
+        << c.line << ": the search produced a move";
   }
 }
 
@@ -163,9 +165,9 @@ TEST_F(Go, MoveOverheadComesOffTheClock) {
     option_set_text("Move Overhead", c.overhead);
     parse_go(c.line);
     const std::string label = std::string(c.line) + " with overhead " + c.overhead;
-    EXPECT_NEAR(search_limits.time_soft, c.soft, TOLERANCE) << label;
-    EXPECT_NEAR(search_limits.time_hard, c.hard, TOLERANCE) << label;
-    EXPECT_NEAR(search_limits.time_extended, c.extended, TOLERANCE) << label;
+    EXPECT_NEAR(session.go.search.limits.time_soft, c.soft, TOLERANCE) << label;
+    EXPECT_NEAR(session.go.search.limits.time_hard, c.hard, TOLERANCE) << label;
+    EXPECT_NEAR(session.go.search.limits.time_extended, c.extended, TOLERANCE) << label;
   }
 }
 
@@ -183,12 +185,12 @@ TEST_F(Go, SearchmovesTakesEveryRemainingWordBounded) {
   };
   for (const searchmoves_case& c : cases) {
     parse_go(c.line.c_str());
-    EXPECT_TRUE(search_limits.searchmoves_given) << c.line.substr(0, 40);
-    EXPECT_EQ(search_limits.searchmoves.size, c.size) << c.line.substr(0, 40);
-    EXPECT_EQ(search_limits.searchmoves.moves[0], move_parse("e2e4", current_position));
+    EXPECT_TRUE(session.go.search.limits.searchmoves_given) << c.line.substr(0, 40);
+    EXPECT_EQ(session.go.search.limits.searchmoves.size, c.size) << c.line.substr(0, 40);
+    EXPECT_EQ(session.go.search.limits.searchmoves.moves[0], move_parse("e2e4", session.position));
   }
   parse_go("go depth 1");
-  EXPECT_FALSE(search_limits.searchmoves_given) << "the next go forgets the list";
+  EXPECT_FALSE(session.go.search.limits.searchmoves_given) << "the next go forgets the list";
 }
 
 // What parse_go said about the line: its info strings.
@@ -233,14 +235,15 @@ TEST_F(Go, MissingArgumentDropsTheKeywordWithAMessage) {
                                                          "argument: ") +
                                              c.dropped + " ignored"})
         << c.line;
-    const search_limits_record& l = search_limits;
+    const search_limits_record& l = session.go.search.limits;
     EXPECT_EQ(l.depth_limited, c.depth_limited) << c.line;
     EXPECT_EQ(l.depth_limit, c.depth_limit) << c.line;
     EXPECT_FALSE(l.nodes_limited) << c.line;
     EXPECT_FALSE(l.searchmoves_given) << c.line;
     EXPECT_EQ(l.time_limited, c.time_limited) << c.line;
     EXPECT_NEAR(l.time_hard, c.hard, TOLERANCE) << c.line;
-    EXPECT_NE(best_lines[0].move, MOVE_NONE) << c.line << ": the search produced a move";
+    EXPECT_NE(session.go.search.lines[0].move, MOVE_NONE)
+        << c.line << ": the search produced a move";
   }
 }
 
@@ -252,8 +255,8 @@ TEST_F(Go, EloOutsideItsRangeReadsAsTheNearestEnd) {
   option_set_text("UCI_LimitStrength", "true");
   for (const auto& c : cases) {
     option_set_text("UCI_Elo", c.elo);
-    EXPECT_TRUE(strength_begin(current_position, true, option_int(option_id::uci_elo))) << c.elo;
-    const strength_plan expected = strength_plan_for(c.as, current_position);
+    EXPECT_TRUE(strength_begin(session.position, true, option_int(option_id::uci_elo))) << c.elo;
+    const strength_plan expected = strength_plan_for(c.as, session.position);
     EXPECT_EQ(strength.elo, c.as) << c.elo;
     EXPECT_EQ(strength.lines, expected.lines) << c.elo;
     EXPECT_EQ(strength.node_budget, expected.node_budget) << c.elo;
@@ -267,18 +270,20 @@ TEST_F(Go, StrengthLimitedBestmovePlaysTheChosenLine) {
   for (const char* elo : elos) {
     option_set_text("UCI_Elo", elo);
     option_set_text("UCI_LimitStrength", "true");
-    board_from_fen(current_position, START_FEN);
+    board_from_fen(session.position, START_FEN);
     parse_go("go depth 3");
-    ASSERT_TRUE(root.strength_limited) << elo;
-    EXPECT_EQ(root.pv_lines, strength.lines) << elo << ": the plan's lines are searched";
-    const int chosen = strength_choice();
-    const best_line& played = best_lines[chosen];
+    ASSERT_TRUE(session.go.search.root.strength_limited) << elo;
+    EXPECT_EQ(session.go.search.root.pv_lines, strength.lines)
+        << elo << ": the plan's lines are searched";
+    const int chosen = strength_choice(session.go.search);
+    const best_line& played = session.go.search.lines[chosen];
     ASSERT_NE(played.move, MOVE_NONE) << elo;
     EXPECT_EQ(played.bound, BOUND_EXACT) << elo;
     int best = played.value;
-    for (int i = 0; i < root.root_move_count; ++i) {
-      if (best_lines[i].bound == BOUND_EXACT && best_lines[i].depth >= played.depth)
-        best = std::max(best, best_lines[i].value);
+    for (int i = 0; i < session.go.search.root.root_move_count; ++i) {
+      if (session.go.search.lines[i].bound == BOUND_EXACT &&
+          session.go.search.lines[i].depth >= played.depth)
+        best = std::max(best, session.go.search.lines[i].value);
     }
     EXPECT_GE(played.value, best - strength.blunder_spread) << elo;
     if (strength.spread == 0) {
@@ -286,9 +291,9 @@ TEST_F(Go, StrengthLimitedBestmovePlaysTheChosenLine) {
     }
   }
   option_set_text("UCI_LimitStrength", "false");
-  board_from_fen(current_position, START_FEN);
+  board_from_fen(session.position, START_FEN);
   parse_go("go depth 3");
-  EXPECT_FALSE(root.strength_limited);
+  EXPECT_FALSE(session.go.search.root.strength_limited);
   EXPECT_FALSE(strength.active) << "off, no plan";
   search_set_input_poll(process_pending_input);
 }

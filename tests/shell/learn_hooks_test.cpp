@@ -11,6 +11,7 @@
 #include "search/search_test_setup.h"
 #include "search/tt.h"
 #include "shell/engine.h"
+#include "shell/session.h"
 #include "shell/setoption.h"
 #include "shell/shell_test_setup.h"
 #include "support/scratch_dir.h"
@@ -44,7 +45,7 @@ class LearnHooks : public ::testing::Test {
     option_set_text("Learning", "false");
     option_set_text("UCI_AnalyseMode", "false");
     option_set_text("LearnFile", "learn.bin");
-    learning_explicit = false;
+    session.learning_explicit = false;
     learn_clear();
     tt_clear();
   }
@@ -70,7 +71,7 @@ class LearnHooks : public ::testing::Test {
 
 TEST_F(LearnHooks, StoredLineSurvivesEveryTableClear) {
   search_fixed_depth(GAME_POSITION, STORED_DEPTH);
-  learned = best_lines[0];
+  learned = test_search().lines[0];
   ASSERT_EQ(learned.bound, BOUND_EXACT);
   ASSERT_GE(learned_entries(), 1);
 
@@ -107,9 +108,9 @@ TEST_F(LearnHooks, NewLearnFileIsReadWithoutSavingTheOldTable) {
   const test_support::bytes zeros(LEARN_FILE_BYTES, 0);
   EXPECT_EQ(test_support::read_file(dir.file("other.bin")), zeros);
   EXPECT_EQ(test_support::read_file(dir.file("learn.bin")), zeros) << "the old table is not saved";
-  EXPECT_TRUE(learning_explicit);
+  EXPECT_TRUE(session.learning_explicit);
   setoption("Learning", "false");
-  EXPECT_FALSE(learning_explicit);
+  EXPECT_FALSE(session.learning_explicit);
 }
 
 }  // namespace

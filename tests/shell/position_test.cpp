@@ -11,6 +11,7 @@
 #include "search/wdl.h"
 #include "shell/engine.h"
 #include "shell/position.h"
+#include "shell/session.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ TEST(PositionCommand, OverLongFenTextIsBounded) {
   for (const auto& c : cases) {
     handle_position(c.line.c_str());
     char written[FEN_BUFFER_SIZE];
-    board_write_fen(current_position, written);
+    board_write_fen(session.position, written);
     EXPECT_STREQ(written, c.fen_after) << c.what;
   }
 }

@@ -11,6 +11,7 @@
 #include "eval/evaluate.h"
 #include "search/tt.h"
 #include "shell/engine.h"
+#include "shell/session.h"
 #include "shell/shell_test_setup.h"
 #include "support/scratch_dir.h"
 
@@ -77,8 +78,8 @@ TEST(SetOption, AnalysisModeSwitchesLearningUnlessSetExplicitly) {
   for (const auto& c : cases) {
     options_init();
     option_set_text("LearnFile", learn_file.c_str());
-    learning_explicit = false;
-    engine_ready = true;  // these reactions belong to a prepared engine
+    session.learning_explicit = false;
+    session.ready = true;  // these reactions belong to a prepared engine
     for (const step& s : c.steps) {
       handle_setoption(s.line);
       EXPECT_STREQ(option_text(option_id::learning), s.learning) << c.what << ": " << s.line;
@@ -89,8 +90,8 @@ TEST(SetOption, AnalysisModeSwitchesLearningUnlessSetExplicitly) {
   options_init();
   const std::string unprepared_file = dir.file("unprepared.bin");
   option_set_text("LearnFile", unprepared_file.c_str());
-  learning_explicit = false;
-  engine_ready = false;
+  session.learning_explicit = false;
+  session.ready = false;
   handle_setoption("setoption name UCI_AnalyseMode value true");
   EXPECT_STREQ(option_text(option_id::learning), "true")
       << "the order of analysis mode and isready";
@@ -134,10 +135,10 @@ void weights_at_default() {
 // table would give.
 TEST(SetOption, EachWeightReactsAtOnceWithItsOwnValue) {
   engine_setup_quiet();
-  const bool was_ready = engine_ready;
+  const bool was_ready = session.ready;
   for (const bool prepared : {false, true}) {
     for (const char* name : WEIGHT_OPTIONS) {
-      engine_ready = prepared;
+      session.ready = prepared;
       weights_at_default();
       const std::vector<int> defaults = evaluations();
       handle_setoption((std::string("setoption name ") + name + " value 250").c_str());
@@ -149,13 +150,13 @@ TEST(SetOption, EachWeightReactsAtOnceWithItsOwnValue) {
     }
   }
   weights_at_default();
-  engine_ready = was_ready;
+  session.ready = was_ready;
 }
 
 // The table's own reactions wait for the preparation, which sizes it from "Hash" then.
 TEST(SetOption, TableReactionsWaitForThePreparation) {
   engine_setup_quiet();
-  const bool was_ready = engine_ready;
+  const bool was_ready = session.ready;
   constexpr hash_key KEY = 0x0123456789abcdefull;
   const struct {
     bool prepared;
@@ -176,7 +177,7 @@ TEST(SetOption, TableReactionsWaitForThePreparation) {
     option_set_text("Hash", "16");
     tt_alloc(16);
     tt_store(KEY, MOVE_NONE, 5, -10, 10, 0);
-    engine_ready = c.prepared;
+    session.ready = c.prepared;
     handle_setoption(c.line);
     EXPECT_EQ(tt_entry_count(), tt_entries_for_megabytes(c.megabytes_after) + 3) << c.line;
     tt_hit e;
@@ -184,7 +185,7 @@ TEST(SetOption, TableReactionsWaitForThePreparation) {
   }
   option_set_text("Hash", "16");
   tt_alloc(16);
-  engine_ready = was_ready;
+  session.ready = was_ready;
 }
 
 }  // namespace
