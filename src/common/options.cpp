@@ -7,8 +7,13 @@
 
 namespace {
 
-char* option_values[OPTION_COUNT];  // heap copies, replaced by option_set
-bool table_ready = false;
+// The values by option_id: heap copies, replaced by option_set. Ready once options_init gave
+// every row its default.
+struct option_values {
+  char* texts[OPTION_COUNT];
+  bool ready;
+};
+option_values values = {};
 
 const char* type_text(option_type type) {
   switch (type) {
@@ -38,12 +43,12 @@ int read_int(option_id id) {
 
 void options_init() {
   for (const option_row& row : OPTION_ROWS) {
-    string_replace_copy(&option_values[static_cast<int>(row.id)], row.default_text);
+    string_replace_copy(&values.texts[static_cast<int>(row.id)], row.default_text);
   }
-  table_ready = true;
+  values.ready = true;
 }
 
-bool option_table_ready() { return table_ready; }
+bool option_table_ready() { return values.ready; }
 
 bool option_bool(check_option option) {
   const char* value = option_text(option.id);
@@ -59,11 +64,11 @@ int option_int(spin_option option) {
 
 int option_int_unclamped(spin_option option) { return read_int(option.id); }
 
-const char* option_text(option_id id) { return option_values[static_cast<int>(id)]; }
+const char* option_text(option_id id) { return values.texts[static_cast<int>(id)]; }
 
 bool option_set(option_id id, const char* text) {
   if (string_is_blank(text)) return false;
-  string_replace_copy(&option_values[static_cast<int>(id)], text);
+  string_replace_copy(&values.texts[static_cast<int>(id)], text);
   return true;
 }
 

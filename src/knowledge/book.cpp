@@ -28,26 +28,29 @@ constexpr int SCORE_LIMIT = 0x7FFFFFFF;
 
 enum class book_mode { normal, tournament, random };
 
-std::FILE* book_file = nullptr;
-std::int64_t entry_count = 0;
-char* book_name = nullptr;  // as the book was opened, for the messages
-
-// A lookup stops at its first failed read (the file may have shrunk since it was opened, or the
-// system fails a read) and then finds no move; the failure is said once per lookup.
-bool read_failed = false;
+// The open book: none while file is null.
+struct open_book {
+  std::FILE* file = nullptr;
+  std::int64_t entry_count = 0;
+  char* name = nullptr;  // as the book was opened, for the messages
+  // A lookup stops at its first failed read (the file may have shrunk since it was opened, or the
+  // system fails a read) and then finds no move; the failure is said once per lookup.
+  bool read_failed = false;
+};
+open_book book;
 
 bool fail_read(const char* problem, const char* detail = "") {
-  if (!read_failed) uci_send("info string Book %s: %s%s", book_name, problem, detail);
-  read_failed = true;
+  if (!book.read_failed) uci_send("info string Book %s: %s%s", book.name, problem, detail);
+  book.read_failed = true;
   return false;
 }
 
 bool read_integer(int bytes, std::uint64_t& result) {
   result = 0;
   for (int i = 0; i < bytes; ++i) {
-    const int c = std::fgetc(book_file);
+    const int c = std::fgetc(book.file);
     if (c == EOF) {
-      if (std::ferror(book_file))
+      if (std::ferror(book.file))
         return fail_read("read_integer(): fgetc(): ", std::strerror(errno));
       return fail_read("read_integer(): fgetc(): EOF reached");
     }
@@ -64,7 +67,7 @@ bool read_field(int bytes, field& value) {
   return true;
 }
 
-// The key of entry `index`; 0 after a failed read (read_failed tells).
+// The key of entry `index`; 0 after a failed read (book.read_failed tells).
 std::uint64_t key_at(std::int64_t index) {
   book_entry entry{};
   read_entry(entry, index);
@@ -89,7 +92,7 @@ book_mode mode_from_options() {
 unsigned choose_entry(hash_key key, book_mode mode) {
   unsigned best = 0;
   int score = 0;
-  for (std::int64_t index = book_find_first(key); index < entry_count; ++index) {
+  for (std::int64_t index = book_find_first(key); index < book.entry_count; ++index) {
     book_entry entry;
     if (!read_entry(entry, index) || entry.key != key) break;
     const int weight = entry.weight;
@@ -112,7 +115,7 @@ unsigned choose_entry(hash_key key, book_mode mode) {
         break;
     }
   }
-  return read_failed ? 0 : best;
+  return book.read_failed ? 0 : best;
 }
 
 // Castling is coded as the king taking its own rook: e1h1, e1a1, e8h8, e8a8.
@@ -135,32 +138,32 @@ bool book_open(const char* file_name) {
   book_release();
   // Only a regular file is a book: a FIFO would block the open, a directory fail the first read.
   if (string_names_nothing(file_name)) return false;
-  book_file = file_open_regular_for_reading(file_name);
-  if (book_file == nullptr) return false;
-  string_replace_copy(&book_name, file_name);
-  read_failed = false;
-  if (std::fseek(book_file, 0, SEEK_END) != 0) return open_failed("book_open(): fseek(): ");
-  const long size = std::ftell(book_file);
+  book.file = file_open_regular_for_reading(file_name);
+  if (book.file == nullptr) return false;
+  string_replace_copy(&book.name, file_name);
+  book.read_failed = false;
+  if (std::fseek(book.file, 0, SEEK_END) != 0) return open_failed("book_open(): fseek(): ");
+  const long size = std::ftell(book.file);
   if (size < 0) return open_failed("book_open(): ftell(): ");
-  entry_count = size / BOOK_ENTRY_BYTES;  // a trailing partial entry is ignored
+  book.entry_count = size / BOOK_ENTRY_BYTES;  // a trailing partial entry is ignored
   return true;
 }
 
-bool book_is_open() { return book_file != nullptr; }
+bool book_is_open() { return book.file != nullptr; }
 
 void book_release() {
-  if (book_file != nullptr) std::fclose(book_file);
-  book_file = nullptr;
-  entry_count = 0;
-  my_free(book_name);
-  book_name = nullptr;
+  if (book.file != nullptr) std::fclose(book.file);
+  book.file = nullptr;
+  book.entry_count = 0;
+  my_free(book.name);
+  book.name = nullptr;
 }
 
-std::int64_t book_entry_count() { return entry_count; }
+std::int64_t book_entry_count() { return book.entry_count; }
 
 bool read_entry(book_entry& entry, std::int64_t index) {
-  std::clearerr(book_file);  // an earlier lookup's failure is not this one's
-  if (std::fseek(book_file, static_cast<long>(index * BOOK_ENTRY_BYTES), SEEK_SET) != 0)
+  std::clearerr(book.file);  // an earlier lookup's failure is not this one's
+  if (std::fseek(book.file, static_cast<long>(index * BOOK_ENTRY_BYTES), SEEK_SET) != 0)
     return fail_read("read_entry(): fseek(): ", std::strerror(errno));
   return read_field(KEY_BYTES, entry.key) && read_field(FIELD_BYTES, entry.move) &&
          read_field(FIELD_BYTES, entry.weight) && read_field(FIELD_BYTES, entry.learn_high) &&
@@ -168,27 +171,27 @@ bool read_entry(book_entry& entry, std::int64_t index) {
 }
 
 std::int64_t book_find_first(hash_key key) {
-  if (entry_count == 0) return entry_count;
-  std::int64_t low = 0, high = entry_count - 1;
+  if (book.entry_count == 0) return book.entry_count;
+  std::int64_t low = 0, high = book.entry_count - 1;
   while (low < high) {
     const std::int64_t middle = (low + high) / 2;
     const std::uint64_t middle_key = key_at(middle);
-    if (read_failed) return entry_count;
+    if (book.read_failed) return book.entry_count;
     if (key <= middle_key) {
       high = middle;
     } else {
       low = middle + 1;
     }
   }
-  return key_at(low) == key && !read_failed ? low : entry_count;
+  return key_at(low) == key && !book.read_failed ? low : book.entry_count;
 }
 
 move book_choose_move(board& b) {
-  if (book_file == nullptr || entry_count == 0) return MOVE_NONE;
+  if (book.file == nullptr || book.entry_count == 0) return MOVE_NONE;
   // The book is of standard chess: a Chess960 position with castling rooks elsewhere may share
   // a book key but not its castling moves.
   if (!castling_is_standard(b)) return MOVE_NONE;
-  read_failed = false;
+  book.read_failed = false;
   const unsigned code = choose_entry(b.key, mode_from_options());
   if (code == 0) return MOVE_NONE;
   move_list list;

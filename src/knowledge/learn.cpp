@@ -9,8 +9,8 @@
 #include "common/alloc.h"
 #include "common/output.h"
 #include "common/strings.h"
-#include "platform/file_replace.h"
 #include "platform/file_open.h"
+#include "platform/file_replace.h"
 
 namespace {
 
@@ -29,14 +29,17 @@ constexpr int PADDING_AT = 17;
 
 using record = unsigned char[LEARN_ENTRY_BYTES];
 
-learn_entry learn_table[LEARN_ENTRIES];
-
-// The file the session gave up on (a copy of its name, or none). It is neither read nor written
-// again, so whatever it holds survives, and the reason is said once.
-char* refused_file = nullptr;
+// The learning table and the file the session gave up on.
+struct learning {
+  learn_entry table[LEARN_ENTRIES];
+  // A copy of the refused file's name, or none. It is neither read nor written again, so
+  // whatever it holds survives, and the reason is said once.
+  char* refused_file = nullptr;
+};
+learning learned = {};
 
 bool file_refused(const char* name) {
-  return refused_file != nullptr && std::strcmp(refused_file, name) == 0;
+  return learned.refused_file != nullptr && std::strcmp(learned.refused_file, name) == 0;
 }
 
 // Says why the file cannot be used and gives it up; learning goes on in the table alone.
@@ -47,7 +50,7 @@ __attribute__((format(printf, 2, 3))) void refuse_file(const char* name, const c
   std::vsnprintf(reason, sizeof reason, format, args);
   va_end(args);
   uci_send("info string %s; learning goes on without the file \"%s\"", reason, name);
-  string_replace_copy(&refused_file, name);
+  string_replace_copy(&learned.refused_file, name);
 }
 
 // Only the table's own image may be read or replaced: a directory, a FIFO or a device is never
@@ -69,7 +72,7 @@ std::uint32_t check_of(hash_key key) {
 }
 
 learn_entry& entry_of(hash_key key) {
-  return learn_table[static_cast<std::uint32_t>(key) & LEARN_MASK];
+  return learned.table[static_cast<std::uint32_t>(key) & LEARN_MASK];
 }
 
 void put_little(unsigned char* bytes, std::uint64_t value, int size) {
@@ -114,13 +117,13 @@ int read_table(std::FILE* file) {
   for (int i = 0; i < LEARN_ENTRIES; ++i) {
     record bytes;
     if (std::fread(bytes, sizeof bytes, 1, file) != 1) return i;
-    decode(bytes, learn_table[i]);
+    decode(bytes, learned.table[i]);
   }
   return LEARN_ENTRIES;
 }
 
 bool write_table(std::FILE* file) {
-  for (const learn_entry& e : learn_table) {
+  for (const learn_entry& e : learned.table) {
     record bytes;
     encode(e, bytes);
     if (std::fwrite(bytes, sizeof bytes, 1, file) != 1) return false;
@@ -130,7 +133,7 @@ bool write_table(std::FILE* file) {
 
 }  // namespace
 
-void learn_clear() { std::memset(learn_table, 0, sizeof learn_table); }
+void learn_clear() { std::memset(learned.table, 0, sizeof learned.table); }
 
 bool learn_entry_valid(const learn_entry& entry) {
   return entry.check == check_of(entry.key) && entry.value >= -VALUE_MATE &&
@@ -138,7 +141,7 @@ bool learn_entry_valid(const learn_entry& entry) {
 }
 
 void learn_replay(learn_store_fn store) {
-  for (learn_entry& e : learn_table) {
+  for (learn_entry& e : learned.table) {
     if (e.check == 0) continue;
     if (learn_entry_valid(e)) {
       store(e.key, e.move, e.depth, e.value, e.value, VALUE_NONE);
@@ -149,8 +152,8 @@ void learn_replay(learn_store_fn store) {
 }
 
 void learn_file_retry() {
-  my_free(refused_file);
-  refused_file = nullptr;
+  my_free(learned.refused_file);
+  learned.refused_file = nullptr;
 }
 
 void learn_read(const char* file_name, learn_store_fn store) {

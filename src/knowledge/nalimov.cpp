@@ -40,7 +40,8 @@ struct library_entries {
 
 // The bound library: its entry points, the largest tables on its path (men, 0 for none), the
 // directory list it was handed (it may keep the pointer, so the list lives until the next one),
-// the text in force ("<empty>" included) and the cache it was given.
+// the text in force ("<empty>" included), the cache it was given, and the probes made and
+// answered since the counts were last reset.
 struct bound_library {
   library_entries entries;
   bool loaded;
@@ -49,10 +50,10 @@ struct bound_library {
   char* path_text;
   void* cache;
   std::size_t cache_size;
+  std::atomic<long long> probes;
+  std::atomic<long long> hits;
 };
-bound_library egtb = {{}, false, 0, nullptr, nullptr, nullptr, NALIMOV_INITIAL_CACHE_BYTES};
-std::atomic<long long> probes{0};
-std::atomic<long long> hits{0};
+bound_library egtb = {{}, false, 0, nullptr, nullptr, nullptr, NALIMOV_INITIAL_CACHE_BYTES, 0, 0};
 
 // Looks the export up; the first missing one, in the binding order, ends the process.
 template <typename entry>
@@ -167,7 +168,7 @@ void nalimov_prepare() {
 
 bool nalimov_probe(const board& b, int& score) {
   if (!egtb.loaded || egtb.largest == 0) return false;
-  probes.fetch_add(1, std::memory_order_relaxed);
+  egtb.probes.fetch_add(1, std::memory_order_relaxed);
   int counters[EGTB_COUNTERS] = {};
   int squares[COLOURS][EGTB_SQUARE_SLOTS] = {};
   if (!fill_colour(b, WHITE, counters, squares[WHITE])) return false;
@@ -193,15 +194,15 @@ bool nalimov_probe(const board& b, int& score) {
   if (index_of == nullptr) return false;
   const int v = egtb.entries.probe_table(table, side, index_of(first, second, en_passant, invert));
   if (v == EGTB_NO_ANSWER) return false;
-  hits.fetch_add(1, std::memory_order_relaxed);
+  egtb.hits.fetch_add(1, std::memory_order_relaxed);
   score = score_of_stored(v);
   return true;
 }
 
-long long nalimov_probe_count() { return probes.load(std::memory_order_relaxed); }
-long long nalimov_hit_count() { return hits.load(std::memory_order_relaxed); }
+long long nalimov_probe_count() { return egtb.probes.load(std::memory_order_relaxed); }
+long long nalimov_hit_count() { return egtb.hits.load(std::memory_order_relaxed); }
 
 void nalimov_counters_reset() {
-  probes.store(0, std::memory_order_relaxed);
-  hits.store(0, std::memory_order_relaxed);
+  egtb.probes.store(0, std::memory_order_relaxed);
+  egtb.hits.store(0, std::memory_order_relaxed);
 }

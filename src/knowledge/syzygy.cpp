@@ -18,15 +18,11 @@
 #include "common/strings.h"
 #include "knowledge/syzygy_lookup.h"
 #include "knowledge/syzygy_tables.h"
+#include "platform/threads.h"
 
 namespace {
 
 constexpr int ROOT_WIN_SCORE = VALUE_EVAL_LIMIT - 1;
-
-char* path_text = nullptr;  // the list last set ("<empty>" included), nullptr before any
-int largest = 0;
-std::atomic<std::uint64_t> probe_counter{0};
-std::atomic<std::uint64_t> hit_counter{0};
 
 bool registry_wdl(const board& b, int& value) {
   return syzygy_table_probe(syzygy_position_of(b), value);
@@ -37,10 +33,19 @@ int registry_dtz(const board& b, int wdl, int& value) {
 }
 
 constexpr syzygy_lookup REGISTRY_LOOKUP = {registry_wdl, registry_dtz};
-// Written only between searches; every probe reads it.
-syzygy_lookup lookup = REGISTRY_LOOKUP;
 
-// Statistics only: threads may lose an increment, none waits for another.
+// The tables as the probes see them. Written only between searches, but the counts: every probe
+// reads the first fields.
+struct syzygy_prober {
+  syzygy_lookup lookup = REGISTRY_LOOKUP;
+  int largest = 0;            // men of the largest table, 0: no probing
+  char* path_text = nullptr;  // the list last set ("<empty>" included), nullptr before any
+  // Statistics only: threads may lose an increment, none waits for another.
+  alignas(CACHE_LINE_BYTES) std::atomic<std::uint64_t> probes{0};
+  std::atomic<std::uint64_t> hits{0};
+};
+syzygy_prober prober;
+
 void count(std::atomic<std::uint64_t>& counter) {
   counter.store(counter.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
@@ -162,7 +167,7 @@ int dtz_without_en_passant(board& b, bool& success) {
     }
   }
   int stored = 0;
-  const int result = lookup.dtz(b, wdl, stored);
+  const int result = prober.lookup.dtz(b, wdl, stored);
   if (result == SYZYGY_DTZ_MISSING) {
     success = false;
     return 0;
@@ -209,10 +214,10 @@ int root_score_of(int wdl) {
 }  // namespace
 
 void syzygy_startup() {
-  my_free(path_text);
-  path_text = nullptr;
-  largest = 0;
-  lookup = REGISTRY_LOOKUP;
+  my_free(prober.path_text);
+  prober.path_text = nullptr;
+  prober.largest = 0;
+  prober.lookup = REGISTRY_LOOKUP;
   syzygy_tables_clear();
   syzygy_counters_reset();
 }
@@ -222,27 +227,29 @@ bool syzygy_path(const char* text) {
     uci_send("info string syzygy_path(): missing argument");
     return false;
   }
-  string_replace_copy(&path_text, text);
+  string_replace_copy(&prober.path_text, text);
   if (string_equal_nocase(text, "<empty>")) {
-    largest = 0;  // the tables stay registered, probing stops
+    prober.largest = 0;  // the tables stay registered, probing stops
     return true;
   }
-  largest = syzygy_init(path_text);
+  prober.largest = syzygy_init(prober.path_text);
   return true;
 }
 
-const char* syzygy_path_text() { return path_text != nullptr ? path_text : "<empty>"; }
+const char* syzygy_path_text() {
+  return prober.path_text != nullptr ? prober.path_text : "<empty>";
+}
 
 void syzygy_prepare(const char* text) {
   if (string_names_nothing(text) || std::strcmp(text, syzygy_path_text()) == 0) return;
   syzygy_path(text);
 }
 
-int syzygy_largest() { return largest; }
+int syzygy_largest() { return prober.largest; }
 
 void syzygy_use_lookup(const syzygy_lookup& replacement, int men) {
-  lookup = replacement;
-  largest = men;
+  prober.lookup = replacement;
+  prober.largest = men;
 }
 
 syzygy_position syzygy_position_of(const board& b) {
@@ -279,7 +286,7 @@ int syzygy_probe_ab(board& b, int alpha, int beta, int& success) {
     }
   }
   int t = WDL_DRAW;
-  if (b.man_count > 2 && !lookup.wdl(b, t)) {
+  if (b.man_count > 2 && !prober.lookup.wdl(b, t)) {
     success = 0;
     return 0;
   }
@@ -293,18 +300,18 @@ int syzygy_probe_ab(board& b, int alpha, int beta, int& success) {
 
 int syzygy_probe_wdl(board& b, bool& success) {
   success = false;
-  if (largest == 0) return 0;
-  count(probe_counter);
+  if (prober.largest == 0) return 0;
+  count(prober.probes);
   int found = 1;
   const int v = wdl_with_en_passant(b, found);
   if (found == 0) return 0;
   success = true;
-  count(hit_counter);
+  count(prober.hits);
   return v;
 }
 
 int syzygy_probe_dtz(board& b, bool& success) {
-  success = largest > 0;
+  success = prober.largest > 0;
   if (!success) return 0;
   int v = dtz_without_en_passant(b, success);
   if (!success) return 0;
@@ -336,7 +343,7 @@ int syzygy_probe_dtz(board& b, bool& success) {
 }
 
 bool syzygy_root_probe(board& b, int& root_score, move_list& root_list, move_list& kept) {
-  if (b.man_count > largest || root_list.size <= 2) return false;
+  if (b.man_count > prober.largest || root_list.size <= 2) return false;
   bool success;
   const int w = syzygy_probe_wdl(b, success);
   root_score = root_score_of(w);
@@ -361,15 +368,15 @@ bool syzygy_root_probe(board& b, int& root_score, move_list& root_list, move_lis
 }
 
 void syzygy_counters_add(bool hit) {
-  probe_counter.fetch_add(1, std::memory_order_relaxed);
-  if (hit) hit_counter.fetch_add(1, std::memory_order_relaxed);
+  prober.probes.fetch_add(1, std::memory_order_relaxed);
+  if (hit) prober.hits.fetch_add(1, std::memory_order_relaxed);
 }
 
 void syzygy_counters_reset() {
-  probe_counter.store(0, std::memory_order_relaxed);
-  hit_counter.store(0, std::memory_order_relaxed);
+  prober.probes.store(0, std::memory_order_relaxed);
+  prober.hits.store(0, std::memory_order_relaxed);
 }
 
-std::uint64_t syzygy_probe_count() { return probe_counter.load(std::memory_order_relaxed); }
+std::uint64_t syzygy_probe_count() { return prober.probes.load(std::memory_order_relaxed); }
 
-std::uint64_t syzygy_hit_count() { return hit_counter.load(std::memory_order_relaxed); }
+std::uint64_t syzygy_hit_count() { return prober.hits.load(std::memory_order_relaxed); }

@@ -61,17 +61,22 @@ struct side_men {
   int kinds[SIDE_MEN_MAX];
 };
 
-std::mutex load_lock;
-table_entry tables[MAX_TABLES];
-int table_count = 0;
-key_slot key_slots[KEY_SLOTS];
-// The directory list of the last registration, split in place, and room for the path of any
-// table file in it; all guarded by load_lock.
-char* directory_text = nullptr;
-char** directories = nullptr;
-int directory_count = 0;
-char* file_path = nullptr;
-std::size_t file_path_size = 0;
+// The tables registered, their keys, and the directories they were found in. Registration and
+// loading hold the lock; a lookup finds its table without it.
+struct table_registry {
+  std::mutex load_lock;
+  table_entry tables[MAX_TABLES];
+  int table_count = 0;
+  key_slot key_slots[KEY_SLOTS];
+  // The directory list of the last registration, split in place, and room for the path of any
+  // table file in it; all guarded by load_lock.
+  char* directory_text = nullptr;
+  char** directories = nullptr;
+  int directory_count = 0;
+  char* file_path = nullptr;
+  std::size_t file_path_size = 0;
+};
+table_registry registry;
 
 // ---- table names ----
 
@@ -125,20 +130,21 @@ void name_table(table_entry& t, const side_men& strong, const side_men& weak) {
 
 key_slot* slot_of(hash_key key) {
   int i = static_cast<int>(key >> KEY_SLOT_SHIFT);
-  while (key_slots[i].table >= 0 && key_slots[i].key != key) i = (i + 1) & (KEY_SLOTS - 1);
-  return &key_slots[i];
+  while (registry.key_slots[i].table >= 0 && registry.key_slots[i].key != key)
+    i = (i + 1) & (KEY_SLOTS - 1);
+  return &registry.key_slots[i];
 }
 
 void registry_clear() {
-  for (int i = 0; i < table_count; ++i) {
-    for (table_file& f : tables[i].files) {
+  for (int i = 0; i < registry.table_count; ++i) {
+    for (table_file& f : registry.tables[i].files) {
       file_map_close(f.map);
       f.layout.reset();
       f.state.store(FILE_UNTRIED, std::memory_order_relaxed);
     }
   }
-  for (key_slot& s : key_slots) s.table = -1;
-  table_count = 0;
+  for (key_slot& s : registry.key_slots) s.table = -1;
+  registry.table_count = 0;
 }
 
 void register_key(hash_key key, int table) {
@@ -160,20 +166,21 @@ hash_key table_key(const table_entry& t, bool swap) {
 bool registered(const table_entry& t) { return slot_of(table_key(t, false))->table >= 0; }
 
 void register_table(const table_entry& t, int directory) {
-  table_entry& entry = tables[table_count];
+  table_entry& entry = registry.tables[registry.table_count];
   std::memcpy(entry.name, t.name, sizeof entry.name);
   entry.men = t.men;
   std::memcpy(entry.counts, t.counts, sizeof entry.counts);
   entry.key = table_key(t, false);
   entry.directory = directory;
-  register_key(entry.key, table_count);
-  register_key(table_key(t, true), table_count);
-  ++table_count;
+  register_key(entry.key, registry.table_count);
+  register_key(table_key(t, true), registry.table_count);
+  ++registry.table_count;
 }
 
 const char* table_path(int dir, const char* name, const char* extension) {
-  std::snprintf(file_path, file_path_size, "%s/%s%s", directories[dir], name, extension);
-  return file_path;
+  std::snprintf(registry.file_path, registry.file_path_size, "%s/%s%s", registry.directories[dir],
+                name, extension);
+  return registry.file_path;
 }
 
 // Asked of the system without opening the file: a FIFO of a table's name would block the open.
@@ -204,25 +211,26 @@ void register_directory(int dir, const side_men* sides, int side_count) {
 // Splits the list at ";" in place, skipping empty entries, and makes room for the path of any
 // table file under the longest directory.
 void split_directories(const char* list) {
-  string_replace_copy(&directory_text, list);
+  string_replace_copy(&registry.directory_text, list);
   int entries = 1;
   for (const char* p = list; *p != '\0'; ++p) entries += *p == ';';
-  my_free(directories);
-  directories = static_cast<char**>(my_malloc(sizeof(char*) * static_cast<std::size_t>(entries)));
-  directory_count = 0;
+  my_free(registry.directories);
+  registry.directories =
+      static_cast<char**>(my_malloc(sizeof(char*) * static_cast<std::size_t>(entries)));
+  registry.directory_count = 0;
   std::size_t longest = 0;
-  for (char* p = directory_text;;) {
+  for (char* p = registry.directory_text;;) {
     char* end = std::strchr(p, ';');
     if (end != nullptr) *end = '\0';
     const std::size_t length = std::strlen(p);
-    if (length > 0) directories[directory_count++] = p;
+    if (length > 0) registry.directories[registry.directory_count++] = p;
     longest = length > longest ? length : longest;
     if (end == nullptr) break;
     p = end + 1;
   }
-  my_free(file_path);
-  file_path_size = longest + 1 + NAME_SIZE + EXTENSION_SIZE;
-  file_path = static_cast<char*>(my_malloc(file_path_size));
+  my_free(registry.file_path);
+  registry.file_path_size = longest + 1 + NAME_SIZE + EXTENSION_SIZE;
+  registry.file_path = static_cast<char*>(my_malloc(registry.file_path_size));
 }
 
 // ---- loading on first use ----
@@ -244,7 +252,7 @@ int load_file(table_entry& t, int kind) {
   const bool dtz = kind == SYZYGY_DTZ_FILE;
   map_outcome outcome = map_outcome::no_file;
   char reason[MAP_REASON_SIZE];
-  for (int d = dtz ? 0 : t.directory; d < directory_count; ++d) {
+  for (int d = dtz ? 0 : t.directory; d < registry.directory_count; ++d) {
     outcome = file_map_open(table_path(d, t.name, EXTENSIONS[kind]), f.map, reason);
     if (!dtz || outcome != map_outcome::no_file) break;
   }
@@ -271,7 +279,7 @@ const syzygy_layout* layout_of(table_entry& t, int kind) {
   table_file& f = t.files[kind];
   int state = f.state.load(std::memory_order_acquire);
   if (state == FILE_UNTRIED) {
-    const std::lock_guard<std::mutex> guard(load_lock);
+    const std::lock_guard<std::mutex> guard(registry.load_lock);
     state = f.state.load(std::memory_order_relaxed);
     if (state == FILE_UNTRIED) {
       state = load_file(t, kind);
@@ -291,27 +299,28 @@ void drop_file(table_file& f) {
 
 table_entry* entry_of(const syzygy_position& p) {
   const key_slot* slot = slot_of(p.material_key);
-  return slot->table < 0 ? nullptr : &tables[slot->table];
+  return slot->table < 0 ? nullptr : &registry.tables[slot->table];
 }
 
 }  // namespace
 
 void syzygy_tables_clear() {
-  const std::lock_guard<std::mutex> guard(load_lock);
+  const std::lock_guard<std::mutex> guard(registry.load_lock);
   registry_clear();
 }
 
 int syzygy_init(const char* list) {
-  const std::lock_guard<std::mutex> guard(load_lock);
+  const std::lock_guard<std::mutex> guard(registry.load_lock);
   registry_clear();
   split_directories(list);
 
   side_men sides[SIDE_COUNT];
   const int side_count = all_sides(sides);
-  for (int i = 0; i < directory_count; ++i) register_directory(i, sides, side_count);
+  for (int i = 0; i < registry.directory_count; ++i) register_directory(i, sides, side_count);
   int men = 0;
-  for (int i = 0; i < table_count; ++i) men = tables[i].men > men ? tables[i].men : men;
-  uci_send("info string Found %d tablebases with up to %d-man.", table_count, men);
+  for (int i = 0; i < registry.table_count; ++i)
+    men = registry.tables[i].men > men ? registry.tables[i].men : men;
+  uci_send("info string Found %d tablebases with up to %d-man.", registry.table_count, men);
   return men;
 }
 

@@ -341,7 +341,6 @@ int aspiration_search(search_record& s, move_list& list, board& b, int depth, in
 }
 
 void search_init(search_record& s, move_list& list, board& b, const search_options& options) {
-  reduction_init();
   draw_value[b.side_to_move] = options.contempt;
   draw_value[b.side_to_move ^ 1] = -options.contempt;
   nalimov_settings_copy(options);

@@ -1,20 +1,6 @@
-// The rules of one move, the parts out of line: the late-move reduction table, the extensions only
-// a PV node grants, and the pawn moves never reduced or pruned by move count.
+// The rules of one move, the parts out of line: the extensions only a PV node grants, and the pawn
+// moves never reduced or pruned by move count.
 #include "search/move_rules.h"
-
-#include <cmath>
-
-unsigned char reduction[REDUCTION_SIZE][REDUCTION_SIZE];
-
-void reduction_init() {
-  for (int d = 0; d < REDUCTION_SIZE; ++d) {
-    for (int m = 0; m < REDUCTION_SIZE; ++m) {
-      reduction[d][m] = d == 0 || m == 0
-                            ? 0
-                            : static_cast<unsigned char>(std::sqrt(d - 1.0) + std::sqrt(m - 1.0));
-    }
-  }
-}
 
 namespace {
 

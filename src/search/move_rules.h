@@ -14,10 +14,39 @@
 #include "search/state.h"
 
 inline constexpr int REDUCTION_SIZE = 64;
-extern unsigned char reduction[REDUCTION_SIZE][REDUCTION_SIZE];
 
-// Fills the late-move reduction table (once per search).
-void reduction_init();
+namespace move_rules_detail {
+
+// k <= sqrt(a) + sqrt(b), in whole numbers (a, b, k >= 0): k <= sqrt(a), or else
+// k * k + a - b <= 2 * k * sqrt(a), squared where its left side is positive.
+constexpr bool at_most_root_sum(long long k, long long a, long long b) {
+  if (k * k <= a) return true;
+  const long long rest = k * k + a - b;
+  return rest <= 0 || rest * rest <= 4 * k * k * a;
+}
+
+struct reduction_table {
+  unsigned char plies[REDUCTION_SIZE][REDUCTION_SIZE];
+};
+
+// floor(sqrt(depth - 1) + sqrt(moves - 1)), and 0 at depth 0 or move 0.
+constexpr reduction_table reductions_make() {
+  reduction_table table{};
+  for (int d = 1; d < REDUCTION_SIZE; ++d) {
+    for (int m = 1; m < REDUCTION_SIZE; ++m) {
+      int r = 0;
+      while (at_most_root_sum(r + 1, d - 1, m - 1)) ++r;
+      table.plies[d][m] = static_cast<unsigned char>(r);
+    }
+  }
+  return table;
+}
+
+}  // namespace move_rules_detail
+
+// The late-move reduction by depth and moves searched before the move.
+inline constexpr move_rules_detail::reduction_table REDUCTIONS =
+    move_rules_detail::reductions_make();
 
 // The child's depth: depth - 1, or depth for an extended move.
 inline int full_new_depth(int depth, move m, board& b, bool single_reply, bool in_pv,
@@ -138,7 +167,7 @@ inline int reduced_depth(int depth, int new_depth, int searched, int class_value
   const bool counter = class_value == CLASS_COUNTER_MOVE;
   const int d = depth < REDUCTION_SIZE ? depth : REDUCTION_SIZE - 1;
   const int s = searched < REDUCTION_SIZE - 1 ? searched : REDUCTION_SIZE - 1;
-  int r = reduction[d][s];
+  int r = REDUCTIONS.plies[d][s];
   if (extended) {
     if (depth == 1) {
       r = 0;

@@ -8,15 +8,9 @@
 #include "eval/evaluate.h"
 #include "search/tt.h"
 
-alignas(CACHE_LINE_BYTES) history_record history[HISTORY_SLOTS];
-std::atomic<std::int16_t> counter_history[HISTORY_SLOTS][HISTORY_SLOTS];
-std::atomic<std::uint16_t> followup_history[HISTORY_SLOTS][HISTORY_SLOTS];
+history_tables history;
 
 namespace {
-
-// Rows of the two large tables written since they were last cleared: a clear zeroes only those.
-std::atomic<bool> counter_row_written[HISTORY_SLOTS];
-std::atomic<bool> followup_row_written[HISTORY_SLOTS];
 
 // Set once per row and clear: a row's flag is only read until then.
 void note_row_written(std::atomic<bool>& flag) {
@@ -102,34 +96,34 @@ void set(std::atomic<T>& a, V value) {
 int halve_signed(int v) { return v > 0 ? (v + 1) / 2 : (v - 1) / 2; }
 
 void halve_history() {
-  for (history_record& h : history) {
+  for (history_record& h : history.slots) {
     const int v = relaxed(h.value);
     if (v != 0) set(h.value, halve_signed(v));
   }
 }
 
 void halve_counter_row(int row) {
-  for (auto& h : counter_history[row]) {
+  for (auto& h : history.counter[row]) {
     const int v = relaxed(h);
     if (v != 0) set(h, halve_signed(v));
   }
 }
 
 void halve_followup_row(int row) {
-  for (auto& h : followup_history[row]) {
+  for (auto& h : history.followup[row]) {
     const int v = relaxed(h);
     if (v != 0) set(h, (v + 1) / 2);
   }
 }
 
 void add_history(int index, int amount) {
-  const int v = relaxed(history[index].value) + amount;
-  set(history[index].value, v);
+  const int v = relaxed(history.slots[index].value) + amount;
+  set(history.slots[index].value, v);
   if (v > HISTORY_LIMIT || v < -HISTORY_LIMIT) halve_history();
 }
 
 void count_try(int index, bool hit) {
-  history_record& h = history[index];
+  history_record& h = history.slots[index];
   int total = relaxed(h.total) + 1;
   int hits = relaxed(h.hits) + (hit ? 1 : 0);
   if (total > HIT_TOTAL_LIMIT) {
@@ -141,16 +135,16 @@ void count_try(int index, bool hit) {
 }
 
 void add_counter_history(int row, int index, int amount) {
-  note_row_written(counter_row_written[row]);
-  const int v = relaxed(counter_history[row][index]) + amount;
-  set(counter_history[row][index], v);
+  note_row_written(history.counter_rows_written[row]);
+  const int v = relaxed(history.counter[row][index]) + amount;
+  set(history.counter[row][index], v);
   if (v >= COUNTER_HISTORY_LIMIT || v < -(COUNTER_HISTORY_LIMIT - 1)) halve_counter_row(row);
 }
 
 void add_followup_history(int row, int index, int amount) {
-  note_row_written(followup_row_written[row]);
-  const int v = relaxed(followup_history[row][index]) + amount;
-  set(followup_history[row][index], v);
+  note_row_written(history.followup_rows_written[row]);
+  const int v = relaxed(history.followup[row][index]) + amount;
+  set(history.followup[row][index], v);
   if (v >= FOLLOWUP_HISTORY_LIMIT) halve_followup_row(row);
 }
 
@@ -288,8 +282,8 @@ int advance_main(const search_thread& t, move_picker& p) {
       for (int i = 0; i < list.size; ++i) {
         const int idx = history_index(b, list.moves[i]);
         int score = history_value(idx);
-        if (has_counter) score += relaxed(counter_history[c][idx]);
-        if (has_followup) score += relaxed(followup_history[f][idx]);
+        if (has_counter) score += relaxed(history.counter[c][idx]);
+        if (has_followup) score += relaxed(history.followup[f][idx]);
         list.values[i] = static_cast<std::int16_t>(score);  // 16-bit arithmetic
       }
       move_list_sort(list);
@@ -442,17 +436,17 @@ void insertion_sort(move_list& list) {
 }  // namespace
 
 void ordering_clear() {
-  for (history_record& h : history) {
+  for (history_record& h : history.slots) {
     set(h.value, 0);
     set(h.hits, 1);
     set(h.total, 1);
   }
   // No search runs while the tables are cleared: the rows of the two large ones that were written
   // are zeroed as plain memory (the others still hold zeros).
-  static_assert(sizeof counter_history == HISTORY_SLOTS * HISTORY_SLOTS * sizeof(std::int16_t));
-  static_assert(sizeof followup_history == HISTORY_SLOTS * HISTORY_SLOTS * sizeof(std::uint16_t));
-  clear_written_rows(counter_history, sizeof counter_history[0], counter_row_written);
-  clear_written_rows(followup_history, sizeof followup_history[0], followup_row_written);
+  static_assert(sizeof history.counter == HISTORY_SLOTS * HISTORY_SLOTS * sizeof(std::int16_t));
+  static_assert(sizeof history.followup == HISTORY_SLOTS * HISTORY_SLOTS * sizeof(std::uint16_t));
+  clear_written_rows(history.counter, sizeof history.counter[0], history.counter_rows_written);
+  clear_written_rows(history.followup, sizeof history.followup[0], history.followup_rows_written);
   for (int i = 0; i < MAX_THREADS; ++i) {
     search_thread& t = thread_record(i);
     for (auto& pair : t.killers) pair[0] = pair[1] = MOVE_NONE;
@@ -587,19 +581,19 @@ move qs_next_move(qs_picker& p) {
 }
 
 void counter_history_set(int row, int index, int value) {
-  note_row_written(counter_row_written[row]);
-  set(counter_history[row][index], value);
+  note_row_written(history.counter_rows_written[row]);
+  set(history.counter[row][index], value);
 }
 
 void followup_history_set(int row, int index, int value) {
-  note_row_written(followup_row_written[row]);
-  set(followup_history[row][index], value);
+  note_row_written(history.followup_rows_written[row]);
+  set(history.followup[row][index], value);
 }
 
 int history_index(const board& b, move m) { return slot_of(b.squares[origin_of(m)], m & 63); }
 
 int history_hit_ratio(int index) {
-  const history_record& h = history[index];
+  const history_record& h = history.slots[index];
   const int total = relaxed(h.total);
   const int ratio = total > 0 ? relaxed(h.hits) * CLASS_HIT_RATIO_MAX / total : CLASS_HIT_RATIO_MAX;
   return ratio < CLASS_HIT_RATIO_MAX ? ratio : CLASS_HIT_RATIO_MAX;

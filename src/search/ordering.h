@@ -79,16 +79,24 @@ struct history_record {
   std::atomic<std::int16_t> value;
   std::atomic<std::uint16_t> hits;
   std::atomic<std::uint16_t> total;
-  std::uint16_t unused;  // 8 bytes: a record never straddles two cache lines
+  std::uint16_t unused = 0;  // 8 bytes: a record never straddles two cache lines
 };
 static_assert(sizeof(history_record) == 8);
 
-// Shared by all threads, updated with relaxed atomic loads and stores (cleared at every search
-// start by ordering_clear). The two large tables are read here, but written only by the updates
-// below and the two setters: ordering_clear zeroes only the rows they wrote.
-extern history_record history[HISTORY_SLOTS];
-extern std::atomic<std::int16_t> counter_history[HISTORY_SLOTS][HISTORY_SLOTS];
-extern std::atomic<std::uint16_t> followup_history[HISTORY_SLOTS][HISTORY_SLOTS];
+// The history tables, shared by all threads and updated with relaxed atomic loads and stores
+// (cleared at every search start by ordering_clear). The two large tables are read here, but
+// written only by the updates below and the two setters: ordering_clear zeroes only the rows they
+// wrote, which the row flags note.
+struct history_tables {
+  alignas(CACHE_LINE_BYTES) history_record slots[HISTORY_SLOTS];
+  // By the previous move's slot (the row) and the move's own.
+  alignas(CACHE_LINE_BYTES) std::atomic<std::int16_t> counter[HISTORY_SLOTS][HISTORY_SLOTS];
+  // By the own move two plies back (the row) and the move's own.
+  alignas(CACHE_LINE_BYTES) std::atomic<std::uint16_t> followup[HISTORY_SLOTS][HISTORY_SLOTS];
+  std::atomic<bool> counter_rows_written[HISTORY_SLOTS];
+  std::atomic<bool> followup_rows_written[HISTORY_SLOTS];
+};
+extern history_tables history;
 void counter_history_set(int row, int index, int value);
 void followup_history_set(int row, int index, int value);
 
@@ -125,6 +133,8 @@ void history_update(search_thread& t, const board& b, int depth, int height, mov
 // History index of a move not yet played: piece on its origin * 64 + destination.
 int history_index(const board& b, move m);
 // History score of a slot.
-inline int history_value(int index) { return history[index].value.load(std::memory_order_relaxed); }
+inline int history_value(int index) {
+  return history.slots[index].value.load(std::memory_order_relaxed);
+}
 // Hit ratio of a quiet move, 0..16384.
 int history_hit_ratio(int index);

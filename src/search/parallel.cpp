@@ -13,11 +13,16 @@
 
 namespace {
 
-parallel_thread slots[MAX_THREADS];
-// Booking of workers and the stack of split points of every thread.
-alignas(CACHE_LINE_BYTES) spin_lock split_lock;
-alignas(CACHE_LINE_BYTES) std::atomic<int> splits_made{0};  // in the current search
-alignas(CACHE_LINE_BYTES) int thread_count = 1;
+// The threads' parallel records and what booking workers reads and writes, each on cache lines of
+// its own.
+struct thread_pool {
+  parallel_thread slots[MAX_THREADS];
+  // Booking of workers and the stack of split points of every thread.
+  alignas(CACHE_LINE_BYTES) spin_lock split_lock;
+  alignas(CACHE_LINE_BYTES) std::atomic<int> splits_made{0};  // in the current search
+  alignas(CACHE_LINE_BYTES) int thread_count = 1;
+};
+thread_pool pool;
 
 int state_of(const parallel_thread& p) { return p.state.load(std::memory_order_acquire); }
 void set_state(parallel_thread& p, int state) { p.state.store(state, std::memory_order_release); }
@@ -52,9 +57,9 @@ bool may_serve(parallel_thread& candidate, int master) {
 // `booked`; returns how many.
 int book_workers(split_point& sp, int master, int* booked) {
   int count = 0;
-  for (int i = 0; i < thread_count && count < SPLIT_WORKERS_MAX; ++i) {
-    if (i == master || !may_serve(slots[i], master)) continue;
-    set_state(slots[i], STATE_BOOKED);
+  for (int i = 0; i < pool.thread_count && count < SPLIT_WORKERS_MAX; ++i) {
+    if (i == master || !may_serve(pool.slots[i], master)) continue;
+    set_state(pool.slots[i], STATE_BOOKED);
     sp.slaves[i].store(true, std::memory_order_relaxed);
     booked[count++] = i;
   }
@@ -233,11 +238,11 @@ void split_point_search(search_thread& t, board& b, split_point& sp) {
 // Spins until work is assigned (and does it), until parked (a helper then sleeps on its event),
 // or, given a split point to wait for, until every thread has left it.
 void idle_loop(int index, split_point* wait_target) {
-  parallel_thread& self = slots[index];
+  parallel_thread& self = pool.slots[index];
   search_thread& t = thread_record(index);
   split_point* const home = t.active;
   unsigned spins = 0;
-  int splits_seen = splits_made.load(std::memory_order_relaxed);
+  int splits_seen = pool.splits_made.load(std::memory_order_relaxed);
   for (;;) {
     const int state = state_of(self);
     if (state == STATE_PARK_REQUEST) {
@@ -269,10 +274,10 @@ void idle_loop(int index, split_point* wait_target) {
     }
     if (wait_target != nullptr && wait_target->workers.load(std::memory_order_acquire) == 0) {
       // Leaving under the split lock: nobody books this thread any more once it searches.
-      lock_acquire(split_lock);
+      lock_acquire(pool.split_lock);
       const bool free = state_of(self) == STATE_IDLE;
       if (free) set_state(self, STATE_SEARCHING);
-      lock_release(split_lock);
+      lock_release(pool.split_lock);
       if (free) return;
       continue;
     }
@@ -280,7 +285,7 @@ void idle_loop(int index, split_point* wait_target) {
     // While split points are being made a booking may come any moment: a nap would delay the
     // hand-over far beyond its own cost, so the wait starts over. Only a thread that saw no split
     // for a while naps (a machine with fewer free cores than threads gets its processors back).
-    const int splits = splits_made.load(std::memory_order_relaxed);
+    const int splits = pool.splits_made.load(std::memory_order_relaxed);
     if (splits != splits_seen) {
       splits_seen = splits;
       spins = 0;
@@ -296,7 +301,7 @@ void thread_body(int index) {
 }
 
 void clear_record(int index) {
-  parallel_thread& p = slots[index];
+  parallel_thread& p = pool.slots[index];
   thread_record(index).active = nullptr;
   p.split_count.store(0, std::memory_order_relaxed);
   p.started = false;
@@ -305,45 +310,45 @@ void clear_record(int index) {
 
 }  // namespace
 
-parallel_thread& parallel_record(int index) { return slots[index]; }
+parallel_thread& parallel_record(int index) { return pool.slots[index]; }
 
-int configured_threads() { return thread_count; }
+int configured_threads() { return pool.thread_count; }
 
 int helper_threads_started() {
   int n = 0;
-  for (int i = 1; i < MAX_THREADS; ++i) n += slots[i].started ? 1 : 0;
+  for (int i = 1; i < MAX_THREADS; ++i) n += pool.slots[i].started ? 1 : 0;
   return n;
 }
 
 int thread_create(int wanted) {
   threads_exit();
   for (int i = 0; i < MAX_THREADS; ++i) clear_record(i);
-  slots[0].started = true;
+  pool.slots[0].started = true;
   // The threads run 0 .. thread_count - 1: a start the system refuses ends the count there.
-  while (thread_count < wanted) {
-    parallel_thread& p = slots[thread_count];
+  while (pool.thread_count < wanted) {
+    parallel_thread& p = pool.slots[pool.thread_count];
     if (!p.event_ready) p.event_ready = event_init(p.event);
-    if (!p.event_ready || !thread_start(p.handle, thread_body, thread_count)) break;
+    if (!p.event_ready || !thread_start(p.handle, thread_body, pool.thread_count)) break;
     wait_while_state(p, STATE_PARK_REQUEST);
     p.started = true;
-    ++thread_count;
+    ++pool.thread_count;
   }
-  return thread_count;
+  return pool.thread_count;
 }
 
-int split_points_made() { return splits_made.load(std::memory_order_relaxed); }
+int split_points_made() { return pool.splits_made.load(std::memory_order_relaxed); }
 
 void threads_wake() {
-  splits_made.store(0, std::memory_order_relaxed);
+  pool.splits_made.store(0, std::memory_order_relaxed);
   // All are signalled before any is waited for: their wake-ups overlap.
-  for (int i = 1; i < thread_count; ++i) {
-    parallel_thread& p = slots[i];
+  for (int i = 1; i < pool.thread_count; ++i) {
+    parallel_thread& p = pool.slots[i];
     p.split_count.store(0, std::memory_order_relaxed);
     thread_record(i).active = nullptr;
     event_signal(p.event);
   }
-  for (int i = 1; i < thread_count; ++i) wait_while_state(slots[i], STATE_WAITING);
-  parallel_thread& main = slots[0];
+  for (int i = 1; i < pool.thread_count; ++i) wait_while_state(pool.slots[i], STATE_WAITING);
+  parallel_thread& main = pool.slots[0];
   set_state(main, STATE_SEARCHING);
   main.split_count.store(0, std::memory_order_relaxed);
   main.started = true;
@@ -352,8 +357,8 @@ void threads_wake() {
 
 void threads_park() {
   // Every helper is asked before any is waited for: a napping helper does not hold up the rest.
-  for (int i = 1; i < thread_count; ++i) {
-    parallel_thread& p = slots[i];
+  for (int i = 1; i < pool.thread_count; ++i) {
+    parallel_thread& p = pool.slots[i];
     // A worker that has just left its last split point may not be idle yet: park it once it is.
     unsigned spins = 0;
     int expected = STATE_IDLE;
@@ -363,7 +368,7 @@ void threads_park() {
       spin_pause(spins);
     }
   }
-  for (int i = 1; i < thread_count; ++i) wait_while_state(slots[i], STATE_PARK_REQUEST);
+  for (int i = 1; i < pool.thread_count; ++i) wait_while_state(pool.slots[i], STATE_PARK_REQUEST);
 }
 
 void threads_exit() { threads_trim(1); }
@@ -371,7 +376,7 @@ void threads_exit() { threads_trim(1); }
 void threads_trim(int count) {
   if (count < 1) count = 1;
   for (int i = count; i < MAX_THREADS; ++i) {
-    parallel_thread& p = slots[i];
+    parallel_thread& p = pool.slots[i];
     if (!p.started) continue;
     set_state(p, STATE_EXIT_REQUEST);
     event_signal(p.event);
@@ -379,18 +384,18 @@ void threads_trim(int count) {
     thread_join(p.handle);
     p.started = false;
   }
-  if (thread_count > count) thread_count = count;
+  if (pool.thread_count > count) pool.thread_count = count;
 }
 
 bool idle_thread_available(const search_thread& t) {
-  for (int i = 0; i < thread_count; ++i)
-    if (i != t.index && may_serve(slots[i], t.index)) return true;
+  for (int i = 0; i < pool.thread_count; ++i)
+    if (i != t.index && may_serve(pool.slots[i], t.index)) return true;
   return false;
 }
 
 bool split_point_try(search_thread& t, split_node& node) {
   const int master = t.index;
-  parallel_thread& self = slots[master];
+  parallel_thread& self = pool.slots[master];
   // Only this thread changes its own split count, so the free slot is known before the lock. The
   // node and the tables are written into it first: a booked worker then starts at once instead of
   // spinning through the copy.
@@ -400,9 +405,9 @@ bool split_point_try(search_thread& t, split_node& node) {
   fill_split_point(sp, node, t, master);
   snapshot_master_tables(sp, t);
 
-  lock_acquire(split_lock);
+  lock_acquire(pool.split_lock);
   if (!idle_thread_available(t)) {
-    lock_release(split_lock);
+    lock_release(pool.split_lock);
     return false;
   }
   for (auto& flag : sp.slaves) flag.store(false, std::memory_order_relaxed);
@@ -410,13 +415,13 @@ bool split_point_try(search_thread& t, split_node& node) {
   int workers[SPLIT_WORKERS_MAX];
   const int booked = book_workers(sp, master, workers);
   self.split_count.store(count + 1, std::memory_order_relaxed);
-  lock_release(split_lock);
+  lock_release(pool.split_lock);
 
-  splits_made.fetch_add(1, std::memory_order_relaxed);
+  pool.splits_made.fetch_add(1, std::memory_order_relaxed);
   sp.workers.store(1 + booked, std::memory_order_relaxed);
   t.active = &sp;
   for (int i = 0; i < booked; ++i) thread_record(workers[i]).active = &sp;
-  for (int i = 0; i < booked; ++i) set_state(slots[workers[i]], STATE_WORK_ASSIGNED);
+  for (int i = 0; i < booked; ++i) set_state(pool.slots[workers[i]], STATE_WORK_ASSIGNED);
   set_state(self, STATE_WORK_ASSIGNED);
 
   idle_loop(master, &sp);
@@ -436,9 +441,9 @@ bool split_point_try(search_thread& t, split_node& node) {
                    sp.static_value);
   }
 
-  lock_acquire(split_lock);
+  lock_acquire(pool.split_lock);
   self.split_count.store(count, std::memory_order_relaxed);
   t.active = sp.parent;
-  lock_release(split_lock);
+  lock_release(pool.split_lock);
   return true;
 }

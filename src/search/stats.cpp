@@ -6,21 +6,15 @@
 #include "search/state.h"
 
 search_timer the_search_timer = {0.0, 0.0, 0.0, 0.0, false};
-search_statistics search_stats = {0.0, 0.0, 0.0, 0.0};
-
-namespace {
-
-int cpu_load_cap = 1;  // "Threads" at the start of the search
-
-}  // namespace
+search_statistics search_stats = {0.0, 0.0, 0.0, 0.0, 1};
 
 void search_stats_reset() {
   the_search_timer = {0.0, 0.0, 0.0, 0.0, false};
-  search_stats = {0.0, 0.0, 0.0, 0.0};
+  search_stats = {0.0, 0.0, 0.0, 0.0, search_stats.cpu_load_cap};
   search_threads_reset();
 }
 
-void search_stats_cap_load(int threads) { cpu_load_cap = threads; }
+void search_stats_cap_load(int threads) { search_stats.cpu_load_cap = threads; }
 
 void timer_begin() {
   the_search_timer.running = true;
@@ -45,7 +39,7 @@ double timer_cpu_load() {
   const double cpu = timer_cpu_seconds();
   if (real <= 0.0 || cpu <= 0.0) return 0.0;
   const double load = cpu / real;
-  return load > cpu_load_cap ? cpu_load_cap : load;
+  return load > search_stats.cpu_load_cap ? search_stats.cpu_load_cap : load;
 }
 
 void update_search_stats() {

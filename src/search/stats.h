@@ -11,12 +11,13 @@ struct search_timer {
   bool running;
 };
 
-// Values refreshed by update_search_stats.
+// Values refreshed by update_search_stats, and the bound of the CPU load.
 struct search_statistics {
   double elapsed;           // seconds
   double nodes_per_second;  // 0 until the clock has moved
   double cpu_load;          // 1.0 = one processor fully busy
   double last_report;       // elapsed time of the last statistics line
+  int cpu_load_cap;         // set by search_stats_cap_load; a reset keeps it
 };
 
 extern search_timer the_search_timer;

@@ -19,8 +19,7 @@
 
 namespace tt_detail {
 
-alignas(CACHE_LINE_BYTES) tt_entry* tt_table = nullptr;
-std::uint64_t tt_mask = 0;
+tt_record tt;
 
 }  // namespace tt_detail
 
@@ -30,32 +29,19 @@ constexpr std::uint64_t MEGABYTE = std::uint64_t{1} << 20;
 constexpr int TT_SPARE = TT_BUCKET - 1;  // the last bucket runs past the masked range
 
 using tt_detail::bucket_of;
-using tt_detail::tt_mask;
-using tt_detail::tt_table;
-std::uint64_t tt_entries = 0;  // a power of two; the array holds tt_entries + 3
-std::uint8_t tt_search_date = 0;
+using tt_detail::fill_counter;
+using tt_detail::tt;
 
-// Cache lines of the table written since the last clear, one byte per cache line: a clear
-// rewrites only those. The map lies in the table's block, after the entries; right after an
-// allocation every cache line counts as written.
 constexpr std::uint64_t ENTRIES_PER_CACHE_LINE = CACHE_LINE_BYTES / sizeof(tt_entry);
-std::uint8_t* tt_cache_lines_written = nullptr;
-std::uint64_t tt_cache_lines = 0;
 
 std::uint64_t cache_line_count(std::uint64_t count) {
   return (count + TT_SPARE + ENTRIES_PER_CACHE_LINE - 1) / ENTRIES_PER_CACHE_LINE;
 }
 
-// Entries dated anew in this search, counted by each thread on a cache line of its own: one shared
-// counter would be a write every thread makes at most stores.
-struct alignas(CACHE_LINE_BYTES) fill_counter {
-  std::atomic<int> count{0};
-};
-fill_counter filled[MAX_THREADS];
-thread_local int fill_slot = 0;
+thread_local int fill_slot = 0;  // the calling thread's fill counter
 
 void reset_filled() {
-  for (fill_counter& f : filled) f.count.store(0, std::memory_order_relaxed);
+  for (fill_counter& f : tt.filled) f.count.store(0, std::memory_order_relaxed);
 }
 
 // Every field is shared between threads without a lock.
@@ -81,12 +67,11 @@ void entry_field_store_changed(T& field, V value) {
 void note_written(const tt_entry& e) {
   if (entry_field_load(e.lock) != 0) return;
   entry_field_store(
-      tt_cache_lines_written[static_cast<std::uint64_t>(&e - tt_table) / ENTRIES_PER_CACHE_LINE],
-      1);
+      tt.lines_written[static_cast<std::uint64_t>(&e - tt.entries) / ENTRIES_PER_CACHE_LINE], 1);
 }
 
 void count_filled() {
-  std::atomic<int>& count = filled[fill_slot].count;
+  std::atomic<int>& count = tt.filled[fill_slot].count;
   count.store(count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
@@ -121,9 +106,9 @@ int max3(int a, int b, int c) {
 // The entry's key already matches: merge the new information into it.
 void update_entry(tt_entry& e, move best_move, int depth, int min_value, int max_value, int eval) {
   note_written(e);
-  if (entry_field_load(e.date) != tt_search_date) {
+  if (entry_field_load(e.date) != tt.date) {
     count_filled();
-    entry_field_store(e.date, tt_search_date);
+    entry_field_store(e.date, tt.date);
   }
   entry_field_store_changed(e.eval, eval);
   if (best_move != MOVE_NONE && depth >= entry_field_load(e.move_depth)) {
@@ -153,7 +138,7 @@ void update_entry(tt_entry& e, move best_move, int depth, int min_value, int max
 int replacement_score(const tt_entry& e) {
   int score = 128 - max3(entry_field_load(e.move_depth), entry_field_load(e.min_depth),
                          entry_field_load(e.max_depth));
-  if (entry_field_load(e.date) != tt_search_date) score += 256;
+  if (entry_field_load(e.date) != tt.date) score += 256;
   return score;
 }
 
@@ -179,13 +164,13 @@ void* table_block_try(std::uint64_t count) {
 }
 
 void table_install(void* block, std::uint64_t count) {
-  large_block_free(tt_table);
-  tt_table = static_cast<tt_entry*>(block);
-  tt_cache_lines_written = static_cast<std::uint8_t*>(block) + entry_bytes_of(count);
-  tt_cache_lines = cache_line_count(count);
-  std::memset(tt_cache_lines_written, 1, tt_cache_lines);  // fresh memory: every line to clear
-  tt_entries = count;
-  tt_mask = count - 1;
+  large_block_free(tt.entries);
+  tt.entries = static_cast<tt_entry*>(block);
+  tt.lines_written = static_cast<std::uint8_t*>(block) + entry_bytes_of(count);
+  tt.line_count = cache_line_count(count);
+  std::memset(tt.lines_written, 1, tt.line_count);  // fresh memory: every line to clear
+  tt.size = count;
+  tt.mask = count - 1;
 }
 
 // A table of `count` entries in place of the old one, asked for while the old one is held: when
@@ -193,7 +178,7 @@ void table_install(void* block, std::uint64_t count) {
 // minimum (or none at all).
 void table_replace(std::uint64_t count) {
   void* block = table_block_try(count);
-  if (block == nullptr && tt_table != nullptr) return;
+  if (block == nullptr && tt.entries != nullptr) return;
   const std::uint64_t least = tt_entries_for_megabytes(HASH_MIN_MEGABYTES);
   while (block == nullptr && count / 2 >= least) {
     count /= 2;
@@ -214,10 +199,10 @@ std::uint64_t tt_entries_for_megabytes(int megabytes) {
 tt_size tt_alloc(int megabytes) {
   const int asked = hash_megabytes(megabytes);
   const std::uint64_t count = tt_entries_for_megabytes(asked);
-  if (tt_table == nullptr || count != tt_entries) table_replace(count);
+  if (tt.entries == nullptr || count != tt.size) table_replace(count);
   tt_clear();
-  const tt_size size = {asked, megabytes_of(tt_entries)};
-  if (tt_entries != count) {
+  const tt_size size = {asked, megabytes_of(tt.size)};
+  if (tt.size != count) {
     uci_send("info string my_malloc(): malloc(): %s: Hash %d MB asked, %d MB in use",
              allocation_failure_text(), size.asked_megabytes, size.megabytes_in_use);
   }
@@ -225,28 +210,28 @@ tt_size tt_alloc(int megabytes) {
 }
 
 void tt_clear() {
-  if (tt_table == nullptr) return;
-  tt_search_date = 0;
+  if (tt.entries == nullptr) return;
+  tt.date = 0;
   reset_filled();
   // No search runs while the table is cleared, so whole entries are written with plain stores.
   // Cache lines never written since the last clear still hold empty entries; the map is read eight
   // bytes at a time.
-  const std::uint64_t count = tt_entries + TT_SPARE;
+  const std::uint64_t count = tt.size + TT_SPARE;
   constexpr std::uint64_t WORD = sizeof(std::uint64_t);
-  for (std::uint64_t first_cache_line = 0; first_cache_line < tt_cache_lines;
+  for (std::uint64_t first_cache_line = 0; first_cache_line < tt.line_count;
        first_cache_line += WORD) {
     std::uint64_t word = 0;
-    const std::uint64_t n = std::min(WORD, tt_cache_lines - first_cache_line);
-    std::memcpy(&word, tt_cache_lines_written + first_cache_line, n);
+    const std::uint64_t n = std::min(WORD, tt.line_count - first_cache_line);
+    std::memcpy(&word, tt.lines_written + first_cache_line, n);
     if (word == 0) continue;
-    std::memset(tt_cache_lines_written + first_cache_line, 0, n);
+    std::memset(tt.lines_written + first_cache_line, 0, n);
     for (; word != 0; word &= word - 1) {  // a noted byte holds 1: one bit per cache line
       const std::uint64_t first =
           (first_cache_line + std::countr_zero(word) / 8) * ENTRIES_PER_CACHE_LINE;
       if (first + ENTRIES_PER_CACHE_LINE <= count)
-        empty_cache_line(tt_table + first);
+        empty_cache_line(tt.entries + first);
       else
-        std::fill(tt_table + first, tt_table + count, EMPTY_ENTRY);
+        std::fill(tt.entries + first, tt.entries + count, EMPTY_ENTRY);
     }
   }
   empty_cache_lines_done();
@@ -254,20 +239,20 @@ void tt_clear() {
 
 void tt_new_search() {
   reset_filled();
-  tt_search_date = static_cast<std::uint8_t>(tt_search_date + 1);
+  tt.date = static_cast<std::uint8_t>(tt.date + 1);
 }
 
 bool tt_probe(hash_key key, tt_hit& out) {
   out.hit = false;
-  if (tt_table == nullptr) return false;
+  if (tt.entries == nullptr) return false;
   tt_entry* bucket = bucket_of(key);
   const std::uint32_t lock = lock_of(key);
   for (int i = 0; i < TT_BUCKET; ++i) {
     tt_entry& e = bucket[i];
     if (entry_field_load(e.lock) != lock) continue;
-    if (entry_field_load(e.date) != tt_search_date) {
+    if (entry_field_load(e.date) != tt.date) {
       note_written(e);
-      entry_field_store(e.date, tt_search_date);
+      entry_field_store(e.date, tt.date);
     }
     out.hit = true;
     out.best_move = entry_field_load(e.move);
@@ -283,7 +268,7 @@ bool tt_probe(hash_key key, tt_hit& out) {
 }
 
 void tt_store(hash_key key, move best_move, int depth, int min_value, int max_value, int eval) {
-  if (tt_table == nullptr) return;
+  if (tt.entries == nullptr) return;
   tt_entry* bucket = bucket_of(key);
   const std::uint32_t lock = lock_of(key);
   for (int i = 0; i < TT_BUCKET; ++i) {
@@ -303,9 +288,9 @@ void tt_store(hash_key key, move best_move, int depth, int min_value, int max_va
   }
   tt_entry& e = bucket[chosen];
   note_written(e);
-  if (entry_field_load(e.date) != tt_search_date) count_filled();
+  if (entry_field_load(e.date) != tt.date) count_filled();
   entry_field_store(e.lock, lock);
-  entry_field_store(e.date, tt_search_date);
+  entry_field_store(e.date, tt.date);
   entry_field_store(e.move, best_move);
   entry_field_store(e.move_depth, best_move != MOVE_NONE ? depth : TT_DEPTH_NONE);
   entry_field_store(e.min_value, min_value);
@@ -328,24 +313,24 @@ int value_from_tt(int value, int height) {
 }
 
 double tt_hashfull() {
-  if (tt_table == nullptr) return 0.0;
-  return static_cast<double>(tt_filled()) / static_cast<double>(tt_entries + TT_SPARE) * 1000.0;
+  if (tt.entries == nullptr) return 0.0;
+  return static_cast<double>(tt_filled()) / static_cast<double>(tt.size + TT_SPARE) * 1000.0;
 }
 
 int tt_filled() {
   int sum = 0;
-  for (const fill_counter& f : filled) sum += f.count.load(std::memory_order_relaxed);
+  for (const fill_counter& f : tt.filled) sum += f.count.load(std::memory_order_relaxed);
   return sum;
 }
 
 void tt_thread_slot(int slot) { fill_slot = slot; }
-std::uint64_t tt_entry_count() { return tt_table == nullptr ? 0 : tt_entries + TT_SPARE; }
-int tt_date() { return tt_search_date; }
+std::uint64_t tt_entry_count() { return tt.entries == nullptr ? 0 : tt.size + TT_SPARE; }
+int tt_date() { return tt.date; }
 
 tt_entry tt_entry_copy(std::uint64_t index) {
   tt_entry copy{};
-  if (tt_table == nullptr || index >= tt_entries + TT_SPARE) return copy;
-  const tt_entry& e = tt_table[index];
+  if (tt.entries == nullptr || index >= tt.size + TT_SPARE) return copy;
+  const tt_entry& e = tt.entries[index];
   copy.lock = entry_field_load(e.lock);
   copy.move = entry_field_load(e.move);
   copy.date = entry_field_load(e.date);

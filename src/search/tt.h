@@ -1,9 +1,11 @@
 // The shared transposition table: 16-byte entries in buckets of four, dated per search.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "board/types.h"
+#include "platform/threads.h"
 
 inline constexpr int TT_BUCKET = 4;
 inline constexpr int TT_DEPTH_NONE = -128;
@@ -53,21 +55,39 @@ void tt_new_search();
 bool tt_probe(hash_key key, tt_hit& out);
 namespace tt_detail {
 
-// Read at every probe and store; written only between searches. The array holds tt_mask + 4
-// entries (the last bucket runs past the masked range).
-extern tt_entry* tt_table;
-extern std::uint64_t tt_mask;
+// Entries dated anew in this search, counted by each thread on a cache line of its own: one shared
+// counter would be a write every thread makes at most stores.
+struct alignas(CACHE_LINE_BYTES) fill_counter {
+  std::atomic<int> count{0};
+};
+
+// The table and its bookkeeping. The first cache line is read at every probe and store and
+// written only between searches; the fill counts are the only fields a search writes.
+struct tt_record {
+  // The entries: a power of two, `size`, plus 3 (the last bucket runs past the masked range).
+  alignas(CACHE_LINE_BYTES) tt_entry* entries = nullptr;
+  std::uint64_t mask = 0;  // size - 1
+  std::uint64_t size = 0;
+  // Cache lines of the table written since the last clear, one byte per cache line: a clear
+  // rewrites only those. The map lies in the table's block, after the entries; right after an
+  // allocation every cache line counts as written.
+  std::uint8_t* lines_written = nullptr;
+  std::uint64_t line_count = 0;
+  std::uint8_t date = 0;  // of the current search
+  fill_counter filled[MAX_THREADS];
+};
+extern tt_record tt;
 
 // The first of the TT_BUCKET entries where the key may stand.
 inline tt_entry* bucket_of(hash_key key) {
-  return tt_table + (static_cast<std::uint32_t>(key) & tt_mask);
+  return tt.entries + (static_cast<std::uint32_t>(key) & tt.mask);
 }
 
 }  // namespace tt_detail
 
 // Starts loading the key's bucket into the cache (call right after the move that leads to it).
 inline void tt_prefetch(hash_key key) {
-  if (tt_detail::tt_table == nullptr) return;
+  if (tt_detail::tt.entries == nullptr) return;
   const tt_entry* bucket = tt_detail::bucket_of(key);
   __builtin_prefetch(bucket);
   __builtin_prefetch(bucket + TT_BUCKET - 1);  // a bucket may straddle two cache lines

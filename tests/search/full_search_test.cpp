@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <string>
 
 #include "board/attack.h"
@@ -191,14 +192,20 @@ TEST_F(FullSearch, ContemptScoresAFiftyMoveDrawForTheRootSide) {
 }
 
 TEST_F(FullSearch, ReductionTable) {
-  reduction_init();
   struct reduction_case {
     int depth, moves, expected;
   };
   const reduction_case cases[] = {{2, 3, 2},  {4, 4, 3},  {8, 10, 5}, {63, 63, 15}, {1, 1, 0},
                                   {0, 40, 0}, {40, 0, 0}, {2, 2, 2},  {5, 1, 2}};
   for (const reduction_case& c : cases)
-    EXPECT_EQ(reduction[c.depth][c.moves], c.expected) << c.depth << "," << c.moves;
+    EXPECT_EQ(REDUCTIONS.plies[c.depth][c.moves], c.expected) << c.depth << "," << c.moves;
+  // The whole table against the square roots in floating point, truncated.
+  for (int d = 1; d < REDUCTION_SIZE; ++d) {
+    for (int m = 1; m < REDUCTION_SIZE; ++m) {
+      const int expected = static_cast<int>(std::sqrt(d - 1.0) + std::sqrt(m - 1.0));
+      EXPECT_EQ(REDUCTIONS.plies[d][m], expected) << d << "," << m;
+    }
+  }
 }
 
 struct extension_case {

@@ -223,7 +223,7 @@ TEST_F(Ordering, CounterAndFollowUpMovesComeAfterKillers) {
   // under the move before it.
   const move by_counter = find_move(b, "a2a3"), by_followup = find_move(b, "g2g3");
   const move by_history = find_move(b, "b2b3");
-  history[history_index(b, by_history)].value.store(100);
+  history.slots[history_index(b, by_history)].value.store(100);
   counter_history_set(piece_index[BLACK_KNIGHT] * 64 + 42, history_index(b, by_counter), 500);
   followup_history_set(piece_index[WHITE_BISHOP] * 64 + 26, history_index(b, by_followup), 300);
   const std::vector<picked> order = run_main_picker(b, MOVE_NONE, 2, 0);
@@ -349,7 +349,7 @@ TEST_F(Ordering, NoteMovesScoresTableMoveCapturesKillersAndHistory) {
   const move quiet = find_move(b, "e1f1");
   main_thread().killers[0][0] = killer1;
   main_thread().killers[0][1] = killer2;
-  history[history_index(b, quiet)].value.store(-77);
+  history.slots[history_index(b, quiet)].value.store(-77);
   note_moves(main_thread(), list, b, 0, table_move);
   for (int i = 0; i < list.size; ++i) {
     const move m = list.moves[i];
@@ -363,7 +363,7 @@ TEST_F(Ordering, NoteMovesScoresTableMoveCapturesKillersAndHistory) {
     else if (m == killer2)
       expected = 29999;
     else
-      expected = history[history_index(b, m)].value.load();
+      expected = history.slots[history_index(b, m)].value.load();
     EXPECT_EQ(list.values[i], expected) << m;
   }
 }
@@ -386,19 +386,19 @@ TEST_F(Ordering, HistoryUpdateRewardsTheCutoffMoveAndHalvesAtTheLimit) {
       {1, 7678, false}, {1, 7679, true}, {3, 7671, true}, {3, 7670, false}, {2, 100, false}};
   for (const auto& c : cases) {
     ordering_clear();
-    history[best_idx].value.store(static_cast<std::int16_t>(c.start));
-    history[other_idx].value.store(101);
+    history.slots[best_idx].value.store(static_cast<std::int16_t>(c.start));
+    history.slots[other_idx].value.store(101);
     history_update(main_thread(), b, c.depth, 4, best, 3, played, true, false);
     const int raised = c.start + c.depth * c.depth;
     const int lowered = -c.depth * c.depth;
     auto halve = [](int v) { return v > 0 ? (v + 1) / 2 : (v - 1) / 2; };
-    EXPECT_EQ(history[best_idx].value.load(), c.halves ? halve(raised) : raised) << c.start;
-    EXPECT_EQ(history[other_idx].value.load(), c.halves ? 51 : 101) << c.start;
-    EXPECT_EQ(history[quiet_idx].value.load(), lowered) << c.start;
-    EXPECT_EQ(history[best_idx].hits.load(), 2);
-    EXPECT_EQ(history[best_idx].total.load(), 2);
-    EXPECT_EQ(history[quiet_idx].hits.load(), 1);
-    EXPECT_EQ(history[quiet_idx].total.load(), 2);
+    EXPECT_EQ(history.slots[best_idx].value.load(), c.halves ? halve(raised) : raised) << c.start;
+    EXPECT_EQ(history.slots[other_idx].value.load(), c.halves ? 51 : 101) << c.start;
+    EXPECT_EQ(history.slots[quiet_idx].value.load(), lowered) << c.start;
+    EXPECT_EQ(history.slots[best_idx].hits.load(), 2);
+    EXPECT_EQ(history.slots[best_idx].total.load(), 2);
+    EXPECT_EQ(history.slots[quiet_idx].hits.load(), 1);
+    EXPECT_EQ(history.slots[quiet_idx].total.load(), 2);
     EXPECT_EQ(main_thread().killers[4][0], best);
   }
 }
@@ -422,10 +422,10 @@ TEST_F(Ordering, HistoryUpdateWithoutCutoffOrInCheck) {
     ordering_clear();
     main_thread().current_line[1] = static_cast<move>((57 << 6) | 42);
     history_update(main_thread(), b, 3, 2, best, 2, played, c.cutoff, c.in_check);
-    EXPECT_EQ(history[history_index(b, best)].value.load(), c.best_history);
-    EXPECT_EQ(history[history_index(b, earlier)].value.load(), c.earlier_history);
-    EXPECT_EQ(history[history_index(b, best)].total.load(), c.best_total);
-    EXPECT_EQ(history[history_index(b, earlier)].total.load(), c.earlier_total);
+    EXPECT_EQ(history.slots[history_index(b, best)].value.load(), c.best_history);
+    EXPECT_EQ(history.slots[history_index(b, earlier)].value.load(), c.earlier_history);
+    EXPECT_EQ(history.slots[history_index(b, best)].total.load(), c.best_total);
+    EXPECT_EQ(history.slots[history_index(b, earlier)].total.load(), c.earlier_total);
     EXPECT_EQ(main_thread().killers[2][0] == best, c.killer);
     const int counter_slot = piece_index[BLACK_KNIGHT] * 64 + 42;
     EXPECT_EQ(main_thread().counter_moves[counter_slot][0], MOVE_NONE)
@@ -437,8 +437,8 @@ TEST_F(Ordering, HistoryUpdateWithoutCutoffOrInCheck) {
   history_update(main_thread(), b, 3, 2, best, 2, played, true, false);
   const int counter_slot = piece_index[BLACK_KNIGHT] * 64 + 42;
   EXPECT_EQ(main_thread().counter_moves[counter_slot][0], best);
-  EXPECT_EQ(counter_history[counter_slot][history_index(b, best)].load(), 9);
-  EXPECT_EQ(counter_history[counter_slot][history_index(b, earlier)].load(), -9);
+  EXPECT_EQ(history.counter[counter_slot][history_index(b, best)].load(), 9);
+  EXPECT_EQ(history.counter[counter_slot][history_index(b, earlier)].load(), -9);
 }
 
 TEST_F(Ordering, FollowUpTablesLearnOnlyMovesConnectedToTheOwnPreviousMove) {
@@ -475,7 +475,7 @@ TEST_F(Ordering, FollowUpTablesLearnOnlyMovesConnectedToTheOwnPreviousMove) {
     const move played[1] = {best};
     history_update(main_thread(), b, 4, 2, best, 1, played, true, false);
     EXPECT_EQ(main_thread().followup_moves[f][0] == best, c.connected) << c.best;
-    EXPECT_EQ(followup_history[f][history_index(b, best)].load(), c.connected ? 16 : 0) << c.best;
+    EXPECT_EQ(history.followup[f][history_index(b, best)].load(), c.connected ? 16 : 0) << c.best;
     EXPECT_EQ(main_thread().counter_moves[counter][0], best) << c.best;
   }
   board b;
@@ -492,16 +492,16 @@ TEST_F(Ordering, FollowUpTablesLearnOnlyMovesConnectedToTheOwnPreviousMove) {
   followup_history_set(f, history_index(b, other), 41);
   const move played[1] = {best};
   history_update(main_thread(), b, 4, 2, best, 1, played, true, false);
-  EXPECT_EQ(followup_history[f][history_index(b, best)].load(), 3072);
-  EXPECT_EQ(followup_history[f][history_index(b, other)].load(), 21);
+  EXPECT_EQ(history.followup[f][history_index(b, best)].load(), 3072);
+  EXPECT_EQ(history.followup[f][history_index(b, other)].load(), 21);
 }
 
 // Counts the nonzero values of the counter- and follow-up-history tables.
 int nonzero_pair_history() {
   int count = 0;
-  for (const auto& row : counter_history)
+  for (const auto& row : history.counter)
     for (const auto& v : row) count += v.load() != 0;
-  for (const auto& row : followup_history)
+  for (const auto& row : history.followup)
     for (const auto& v : row) count += v.load() != 0;
   return count;
 }

@@ -49,7 +49,6 @@ void fresh_node_search() {
   search_threads_reset();
   main_thread().check_countdown = INT_MAX;
   draw_value[WHITE] = draw_value[BLACK] = 0;
-  reduction_init();
 }
 
 struct node_result {

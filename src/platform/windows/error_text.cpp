@@ -10,11 +10,11 @@
 namespace {
 
 constexpr int ERROR_TEXT_SIZE = 256;
-thread_local char error_text[ERROR_TEXT_SIZE];
 
 }  // namespace
 
 const char* last_error_text() {
+  thread_local char error_text[ERROR_TEXT_SIZE];  // each thread says its own errors
   const DWORD code = GetLastError();
   const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                                       nullptr, code, 0, error_text, ERROR_TEXT_SIZE, nullptr);

@@ -29,10 +29,15 @@ struct input_hand_over {
   char bytes[INPUT_BUFFER_SIZE];
 };
 
-input_hand_over hand_over = {};
-thread_handle reader_thread = {};
-bool reader_started = false;       // main thread only
-char incoming[INPUT_BUFFER_SIZE];  // the reader thread's own
+// The reader thread, what it hands over and what it reads into.
+struct input_thread {
+  input_hand_over hand_over;
+  thread_handle handle;
+  bool started;                      // main thread only
+  char incoming[INPUT_BUFFER_SIZE];  // the reader thread's own
+};
+
+input_thread stdin_thread = {};
 
 HANDLE handle_of(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 
@@ -51,25 +56,26 @@ int complete_lines_length(const char* bytes, int count) {
 void hand_over_bytes(int count) {
   if (count == 0) return;
   for (;;) {
-    lock_acquire(hand_over.lock);
-    const bool empty = hand_over.count == 0;
+    lock_acquire(stdin_thread.hand_over.lock);
+    const bool empty = stdin_thread.hand_over.count == 0;
     if (empty) {
-      std::memcpy(hand_over.bytes, incoming, static_cast<std::size_t>(count));
-      hand_over.count = count;
+      std::memcpy(stdin_thread.hand_over.bytes, stdin_thread.incoming,
+                  static_cast<std::size_t>(count));
+      stdin_thread.hand_over.count = count;
     }
-    lock_release(hand_over.lock);
+    lock_release(stdin_thread.hand_over.lock);
     if (empty) break;
-    event_wait(hand_over.emptied);
+    event_wait(stdin_thread.hand_over.emptied);
   }
-  event_signal(hand_over.filled);
+  event_signal(stdin_thread.hand_over.filled);
 }
 
 void hand_over_end(bool failed) {
-  lock_acquire(hand_over.lock);
-  hand_over.ended = true;
-  hand_over.failed = failed;
-  lock_release(hand_over.lock);
-  event_signal(hand_over.filled);
+  lock_acquire(stdin_thread.hand_over.lock);
+  stdin_thread.hand_over.ended = true;
+  stdin_thread.hand_over.failed = failed;
+  lock_release(stdin_thread.hand_over.lock);
+  event_signal(stdin_thread.hand_over.filled);
 }
 
 // The reader thread: blocking reads until the input ends. A closed pipe reports a broken pipe:
@@ -79,7 +85,7 @@ void read_input(int fd) {
   int held = 0;
   for (;;) {
     DWORD got = 0;
-    const BOOL read_ok = ReadFile(handle, incoming + held,
+    const BOOL read_ok = ReadFile(handle, stdin_thread.incoming + held,
                                   static_cast<DWORD>(INPUT_BUFFER_SIZE - held), &got, nullptr);
     if (!read_ok || got == 0) {
       const DWORD error = read_ok ? ERROR_HANDLE_EOF : GetLastError();
@@ -88,19 +94,21 @@ void read_input(int fd) {
       return;
     }
     held += static_cast<int>(got);
-    const int complete = complete_lines_length(incoming, held);
+    const int complete = complete_lines_length(stdin_thread.incoming, held);
     hand_over_bytes(complete);
     held -= complete;
-    std::memmove(incoming, incoming + complete, static_cast<std::size_t>(held));
+    std::memmove(stdin_thread.incoming, stdin_thread.incoming + complete,
+                 static_cast<std::size_t>(held));
   }
 }
 
 void start_reader(int fd) {
-  if (reader_started) return;
-  reader_started = true;
-  event_init(hand_over.filled);
-  event_init(hand_over.emptied);
-  require_success(thread_start(reader_thread, read_input, fd), "start_reader(): CreateThread()");
+  if (stdin_thread.started) return;
+  stdin_thread.started = true;
+  event_init(stdin_thread.hand_over.filled);
+  event_init(stdin_thread.hand_over.emptied);
+  require_success(thread_start(stdin_thread.handle, read_input, fd),
+                  "start_reader(): CreateThread()");
 }
 
 }  // namespace
@@ -110,15 +118,15 @@ bool input_source_refill(input_reader& reader, bool& failed) {
   reader.start = 0;
   reader.end = 0;
   for (;;) {
-    lock_acquire(hand_over.lock);
-    const int count = hand_over.count;
-    std::memcpy(reader.buffer, hand_over.bytes, static_cast<std::size_t>(count));
-    hand_over.count = 0;
-    const bool ended = hand_over.ended;
-    const bool read_failed = hand_over.failed;
-    lock_release(hand_over.lock);
+    lock_acquire(stdin_thread.hand_over.lock);
+    const int count = stdin_thread.hand_over.count;
+    std::memcpy(reader.buffer, stdin_thread.hand_over.bytes, static_cast<std::size_t>(count));
+    stdin_thread.hand_over.count = 0;
+    const bool ended = stdin_thread.hand_over.ended;
+    const bool read_failed = stdin_thread.hand_over.failed;
+    lock_release(stdin_thread.hand_over.lock);
     if (count > 0) {
-      event_signal(hand_over.emptied);
+      event_signal(stdin_thread.hand_over.emptied);
       reader.end = count;
       return true;
     }
@@ -128,14 +136,14 @@ bool input_source_refill(input_reader& reader, bool& failed) {
       reader.at_end = !failed;
       return false;
     }
-    event_wait(hand_over.filled);
+    event_wait(stdin_thread.hand_over.filled);
   }
 }
 
 bool input_source_ready(input_reader& reader) {
   start_reader(reader.fd);
-  lock_acquire(hand_over.lock);
-  const bool ready = hand_over.count > 0 || hand_over.ended;
-  lock_release(hand_over.lock);
+  lock_acquire(stdin_thread.hand_over.lock);
+  const bool ready = stdin_thread.hand_over.count > 0 || stdin_thread.hand_over.ended;
+  lock_release(stdin_thread.hand_over.lock);
   return ready;
 }
